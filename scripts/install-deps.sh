@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the program and the tests need; only the missing ones.
 set -eu
 packages=(build-essential cmake pkg-config qt6-base-dev libqt6sql6-sqlite libcurl4-openssl-dev
-          fonts-wine python3-aiosmtpd poppler-utils xvfb xdotool imagemagick)
+          fonts-wine python3-aiosmtpd poppler-utils xvfb xdotool imagemagick
+          sqlite3 time)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -176,8 +176,10 @@ void TChartArea::DoubleClicked(const QPoint& viewPoint)
         }
         UpdateOrderInformation(order);
         const QList<QTreeWidgetItem*> selected = m.treeBrevanta->selectedItems();
-        if (!selected.isEmpty() && !selected.first()->parent())
-            m.OrdersTree()->SetOrderRowImages(selected.first(), m.CurrentOrder);
+        if (!selected.isEmpty()) {
+            QTreeWidgetItem* row = selected.first();
+            m.OrdersTree()->SetOrderRowImages(row->parent() ? row->parent() : row, order);
+        }
         m.RefreshDetails();
     } catch (...) {
     }

@@ -100,30 +100,31 @@ bool TGraphicalStateChart::LoadFromStates(int stateId, TDateTime due)
 {
     ClearStages();
     StateID = stateId;
-    QVector<TRow> rows;
     try {
-        rows = Db::select(QStringLiteral("Select * from States where StateID =:p_s"), {{"p_s", stateId}});
+        TCursor row(QStringLiteral("Select * from States where StateID =:p_s"), {{"p_s", stateId}});
+        if (!row.next())
+            return true;
+        const bool overdue = due != 0 && Now() > due;
+        int lastCompleted = 0;
+        for (int n = 1; n <= MaxChartStages; ++n) {
+            const QString caption = row.text(row.column(stageColumn(n, "Text")));
+            if (caption.isEmpty())
+                break;
+            const bool completed = row.boolean(row.column(stageColumn(n, "Completed")));
+            bool current = false;
+            if (completed)
+                lastCompleted = n;
+            else
+                current = n == 1 || lastCompleted == n - 1;
+            AddStage(caption, completed, row.number(row.column(stageColumn(n, "CompletedDate"))),
+                     row.number(row.column(stageColumn(n, "EmailedDate"))),
+                     row.text(row.column(stageColumn(n, "EmailText"))), current, overdue,
+                     row.boolean(row.column(stageColumn(n, "Emailed"))),
+                     row.boolean(row.column(stageColumn(n, "EmailPrompt"))));
+        }
     } catch (const DbError&) {
+        ClearStages();
         return false;
-    }
-    if (rows.isEmpty())
-        return true;
-    const TRow& row = rows.first();
-    const bool overdue = Now() > due;
-    int lastCompleted = 0;
-    for (int n = 1; n <= MaxChartStages; ++n) {
-        const QString caption = row.text(stageColumn(n, "Text"));
-        if (caption.isEmpty())
-            break;
-        const bool completed = row.boolean(stageColumn(n, "Completed"));
-        bool current = false;
-        if (completed)
-            lastCompleted = n;
-        else
-            current = n == 1 || lastCompleted == n - 1;
-        AddStage(caption, completed, row.number(stageColumn(n, "CompletedDate")),
-                 row.number(stageColumn(n, "EmailedDate")), row.text(stageColumn(n, "EmailText")), current,
-                 overdue, row.boolean(stageColumn(n, "Emailed")), row.boolean(stageColumn(n, "EmailPrompt")));
     }
     if (!Stages.isEmpty())
         Stages.last()->IsLast = true;

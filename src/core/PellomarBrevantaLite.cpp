@@ -2,6 +2,7 @@
 
 #include "core/Fonts.h"
 #include "core/SingleInstance.h"
+#include "core/StartupClock.h"
 #include "core/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
@@ -13,6 +14,8 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -78,6 +81,7 @@ void installTerminationHandler(QObject* parent)
 
 int PellomarMain(int argc, char* argv[])
 {
+    StartupClock::start();
     TPellomarApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellomar Brevanta Lite"));
     LoadApplicationFonts();
@@ -114,5 +118,14 @@ int PellomarMain(int argc, char* argv[])
     splash->hide();
     delete splash;
     mainWindow.show();
-    return app.exec();
+    StartupClock::mark("window shown");
+    const int code = app.exec();
+    // What outlives the process is settled here: settings written, the instance channel and the
+    // database closed. The loaded orders and their tree rows are not freed one by one, which would
+    // only keep a windowless process around for a while.
+    mainWindow.SaveSettingsOnce();
+    mainWindow.ReleaseInstanceChannel();
+    dataModule.Disconnect();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

@@ -82,9 +82,22 @@ TInstanceServer::TInstanceServer(QObject* parent) : QObject(parent), m_server(ne
 bool TInstanceServer::listen()
 {
     const QString name = SingleInstance::serverName();
+    if (SingleInstance::isRunning())
+        return false;
+    // Nothing answers: a socket left there is stale.
     QLocalServer::removeServer(name);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     return m_server->listen(name);
+}
+
+void TInstanceServer::close()
+{
+    m_server->close();
+}
+
+bool TInstanceServer::isListening() const
+{
+    return m_server->isListening();
 }
 
 void TInstanceServer::onConnection()

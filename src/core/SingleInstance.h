@@ -23,7 +23,11 @@ class TInstanceServer : public QObject
     Q_OBJECT
 public:
     explicit TInstanceServer(QObject* parent = nullptr);
+    // Takes the channel unless another instance answers on it (a start with IGNORE beside a running
+    // instance must not take over its channel, nor remove it when it ends).
     bool listen();
+    void close();
+    bool isListening() const;
 
 signals:
     // A forwarded word; the handler returns the reply through the reference.

@@ -7,6 +7,7 @@
 #include "core/IniFile.h"
 #include "core/ProgramDir.h"
 #include "core/SingleInstance.h"
+#include "core/StartupClock.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "help/uHelp.h"
@@ -36,6 +37,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdio>
 
 TfrmMainPellomarAlpha* frmMainPellomarAlpha = nullptr;
 
@@ -542,6 +544,18 @@ void TfrmMainPellomarAlpha::onConnectClicked()
     QCoreApplication::processEvents();
     ReloadOrders();
     OrdersLoadedAtStart = true;
+    if (StartupClock::quitAfterLoad()) {
+        // A selection in the middle of the list shows what choosing an order costs at this size.
+        if (QTreeWidgetItem* row = treeBrevanta->topLevelItem(treeBrevanta->topLevelItemCount() / 2)) {
+            const qint64 before = StartupClock::elapsedNs();
+            treeBrevanta->setCurrentItem(row);
+            StartupClock::mark("order selected");
+            StartupClock::note(QStringLiteral("selecting an order took %1 ms")
+                                   .arg((StartupClock::elapsedNs() - before) / 1e6, 0, 'f', 1));
+        }
+        std::fputs(qPrintable(StartupClock::report()), stderr);
+        close();
+    }
 }
 
 void TfrmMainPellomarAlpha::DrawUserAndEmail()
@@ -729,12 +743,23 @@ void TfrmMainPellomarAlpha::BringToFront()
     activateWindow();
 }
 
+void TfrmMainPellomarAlpha::SaveSettingsOnce()
+{
+    if (m_settingsSaved)
+        return;
+    m_settingsSaved = true;
+    SaveSettings();
+    savePosition();
+}
+
+void TfrmMainPellomarAlpha::ReleaseInstanceChannel()
+{
+    if (m_instanceServer)
+        m_instanceServer->close();
+}
+
 void TfrmMainPellomarAlpha::closeEvent(QCloseEvent* event)
 {
-    if (!m_settingsSaved) {
-        SaveSettings();
-        savePosition();
-        m_settingsSaved = true;
-    }
+    SaveSettingsOnce();
     event->accept();
 }

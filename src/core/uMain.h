@@ -97,6 +97,10 @@ public:
 
     // Operations other windows call.
     void SaveSettings();
+    // Settings and window position, written once however the program ends.
+    void SaveSettingsOnce();
+    // Stops answering later starts; the channel is free for the next instance.
+    void ReleaseInstanceChannel();
     void LoadSettings();
     void ReloadOrders(); // LoadAllOrders followed by RebuildTree
     void LoadAllOrders();

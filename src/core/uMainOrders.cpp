@@ -4,6 +4,7 @@
 #include "charts/uChartArea.h"
 #include "charts/uStateCharts.h"
 #include "core/ImageView.h"
+#include "core/StartupClock.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"
 #include "orders/uBox32.h"
@@ -73,17 +74,20 @@ void TfrmMainPellomarAlpha::LoadAllOrders()
     panDatabaseLoading->show();
     panDatabaseLoading->raise();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    StartupClock::mark("loading orders");
     ::LoadAllOrders(LoadedOrders, CurrentSortClause(), [this](int done, int total) {
         prgOrderLoadingStatus->setRange(0, qMax(1, total));
         prgOrderLoadingStatus->setValue(done);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     panDatabaseLoading->hide();
+    StartupClock::mark("orders loaded");
 }
 
 void TfrmMainPellomarAlpha::RebuildTree()
 {
     m_tree->RebuildTree();
+    StartupClock::mark("tree built");
 }
 
 void TfrmMainPellomarAlpha::ReloadOrders()

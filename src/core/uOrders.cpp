@@ -234,33 +234,49 @@ QSqlDatabase TdmOrders::dbOrders() const
     return QSqlDatabase::database(connectionName(), false);
 }
 
-QVariant TRow::value(const QString& column) const
+TCursor::TCursor(const QString& sql, const TParams& params) : m_query(Db::exec(sql, params))
 {
-    const int index = m_record.indexOf(column);
-    return index < 0 ? QVariant() : m_record.value(index);
+    m_columns = m_query.record();
 }
 
-QString TRow::text(const QString& column) const
+bool TCursor::next()
 {
-    const QVariant v = value(column);
+    if (m_query.next())
+        return true;
+    if (m_query.lastError().isValid())
+        throw DbError(m_query.lastError().text());
+    return false;
+}
+
+QString TCursor::text(int column) const
+{
+    if (column < 0)
+        return QString("");
+    const QVariant v = m_query.value(column);
     return v.isNull() ? QString("") : v.toString();
 }
 
-int TRow::integer(const QString& column) const
+int TCursor::integer(int column) const
 {
-    const QVariant v = value(column);
+    if (column < 0)
+        return 0;
+    const QVariant v = m_query.value(column);
     return v.isNull() ? 0 : int(v.toLongLong());
 }
 
-double TRow::number(const QString& column) const
+double TCursor::number(int column) const
 {
-    const QVariant v = value(column);
+    if (column < 0)
+        return 0.0;
+    const QVariant v = m_query.value(column);
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
-bool TRow::boolean(const QString& column) const
+bool TCursor::boolean(int column) const
 {
-    const QVariant v = value(column);
+    if (column < 0)
+        return false;
+    const QVariant v = m_query.value(column);
     return !v.isNull() && v.toLongLong() != 0;
 }
 
@@ -289,15 +305,12 @@ QSqlQuery exec(const QString& sql, const TParams& params)
     return q;
 }
 
-QVector<TRow> select(const QString& sql, const TParams& params)
+int count(const QString& sql, const TParams& params)
 {
     QSqlQuery q = exec(sql, params);
-    QVector<TRow> rows;
-    while (q.next())
-        rows.append(TRow(q.record()));
-    if (q.lastError().isValid())
+    if (!q.next())
         throw DbError(q.lastError().text());
-    return rows;
+    return int(q.value(0).toLongLong());
 }
 
 int insert(const QString& table, const TParams& values)
@@ -393,6 +406,11 @@ QString qryOrderDetailsByOrderID(const QString& orderLine)
 const QString qryOrderItems = "select OrderItems.*, Products.* from OrderItems,Products\n"
                               "where OrderItems.BrevantaID=:P_BrevantaID\n"
                               "and OrderItems.ProductID = Products.ProductID";
+const QString qryAllOrderItems = "select OrderItems.*, Products.* from OrderItems,Products\n"
+                                 "where OrderItems.ProductID = Products.ProductID\n"
+                                 "order by OrderItems.BrevantaID, OrderItems.OrderItemsID";
+const QString qryOrderCount = "select count(*) from Brevanta,Customers\n"
+                              "where Brevanta.CustomerID = Customers.CustomerID";
 const QString qryOrderUpdate = "select * from Brevanta \nwhere OrderID=:P_OrderID";
 const QString qryStateUpdate = "select * from States\nwhere StateID = :P_StateID";
 const QString qryCompanies = "select distinct CompanyName \nfrom Customers \nwhere CompanyName like :p_name\n"

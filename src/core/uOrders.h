@@ -45,30 +45,34 @@ private:
 // The single data module; set while one exists.
 extern TdmOrders* dmOrders;
 
-// A row read by column name; NULL reads as empty text, 0 or false.
-class TRow
+// The rows of one statement, read one at a time as they arrive; nothing of the result is copied.
+// Columns are found by name once per statement (column), then read by position: NULL reads as empty
+// text, 0 or false, and so does a position of -1 (a column the statement does not have).
+class TCursor
 {
 public:
-    TRow() = default;
-    explicit TRow(const QSqlRecord& record) : m_record(record) {}
-    QString text(const QString& column) const;
-    int integer(const QString& column) const;
-    double number(const QString& column) const;
-    bool boolean(const QString& column) const;
-    bool has(const QString& column) const { return m_record.indexOf(column) >= 0; }
-    const QSqlRecord& record() const { return m_record; }
+    // Prepares, binds and runs the statement; throws DbError on failure.
+    explicit TCursor(const QString& sql, const TParams& params = {});
+    // Moves to the next row; false after the last. Throws DbError when a row cannot be read.
+    bool next();
+    // The position of the first column of that name (the order's CustomerID before the customer's).
+    int column(const QString& name) const { return m_columns.indexOf(name); }
+    QString text(int column) const;
+    int integer(int column) const;
+    double number(int column) const;
+    bool boolean(int column) const;
 
 private:
-    QVariant value(const QString& column) const;
-    QSqlRecord m_record;
+    QSqlQuery m_query;
+    QSqlRecord m_columns;
 };
 
 namespace Db {
 QSqlDatabase database();
 // Prepares, binds and runs a statement; throws DbError on failure.
 QSqlQuery exec(const QString& sql, const TParams& params = {});
-// All rows of a select, read at once.
-QVector<TRow> select(const QString& sql, const TParams& params = {});
+// The single number a count statement answers.
+int count(const QString& sql, const TParams& params = {});
 // Inserts a row and returns the key the database gave it.
 int insert(const QString& table, const TParams& values);
 // Sets columns of the row with the given key; returns the number of rows changed.
@@ -96,6 +100,10 @@ qryOrderDetails(const QString& orderLine = QStringLiteral("order by Brevanta.Ord
 QString qryOrderDetailsByOrderID(
     const QString& orderLine = QStringLiteral("order by Brevanta.OrderCreationDate Desc"));
 extern const QString qryOrderItems;
+// The items of every order with their products, by order and item key; and how many orders the
+// orders query lists.
+extern const QString qryAllOrderItems;
+extern const QString qryOrderCount;
 extern const QString qryOrderUpdate;
 extern const QString qryStateUpdate;
 extern const QString qryCompanies;

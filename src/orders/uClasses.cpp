@@ -3,13 +3,25 @@
 #include "charts/uStateCharts.h"
 #include "core/uPellomarShow.h"
 
-TOrderItem::TOrderItem(TOrder* order)
-    : m_order(order), m_chart(std::make_unique<TGraphicalStateChart>(order, this, true))
-{}
+TOrderItem::TOrderItem(TOrder* order) : m_order(order) {}
 
 TOrderItem::~TOrderItem() = default;
 
-TOrder::TOrder() : m_chart(std::make_unique<TGraphicalStateChart>(this, nullptr, false)) {}
+TGraphicalStateChart* TOrderItem::Chart() const
+{
+    if (!m_chart)
+        m_chart = std::make_unique<TGraphicalStateChart>(m_order, const_cast<TOrderItem*>(this), true);
+    return m_chart.get();
+}
+
+TOrder::TOrder() = default;
+
+TGraphicalStateChart* TOrder::Chart() const
+{
+    if (!m_chart)
+        m_chart = std::make_unique<TGraphicalStateChart>(const_cast<TOrder*>(this), nullptr, false);
+    return m_chart.get();
+}
 
 TOrder::~TOrder()
 {

@@ -26,13 +26,14 @@ public:
     double LineValue = 0;
     QString ProductCategory;
     QString ProductModel;
-    TGraphicalStateChart* Chart() const { return m_chart.get(); }
+    // Made when first asked for: most items of a long list never show theirs.
+    TGraphicalStateChart* Chart() const;
     bool ChartLoaded = false;
     TOrder* Order() const { return m_order; }
 
 private:
     TOrder* m_order;
-    std::unique_ptr<TGraphicalStateChart> m_chart;
+    mutable std::unique_ptr<TGraphicalStateChart> m_chart;
 };
 
 // One order joined with its customer, its items and its process chart.
@@ -70,12 +71,13 @@ public:
     bool ChartLoaded = false;
     QList<TOrderItem*> Items; // owned
 
-    TGraphicalStateChart* Chart() const { return m_chart.get(); }
+    // Made when first asked for, like the items' charts.
+    TGraphicalStateChart* Chart() const;
     TOrderItem* AddItem(); // appends a new item owned by the order
     void FreeItems();
 
 private:
-    std::unique_ptr<TGraphicalStateChart> m_chart;
+    mutable std::unique_ptr<TGraphicalStateChart> m_chart;
 };
 
 // The order wizard's holder: one new, empty order.

@@ -106,10 +106,12 @@ void TMemoPanel::LoadMemos(int orderId)
     m_filling = true;
     m.treeTasklist->clear();
     try {
-        const QVector<TRow> rows =
-            Db::select(QStringLiteral("select * from Tasks where OrderID =:p_oid"), {{"p_oid", orderId}});
-        for (const TRow& row : rows)
-            addRow(row.text("TaskShort"), row.integer("TaskID"), row.boolean("Completed"));
+        TCursor row(QStringLiteral("select * from Tasks where OrderID =:p_oid"), {{"p_oid", orderId}});
+        const int taskShort = row.column(QStringLiteral("TaskShort"));
+        const int taskID = row.column(QStringLiteral("TaskID"));
+        const int completed = row.column(QStringLiteral("Completed"));
+        while (row.next())
+            addRow(row.text(taskShort), row.integer(taskID), row.boolean(completed));
     } catch (const DbError&) {
         // The list stays with the memos read so far.
     }

@@ -5,16 +5,18 @@
 #include <functional>
 
 class TOrder;
-class TRow;
+class TCursor;
 
-// Refills loadedOrders from the database in the order of orderLine (the tree's "order by" line).
-// progress is told (done, total) after each order; the caller lets pending window messages run there.
-// Orders whose customer row is missing are not loaded. On an error the orders read so far stay.
+// Refills loadedOrders from the database in the order of orderLine (the tree's "order by" line), with
+// one statement for the orders and one for the items of all of them. progress is told (done, total)
+// about once per hundredth of the orders and after the last; the caller lets pending window messages
+// run there. Orders whose customer row is missing are not loaded, nor items whose product is missing.
+// On an error the orders read so far stay.
 void LoadAllOrders(QList<TOrder*>& loadedOrders, const QString& orderLine,
                    const std::function<void(int done, int total)>& progress = {});
 
-// Copies the columns of a row of the orders query into the order and loads its items.
-void FillOrderFromRow(TOrder* order, const TRow& row);
+// Copies the columns of the current row of an orders query into the order and loads its items.
+void FillOrderFromRow(TOrder* order, const TCursor& row);
 
 // Fills the order from the row with that OrderID; an unknown id leaves it unchanged.
 void LoadOrderByID(int orderID, TOrder* order);

@@ -43,12 +43,11 @@ TfrmOrdersNotes::TfrmOrdersNotes(int orderId, QWidget* parent) : QDialog(parent)
 void TfrmOrdersNotes::loadNotes()
 {
     try {
-        const QVector<TRow> rows = Db::select(
-            QStringLiteral("Select OrderNotes, CustomerOrderNo from Brevanta where OrderID =:p_oid"),
-            {{"p_oid", m_orderId}});
-        if (!rows.isEmpty()) {
-            CustomerOrderNo = rows.first().text("CustomerOrderNo");
-            memoNotes->setPlainText(rows.first().text("OrderNotes"));
+        TCursor row(QStringLiteral("Select OrderNotes, CustomerOrderNo from Brevanta where OrderID =:p_oid"),
+                    {{"p_oid", m_orderId}});
+        if (row.next()) {
+            CustomerOrderNo = row.text(1);
+            memoNotes->setPlainText(row.text(0));
         }
     } catch (const DbError&) {
         memoNotes->clear();

@@ -32,6 +32,62 @@ struct FlagGuard
     ~FlagGuard() { flag = false; }
 };
 
+// A row of the orders tree reads its captions from the loaded orders when they are asked for instead
+// of keeping copies, so a long order list costs a few numbers per row. Rows are rebuilt whenever the
+// loaded orders change; a row whose order has gone reads as empty.
+class TOrderTreeRow : public QTreeWidgetItem
+{
+public:
+    TOrderTreeRow(const QList<TOrder*>& orders, int order, int item, int position)
+        : QTreeWidgetItem(UserType), m_orders(orders), m_order(order), m_item(item), m_position(position)
+    {}
+
+    QVariant data(int column, int role) const override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return display(column);
+        if (column == 0 && role == TOrdersTree::PositionRole)
+            return m_position;
+        if (column == 0 && role == TOrdersTree::ImageRole && m_image >= 0)
+            return m_image;
+        if (column == 0 && role == Qt::DecorationRole && m_image >= 0)
+            return OrderImagePair(m_image);
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant& value) override
+    {
+        if (column == 0 && role == TOrdersTree::ImageRole) {
+            m_image = value.toInt();
+            emitDataChanged();
+            return;
+        }
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
+private:
+    QVariant display(int column) const
+    {
+        const TOrder* order = m_orders.value(m_order);
+        if (column == 2)
+            return QString::number(m_item < 0 ? m_order : m_item);
+        if (!order)
+            return QVariant();
+        if (m_item < 0)
+            return column == 0 ? TOrdersTree::OrderCaption(order) : TOrdersTree::OrderNumberCaption(order);
+        const TOrderItem* item = order->Items.value(m_item);
+        if (column != 0 || !item)
+            return QVariant();
+        return TOrdersTree::ItemCaption(item);
+    }
+
+    const QList<TOrder*>& m_orders;
+    int m_order;
+    int m_item; // -1 on an order row
+    int m_position;
+    int m_image = -1;
+};
+
 } // namespace
 
 TOrdersTree::TOrdersTree(TfrmMainPellomarAlpha& main) : QObject(&main), m(main)
@@ -57,6 +113,11 @@ TOrdersTree::TOrdersTree(TfrmMainPellomarAlpha& main) : QObject(&main), m(main)
         delegate->setRowHeight(30);
     connect(tree, &QTreeWidget::itemSelectionChanged, this, &TOrdersTree::onSelectionChanged);
     connect(tree, &QTreeWidget::itemCollapsed, this, &TOrdersTree::onItemCollapsed);
+    // The expanded order rows are known without walking all rows.
+    connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        if (!item->parent())
+            m_expandedRows.insert(item);
+    });
     connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (QTreeWidgetItem* item = m.treeBrevanta->itemAt(pos))
             m.treeBrevanta->setCurrentItem(item);
@@ -75,6 +136,12 @@ QString TOrdersTree::OrderCaption(const TOrder* order)
 {
     return QStringLiteral("<html>") + order->FullName + QStringLiteral("<br><font color=clGray>") +
            order->CompanyName + QStringLiteral("</font>");
+}
+
+QString TOrdersTree::ItemCaption(const TOrderItem* item)
+{
+    return QStringLiteral("<html><font color=\"clGray\">") + QString::number(item->Quantity) +
+           QStringLiteral(" x ") + item->ProductModel + QStringLiteral("</font>");
 }
 
 QString TOrdersTree::OrderNumberCaption(const TOrder* order)
@@ -99,7 +166,6 @@ void TOrdersTree::ChooseSortOrder(int index)
 void TOrdersTree::SetOrderRowImages(QTreeWidgetItem* row, int first)
 {
     row->setData(0, ImageRole, first);
-    row->setIcon(0, OrderImagePair(first));
 }
 
 void TOrdersTree::SetOrderRowImages(QTreeWidgetItem* row, const TOrder* order)
@@ -113,39 +179,38 @@ void TOrdersTree::RebuildTree()
     {
         FlagGuard loading(m_loading);
         tree->hide();
+        m_expandedRows.clear();
         tree->clear();
+        const int total = int(m.LoadedOrders.size());
         m.lblOrderLoadingStatus->setText(QStringLiteral("Processing your Orders..."));
-        m.prgOrderLoadingStatus->setRange(0, qMax(0, int(m.LoadedOrders.size()) - 1));
+        m.prgOrderLoadingStatus->setRange(0, qMax(0, total - 1));
         m.prgOrderLoadingStatus->setValue(0);
         m.panDatabaseLoading->show();
         m.panDatabaseLoading->raise();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // Rows are built outside the tree and handed over at once: one insertion instead of one per row.
+        QList<QTreeWidgetItem*> rows;
+        rows.reserve(total);
+        const int step = qMax(1, total / 100);
         int position = 0;
         try {
-            for (int i = 0; i < m.LoadedOrders.size(); ++i) {
-                m.prgOrderLoadingStatus->setValue(i);
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                const TOrder* order = m.LoadedOrders[i];
-                auto* row = new QTreeWidgetItem(tree);
-                row->setText(0, OrderCaption(order));
-                row->setText(1, OrderNumberCaption(order));
-                row->setText(2, QString::number(i));
-                row->setData(0, PositionRole, position++);
-                SetOrderRowImages(row, order);
-                for (int j = 0; j < order->Items.size(); ++j) {
-                    const TOrderItem* item = order->Items[j];
-                    auto* child = new QTreeWidgetItem(row);
-                    child->setText(0, QStringLiteral("<html><font color=\"clGray\">") +
-                                          QString::number(item->Quantity) + QStringLiteral(" x ") +
-                                          item->ProductModel + QStringLiteral("</font>"));
-                    child->setText(2, QString::number(j));
-                    child->setData(0, PositionRole, position++);
+            for (int i = 0; i < total; ++i) {
+                if (i % step == 0) {
+                    m.prgOrderLoadingStatus->setValue(i);
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                 }
-                tree->header()->setFixedHeight(0);
+                const TOrder* order = m.LoadedOrders[i];
+                auto* row = new TOrderTreeRow(m.LoadedOrders, i, -1, position++);
+                SetOrderRowImages(row, order);
+                for (int j = 0; j < order->Items.size(); ++j)
+                    row->addChild(new TOrderTreeRow(m.LoadedOrders, i, j, position++));
+                rows.append(row);
             }
         } catch (...) {
             // The tree is shown again with the rows built so far.
         }
+        tree->addTopLevelItems(rows);
+        tree->header()->setFixedHeight(0);
         m.panDatabaseLoading->hide();
         tree->show();
     }
@@ -195,11 +260,10 @@ void TOrdersTree::onSelectionChanged()
         {
             // Only the selected order shows its items.
             FlagGuard arranging(m_arranging);
-            for (int i = 0; i < m.treeBrevanta->topLevelItemCount(); ++i) {
-                QTreeWidgetItem* top = m.treeBrevanta->topLevelItem(i);
-                if (top != orderRow && top->isExpanded())
+            const QList<QTreeWidgetItem*> expanded(m_expandedRows.cbegin(), m_expandedRows.cend());
+            for (QTreeWidgetItem* top : expanded)
+                if (top != orderRow)
                     top->setExpanded(false);
-            }
             orderRow->setExpanded(true);
         }
         m.ShowOrderChart(order);
@@ -213,6 +277,7 @@ void TOrdersTree::onSelectionChanged()
 
 void TOrdersTree::onItemCollapsed(QTreeWidgetItem* item)
 {
+    m_expandedRows.remove(item);
     if (m_arranging || m_loading)
         return;
     if (!OrderSelected())

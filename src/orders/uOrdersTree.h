@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class QTreeWidgetItem;
 class TfrmMainPellomarAlpha;
 class TOrder;
+class TOrderItem;
 
 // The orders tree of the main window: rows built from the loaded orders, selection, sort orders and
 // the count and total above it.
@@ -31,6 +33,7 @@ public:
 
     static QString OrderCaption(const TOrder* order);
     static QString OrderNumberCaption(const TOrder* order);
+    static QString ItemCaption(const TOrderItem* item);
 
 private:
     void onSelectionChanged();
@@ -41,4 +44,5 @@ private:
     bool m_loading = false;
     bool m_arranging = false; // collapses made by the tree itself are not the user's
     int m_sortIndex = 0;
+    QSet<QTreeWidgetItem*> m_expandedRows; // top-level rows now expanded
 };

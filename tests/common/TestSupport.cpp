@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include "core/DateTimeUtils.h"
 #include "core/Fonts.h"
 #include "core/uOrders.h"
@@ -94,3 +97,46 @@ bool MainWindowFixture::start()
     window->show();
     return QTest::qWaitFor([this] { return window->OrdersLoadedAtStart; }, 10000);
 }
+
+QVariant TRow::value(const QString& column) const
+{
+    const int index = m_record.indexOf(column);
+    return index < 0 ? QVariant() : m_record.value(index);
+}
+
+QString TRow::text(const QString& column) const
+{
+    const QVariant v = value(column);
+    return v.isNull() ? QString("") : v.toString();
+}
+
+int TRow::integer(const QString& column) const
+{
+    const QVariant v = value(column);
+    return v.isNull() ? 0 : int(v.toLongLong());
+}
+
+double TRow::number(const QString& column) const
+{
+    const QVariant v = value(column);
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+bool TRow::boolean(const QString& column) const
+{
+    const QVariant v = value(column);
+    return !v.isNull() && v.toLongLong() != 0;
+}
+
+namespace Db {
+QVector<TRow> select(const QString& sql, const TParams& params)
+{
+    QSqlQuery q = exec(sql, params);
+    QVector<TRow> rows;
+    while (q.next())
+        rows.append(TRow(q.record()));
+    if (q.lastError().isValid())
+        throw DbError(q.lastError().text());
+    return rows;
+}
+} // namespace Db

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/uOrders.h"
+
+#include <QSqlRecord>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVector>
 #include <memory>
 
 class TdmOrders;
@@ -56,3 +60,27 @@ public:
 private:
     QTimer* m_modalCloser;
 };
+
+// A row copied whole and read by column name, for checks on what a test wrote or the program stored;
+// NULL reads as empty text, 0 or false.
+class TRow
+{
+public:
+    TRow() = default;
+    explicit TRow(const QSqlRecord& record) : m_record(record) {}
+    QString text(const QString& column) const;
+    int integer(const QString& column) const;
+    double number(const QString& column) const;
+    bool boolean(const QString& column) const;
+    bool has(const QString& column) const { return m_record.indexOf(column) >= 0; }
+    const QSqlRecord& record() const { return m_record; }
+
+private:
+    QVariant value(const QString& column) const;
+    QSqlRecord m_record;
+};
+
+namespace Db {
+// All rows of a select, read at once.
+QVector<TRow> select(const QString& sql, const TParams& params = {});
+} // namespace Db

@@ -23,6 +23,79 @@ TCustomerFields customer(const QString& fullName, const QString& company)
     return c;
 }
 
+// Every field of an order and its items, for comparing two loads of the same order.
+QStringList describe(const TOrder* o)
+{
+    QStringList d;
+    auto put = [&d](const char* name, const QVariant& v) {
+        d << QString::fromLatin1(name) + '=' + v.toString();
+    };
+    put("OrderID", o->OrderID);
+    put("CustomerID", o->CustomerID);
+    put("InternalOrderNo", o->InternalOrderNo);
+    put("CustomerOrderNo", o->CustomerOrderNo);
+    put("Salutation", o->Salutation);
+    put("FullName", o->FullName);
+    put("CompanyName", o->CompanyName);
+    put("EmailAddress", o->EmailAddress);
+    put("FaxNumber", o->FaxNumber);
+    put("MobilePhone", o->MobilePhone);
+    put("HomePhone", o->HomePhone);
+    put("WorkExtension", o->WorkExtension);
+    put("WorkPhone", o->WorkPhone);
+    put("Country", o->Country);
+    put("Region", o->Region);
+    put("PostalCode", o->PostalCode);
+    put("City", o->City);
+    put("Address1", o->Address1);
+    put("Address2", o->Address2);
+    put("Address3", o->Address3);
+    put("InvoiceCountry", o->InvoiceCountry);
+    put("InvoiceRegion", o->InvoiceRegion);
+    put("InvoicePostalCode", o->InvoicePostalCode);
+    put("InvoiceCity", o->InvoiceCity);
+    put("InvoiceAddress1", o->InvoiceAddress1);
+    put("InvoiceAddress2", o->InvoiceAddress2);
+    put("InvoiceAddress3", o->InvoiceAddress3);
+    put("LastName", o->LastName);
+    put("FirstName", o->FirstName);
+    put("Title", o->Title);
+    put("OrderNotes", o->OrderNotes);
+    put("Valid", o->Valid);
+    put("Notes", o->Notes);
+    put("CreationDate", o->CreationDate);
+    put("EditDate", o->EditDate);
+    put("WebSite", o->WebSite);
+    put("OrderCompleted", o->OrderCompleted);
+    put("OrderCreationDate", o->OrderCreationDate);
+    put("OrderCompletionDate", o->OrderCompletionDate);
+    put("OrderInvoiced", o->OrderInvoiced);
+    put("OrderPaid", o->OrderPaid);
+    put("OrderInvoicedDate", o->OrderInvoicedDate);
+    put("OrderPaidDate", o->OrderPaidDate);
+    put("OrderDueDate", o->OrderDueDate);
+    put("PackingAndCarriage", o->PackingAndCarriage);
+    put("OrderValue", o->OrderValue);
+    put("DeliveryCourier", o->DeliveryCourier);
+    put("TrackingNumber", o->TrackingNumber);
+    put("MasterStatesID", o->MasterStatesID);
+    put("ChartLoaded", o->ChartLoaded);
+    for (const TOrderItem* i : o->Items) {
+        d << QStringLiteral("item %1 product %2 qty %3 price %4 states %5 line %6 [%7] [%8] chart %9")
+                 .arg(i->OrderItemsID)
+                 .arg(i->ProductID)
+                 .arg(i->Quantity)
+                 .arg(i->Price)
+                 .arg(i->StatesID)
+                 .arg(i->LineValue)
+                 .arg(i->ProductCategory, i->ProductModel)
+                 .arg(i->ChartLoaded);
+        if (i->Order() != o)
+            d << QStringLiteral("item %1 belongs to another order").arg(i->OrderItemsID);
+    }
+    return d;
+}
+
 TOrder* findOrder(const QList<TOrder*>& orders, int id)
 {
     for (TOrder* o : orders)
@@ -116,6 +189,72 @@ private slots:
         const TOrder* b = findOrder(m_loaded, m_bobOrder);
         QVERIFY(b->Items.isEmpty());
         QCOMPARE(b->OrderValue, 0.0);
+    }
+
+    // The load of all orders (one statement for the items, customers' texts shared) gives every order
+    // exactly what reading it on its own gives, over a database with NULLs, shared customers, items
+    // stored out of order, and rows whose customer or product is gone.
+    void loadAllMatchesLoadingEachOrderAlone()
+    {
+        Db::exec("insert into Customers (FullName, CompanyName) values ('Nulls Only', NULL)");
+        const int nulls = Db::count("select max(CustomerID) from Customers");
+        TCustomerFields full = customer(QString::fromUtf8("Zoë Müller"), QString::fromUtf8("Ärger & Söhne"));
+        full.EmailAddress = "zoe@example.com";
+        full.Address1 = "1 Way";
+        full.Address2 = "Line 2";
+        full.WorkPhone = "0113 496 0000";
+        full.WebSite = "www.example.com";
+        const int zoe = AddCustomer(full);
+        const int gone = AddProduct("Gone", "G-1", 0, 9.0);
+        QList<int> orders;
+        for (int i = 0; i < 12; ++i) {
+            const int who = i % 4 == 0 ? nulls : i % 4 == 1 ? zoe : i % 4 == 2 ? m_alice : 424242;
+            orders << AddOrder(QString("PO-%1").arg(i), QString("W%1").arg(i), i % 3, who, 100 + i);
+        }
+        Db::exec(
+            "update Brevanta set OrderCompleted = 1, OrderInvoiced = 1, OrderPaid = 1, "
+            "OrderPaidDate = 45000.5, OrderNotes = NULL, PackingAndCarriage = NULL where OrderID % 3 = 0");
+        Db::exec(
+            "update Brevanta set OrderCreationDate = 45123.25 where OrderID % 5 = 0"); // ties in the sort
+        // Items go in across orders, so an order's items are not stored side by side.
+        for (int round = 0; round < 3; ++round)
+            for (int i = orders.size() - 1; i >= 0; i -= 1 + round)
+                AddOrderItem(round, round == 1 && i % 2 ? gone : m_tv, 1 + i, 0.5 * round + i, orders[i]);
+        Db::exec("insert into OrderItems (BrevantaID, ProductID) values (:o, :p)",
+                 {{"o", orders[1]}, {"p", m_cable}}); // NULL quantity and price
+        Db::exec("delete from Products where ProductID = :p", {{"p", gone}});
+
+        for (const QString& sort : {QString("order by Brevanta.OrderCreationDate Desc"),
+                                    QString("order by Brevanta.OrderDueDate")}) {
+            LoadAllOrders(m_loaded, sort, {});
+            QVERIFY(MessageBoxHook::shown().isEmpty());
+            QStringList expectedOrder;
+            TCursor row(Queries::qryOrderDetails(sort));
+            while (row.next())
+                expectedOrder << row.text(row.column("OrderID"));
+            QStringList loadedOrder;
+            for (const TOrder* o : m_loaded)
+                loadedOrder << QString::number(o->OrderID);
+            QCOMPARE(loadedOrder, expectedOrder);
+            QCOMPARE(m_loaded.size(), 2 + 9); // the orders of customer 424242 are left out
+            int items = 0;
+            for (const TOrder* o : m_loaded) {
+                TOrder alone;
+                LoadOrderByID(o->OrderID, &alone);
+                QCOMPARE(describe(o), describe(&alone));
+                items += int(o->Items.size());
+            }
+            QCOMPARE(items,
+                     Db::count("select count(*) from OrderItems, Products, Brevanta, Customers "
+                               "where OrderItems.ProductID = Products.ProductID and BrevantaID = OrderID "
+                               "and Brevanta.CustomerID = Customers.CustomerID"));
+            QVERIFY(items > 10);
+        }
+        const TOrder* z = findOrder(m_loaded, orders[1]);
+        QCOMPARE(z->FullName, QString::fromUtf8("Zoë Müller"));
+        QCOMPARE(z->Items.last()->Quantity, 0);
+        QCOMPARE(z->Items.last()->Price, 0.0);
+        QVERIFY(findOrder(m_loaded, orders[0])->CompanyName.isEmpty());
     }
 
     void sortLineAndReloadReplaceTheList()
@@ -240,7 +379,8 @@ private slots:
         Db::exec("drop table Products");
         LoadAllOrders(m_loaded, "order by Brevanta.OrderID", {});
         QCOMPARE(m_loaded.size(), 2);
-        QCOMPARE(MessageBoxHook::shown().size(), 2);
+        // One statement reads the items of all orders: one failure, one message.
+        QCOMPARE(MessageBoxHook::shown().size(), 1);
         QCOMPARE(MessageBoxHook::lastText(),
                  QString("An Error occurred while Pellomar was loading the Order Item Information."));
         const TOrder* a = findOrder(m_loaded, m_aliceOrder);

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Start-up load benchmark: the program's start until its orders tree is built, against the sqlite3
+# program reading the same two joins from the same file. Prints medians, their ratio and peak memory.
+# Not a test: nothing here passes or fails on a time.
+set -eu
+build=${1:-build}
+sizes=${BENCH_SIZES:-"1000 10000 50000"}
+runs=${BENCH_RUNS:-7}
+app="$build/app/PellomarBrevantaLite"
+gen="$build/tools/make_bench_db"
+root="$build/bench"
+
+orders_sql="select Brevanta.*, Customers.* from Brevanta,Customers where Brevanta.CustomerID = Customers.CustomerID order by Brevanta.OrderCreationDate Desc;"
+items_sql="select OrderItems.*, Products.* from OrderItems,Products where OrderItems.ProductID = Products.ProductID order by OrderItems.BrevantaID, OrderItems.OrderItemsID;"
+
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
+
+now_ns() { date +%s%N; }
+median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+
+printf '%-8s %12s %14s %7s %10s\n' orders "sqlite3 (s)" "program (s)" ratio "peak MB"
+for n in $sizes; do
+    dir="$root/$n"
+    if [ ! -s "$dir/PellomarBrevantaLite.mdb" ] || [ "$gen" -nt "$dir/PellomarBrevantaLite.mdb" ]; then
+        "$gen" "$dir" "$n"
+    fi
+    cp -f "$build/app/Style.plm" "$dir/"
+    db="$dir/PellomarBrevantaLite.mdb"
+    : > "$dir/sqlite.times"; : > "$dir/program.times"; : > "$dir/program.rss"
+    # Warm the page cache once, then alternate the two so both see the same machine.
+    sqlite3 "$db" "$orders_sql $items_sql" > /dev/null
+    for ((i = 0; i < runs; i++)); do
+        t0=$(now_ns)
+        sqlite3 "$db" "$orders_sql $items_sql" > /dev/null
+        t1=$(now_ns)
+        echo $(( t1 - t0 )) >> "$dir/sqlite.times"
+        t0=$(now_ns)
+        XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen PELLOMAR_PROGRAM_DIR="$dir" PELLOMAR_QUIT_AFTER_LOAD=1 \
+            /usr/bin/time -f %M -o "$dir/rss.one" "$app" IGNORE > "$dir/phases.txt" 2>&1
+        t1=$(now_ns)
+        echo $(( t1 - t0 )) >> "$dir/program.times"
+        cat "$dir/rss.one" >> "$dir/program.rss"
+    done
+    s=$(median < "$dir/sqlite.times")
+    p=$(median < "$dir/program.times")
+    r=$(sort -n "$dir/program.rss" | tail -1)
+    awk -v n="$n" -v s="$s" -v p="$p" -v r="$r" \
+        'BEGIN { printf "%-8s %12.3f %14.3f %6.1fx %10.0f\n", n, s / 1e9, p / 1e9, p / s, r / 1024 }'
+    sed 's/^/         /' "$dir/phases.txt"
+done
