@@ -39,6 +39,12 @@ public:
     {
         try {
             return QApplication::notify(receiver, event);
+        } catch (const DbError& e) {
+            // The statement and the driver's words are for standard error, not for the user.
+            LogDbError(e);
+            HandleApplicationError(
+                QStringLiteral("The database could not carry out the last action; your last change may "
+                               "not have been saved."));
         } catch (const std::exception& e) {
             HandleApplicationError(QString::fromLocal8Bit(e.what()));
         } catch (...) {
@@ -57,7 +63,9 @@ void installTerminationHandler(QObject* parent)
     QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
         char byte;
         [[maybe_unused]] const auto got = ::read(g_signalPipe[0], &byte, 1);
-        // Open dialogs give way first, so the main window's close handler runs and saves.
+        // From here no window opens any more; open dialogs give way, the main window's close handler
+        // saves, and every event loop (a start-up step's modal window included) ends.
+        RequestTermination();
         for (int guard = 0; guard < 16; ++guard) {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!dialog)
@@ -66,8 +74,7 @@ void installTerminationHandler(QObject* parent)
         }
         if (frmMainPellomarAlpha)
             frmMainPellomarAlpha->close();
-        else
-            QCoreApplication::quit();
+        QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
@@ -106,6 +113,7 @@ int PellomarMain(int argc, char* argv[])
         return 0;
     }
 
+    installTerminationHandler(&app);
     auto* splash = new TfrmSplash();
     splash->show();
     splash->repaint();
@@ -113,13 +121,14 @@ int PellomarMain(int argc, char* argv[])
 
     TfrmMainPellomarAlpha mainWindow(arguments);
     TdmOrders dataModule;
-    installTerminationHandler(&mainWindow);
 
     splash->hide();
     delete splash;
-    mainWindow.show();
-    StartupClock::mark("window shown");
-    const int code = app.exec();
+    if (!TerminationRequested()) {
+        mainWindow.show();
+        StartupClock::mark("window shown");
+    }
+    const int code = TerminationRequested() ? 0 : app.exec();
     // What outlives the process is settled here: settings written, the instance channel and the
     // database closed. The loaded orders and their tree rows are not freed one by one, which would
     // only keep a windowless process around for a while.

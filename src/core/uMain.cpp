@@ -441,6 +441,8 @@ void TfrmMainPellomarAlpha::writeTest()
 
 void TfrmMainPellomarAlpha::StartupSequence()
 {
+    if (TerminationRequested())
+        return;
     Checkpoint(8);
     loadTheme();
     Checkpoint(9);
@@ -499,6 +501,8 @@ void TfrmMainPellomarAlpha::StartupSequence()
     Checkpoint(43);
 
     showTutorialAndTips();
+    if (TerminationRequested())
+        return;
     Checkpoint(44);
     Checkpoint(45);
 

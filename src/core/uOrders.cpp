@@ -4,8 +4,14 @@
 
 #include <QFileInfo>
 #include <QSqlError>
+#include <cstdio>
 
 TdmOrders* dmOrders = nullptr;
+
+void LogDbError(const DbError& error)
+{
+    std::fprintf(stderr, "database: %s\n", error.what());
+}
 
 namespace {
 
@@ -168,7 +174,6 @@ QString TdmOrders::databaseFile() const
 bool TdmOrders::Connect()
 {
     Disconnect();
-    const bool existed = QFileInfo::exists(databaseFile());
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName());
     db.setDatabaseName(databaseFile());
     if (!db.open())
@@ -179,8 +184,8 @@ bool TdmOrders::Connect()
         return false;
     }
     try {
-        if (!existed || !db.tables().contains(QStringLiteral("Brevanta")))
-            createSchema(db);
+        // Every table and index that is missing is made, so a file that lost one keeps its orders.
+        createSchema(db);
         for (const char* stmt : {"create index if not exists ixBrevantaCustomer on Brevanta(CustomerID)",
                                  "create index if not exists ixItemsOrder on OrderItems(BrevantaID)",
                                  "create index if not exists ixItemsProduct on OrderItems(ProductID)",

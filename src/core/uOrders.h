@@ -17,6 +17,9 @@ public:
     explicit DbError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// Writes what the database driver said to standard error; message boxes never show it.
+void LogDbError(const DbError& error);
+
 // Named parameters with their values, in the order they are bound.
 using TParams = QVector<std::pair<QString, QVariant>>;
 

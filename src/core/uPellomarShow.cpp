@@ -187,11 +187,32 @@ bool& ModalFormOpen()
     return g_modalFormOpen;
 }
 
+namespace {
+bool g_terminating = false;
+}
+
+void RequestTermination()
+{
+    g_terminating = true;
+}
+
+bool TerminationRequested()
+{
+    return g_terminating;
+}
+
 int ShowCreatedFormModal(QDialog*& instance)
 {
     int result = mrNone;
     if (!instance)
         return mrNone;
+    if (g_terminating) {
+        delete instance;
+        instance = nullptr;
+        return mrNone;
+    }
+    if (g_echo)
+        fprintf(stderr, "FORM: %s\n", qPrintable(instance->objectName()));
     try {
         ModalFormOpen() = true;
         result = instance->exec();
@@ -228,6 +249,8 @@ int captured(const QString& text, int icon, bool yesNo, bool standard)
 
 int showBox(const QString& text, int icon, TMsgButtons buttons)
 {
+    if (g_terminating)
+        return buttons == mbYesNo ? mrNo : mrOk;
     if (g_capture)
         return captured(text, icon, buttons == mbYesNo, false);
     TfrmPellomarShow* frmPellomarShow = nullptr;
@@ -265,6 +288,8 @@ void HandleApplicationError(const QString& message)
 
 void ShowStandardMessage(const QString& text)
 {
+    if (g_terminating)
+        return;
     if (g_capture) {
         captured(text, -1, false, true);
         return;

@@ -36,6 +36,11 @@ private:
 // Set while a modal window run through the helpers below is open.
 bool& ModalFormOpen();
 
+// Once the program has been asked to end (a termination signal), no further modal window or message
+// box opens: each answers at once as if closed, so no start-up step can hold a windowless process.
+void RequestTermination();
+bool TerminationRequested();
+
 void ShowPlainMessage(const QString& text);
 int ShowMessageBox(const QString& text, TMsgIcon icon, TMsgButtons buttons);
 // The application's handler of errors that escape an action: the cursor goes back to normal and the
@@ -95,7 +100,8 @@ struct Shown
     bool standard = false; // the platform's dialog
 };
 void setCapture(bool on);
-// Also writes every captured text to standard error (for scripted runs of the program).
+// Also writes every captured text, and the name of every modal window opened, to standard error (for
+// scripted runs of the program).
 void setEcho(bool on);
 bool capturing();
 void queueAnswer(int result);

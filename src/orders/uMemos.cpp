@@ -150,8 +150,17 @@ void TMemoPanel::CommitMemo()
                                                           {"TaskLong", QString("")},
                                                           {"Completed", false},
                                                           {"CreatedDate", created}});
-        } catch (const DbError&) {
-            taskId = 0; // listed all the same; ticking it changes no row
+        } catch (const DbError& e) {
+            // Not listed as if stored: the text stays in the edit to try again or copy.
+            LogDbError(e);
+            ShowPlainMessage(QStringLiteral("The new memo could not be saved to the database.\r\n\r\n"
+                                            "Your text is kept in the memo field."));
+            if (m_shown) {
+                m.lblTasks->hide();
+                m.edTasks->show();
+            }
+            m_committing = false;
+            return;
         }
         m_filling = true;
         addRow(text, taskId, false);
@@ -170,7 +179,14 @@ void TMemoPanel::onItemChanged(QTreeWidgetItem* item, int column)
         Db::exec(QStringLiteral("update Tasks set Completed =:p_c, CompletedDate =:p_d where TaskID =:p_tid"),
                  {{"p_c", ticked}, {"p_d", Now()}, {"p_tid", item->text(1).toInt()}});
     } catch (const DbError& e) {
-        HandleApplicationError(QString::fromStdString(e.what()));
+        LogDbError(e);
+        // The tick goes back, so the list keeps showing what is stored.
+        m_filling = true;
+        item->setCheckState(0, ticked ? Qt::Unchecked : Qt::Checked);
+        m_filling = false;
+        ShowPlainMessage(QStringLiteral("The memo could not be marked as ") +
+                         (ticked ? QStringLiteral("done") : QStringLiteral("not done")) +
+                         QStringLiteral(": the database did not accept the change."));
         return;
     }
     m_filling = true;

@@ -3,6 +3,7 @@
 #include "charts/uStatePresets.h"
 #include "core/Settings.h"
 #include "core/uOrders.h"
+#include "core/uPellomarShow.h"
 #include "core/uRecords.h"
 #include "masters/uCustomerRecords.h"
 #include "masters/uProductRecords.h"
@@ -167,45 +168,75 @@ int chartKey(const TSettings& settings, int chart)
 
 } // namespace
 
+namespace {
+// A step that failed has shown its own message; the set is abandoned.
+struct SampleStepFailed
+{
+};
+
+int must(int key)
+{
+    if (key == 0)
+        throw SampleStepFailed();
+    return key;
+}
+
+void forgetSampleKeys(TSettings& settings)
+{
+    settings.DemoCustomerID = {};
+    settings.DemoStateID = {};
+    settings.DemoProductID = {};
+    settings.DemoOrderID = {};
+    settings.DemoOrderItemID = {};
+    settings.DemoTaskItemID = {};
+    settings.DemoEntryAdded = false;
+}
+} // namespace
+
 bool AddSampleOrders(TSettings& settings)
 {
-    std::array<int, 3> orderKeys{};
-    for (size_t i = 0; i < 3; ++i)
-        settings.DemoCustomerID[i] = AddCustomer(sampleCustomers()[i]);
-    for (size_t i = 0; i < 3; ++i)
-        settings.DemoStateID[i] = AddPresetStatesRow(int(i));
-    for (size_t i = 0; i < 8; ++i) {
-        const SampleProduct& p = sampleProducts[i];
-        settings.DemoProductID[i] = AddProduct(QString::fromUtf8(p.category), QString::fromUtf8(p.model),
-                                               chartKey(settings, p.chart), p.price);
+    // All or nothing: the first failure ends the set with one message and takes back what was added.
+    try {
+        Db::Transaction transaction;
+        std::array<int, 3> orderKeys{};
+        for (size_t i = 0; i < 3; ++i)
+            settings.DemoCustomerID[i] = must(AddCustomer(sampleCustomers()[i]));
+        for (size_t i = 0; i < 3; ++i)
+            settings.DemoStateID[i] = must(AddPresetStatesRow(int(i)));
+        for (size_t i = 0; i < 8; ++i) {
+            const SampleProduct& p = sampleProducts[i];
+            settings.DemoProductID[i] =
+                must(AddProduct(QString::fromUtf8(p.category), QString::fromUtf8(p.model),
+                                chartKey(settings, p.chart), p.price));
+        }
+        for (size_t i = 0; i < 3; ++i) {
+            const SampleOrder& o = sampleOrders[i];
+            orderKeys[i] = must(AddOrder(
+                QString::fromUtf8(o.customerOrderNo), QString::fromUtf8(o.internalOrderNo), o.dateKind,
+                settings.DemoCustomerID[size_t(o.customer)], chartKey(settings, o.chart)));
+            settings.DemoOrderID[size_t(o.setting)] = orderKeys[i];
+        }
+        for (size_t i = 0; i < 8; ++i) {
+            const SampleItem& it = sampleItems[i];
+            settings.DemoOrderItemID[i] =
+                must(AddOrderItem(chartKey(settings, it.chart), settings.DemoProductID[size_t(it.product)],
+                                  it.quantity, it.price, orderKeys[size_t(it.order)]));
+        }
+        for (size_t i = 0; i < 7; ++i)
+            settings.DemoTaskItemID[i] = must(AddTask(QString::fromUtf8(sampleTasks[i].text), false,
+                                                      orderKeys[size_t(sampleTasks[i].order)]));
+        transaction.commit();
+    } catch (const SampleStepFailed&) {
+        forgetSampleKeys(settings);
+        return false;
+    } catch (const DbError& e) {
+        LogDbError(e);
+        forgetSampleKeys(settings);
+        ShowPlainMessage(QStringLiteral("The sample orders could not be added to the database."));
+        return false;
     }
-    for (size_t i = 0; i < 3; ++i) {
-        const SampleOrder& o = sampleOrders[i];
-        orderKeys[i] =
-            AddOrder(QString::fromUtf8(o.customerOrderNo), QString::fromUtf8(o.internalOrderNo), o.dateKind,
-                     settings.DemoCustomerID[size_t(o.customer)], chartKey(settings, o.chart));
-        settings.DemoOrderID[size_t(o.setting)] = orderKeys[i];
-    }
-    for (size_t i = 0; i < 8; ++i) {
-        const SampleItem& it = sampleItems[i];
-        settings.DemoOrderItemID[i] =
-            AddOrderItem(chartKey(settings, it.chart), settings.DemoProductID[size_t(it.product)],
-                         it.quantity, it.price, orderKeys[size_t(it.order)]);
-    }
-    for (size_t i = 0; i < 7; ++i)
-        settings.DemoTaskItemID[i] =
-            AddTask(QString::fromUtf8(sampleTasks[i].text), false, orderKeys[size_t(sampleTasks[i].order)]);
     settings.DemoEntryAdded = true;
-
-    auto allSet = [](const auto& keys) {
-        for (int k : keys)
-            if (k == 0)
-                return false;
-        return true;
-    };
-    return allSet(settings.DemoCustomerID) && allSet(settings.DemoStateID) &&
-           allSet(settings.DemoProductID) && allSet(settings.DemoOrderID) &&
-           allSet(settings.DemoOrderItemID) && allSet(settings.DemoTaskItemID);
+    return true;
 }
 
 bool RemoveSampleOrders(TSettings& settings, QList<TOrder*>& loadedOrders)

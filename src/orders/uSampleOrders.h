@@ -5,9 +5,9 @@
 struct TSettings;
 class TOrder;
 
-// Adds the sample customers, charts, products, orders, items and memos, stores their keys in the
-// DemoEntry fields and sets DemoEntryAdded. A failed add is reported, stored as 0 and the rest goes
-// on; false when any add failed.
+// Adds the sample customers, charts, products, orders, items and memos in one transaction, stores
+// their keys in the DemoEntry fields and sets DemoEntryAdded. The first failure is reported once and
+// undoes the whole set (keys 0, DemoEntryAdded false); false then.
 bool AddSampleOrders(TSettings& settings);
 
 // Removes the records whose keys DemoEntry holds and clears DemoEntryAdded. Sample customers and

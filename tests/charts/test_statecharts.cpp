@@ -101,6 +101,10 @@ private slots:
 
         LoadedChart overdue(spStandard, Noon - 1);
         QVERIFY(overdue.chart.Stages.at(2)->Overdue);
+        // A due date of 0 is "not set": nothing is overdue.
+        LoadedChart undated(spStandard, 0);
+        for (const TGraphicalState* s : undated.chart.Stages)
+            QVERIFY(!s->Overdue);
     }
 
     void loadDerivesCurrentAndStopsAtEmptyCaption()

@@ -244,6 +244,35 @@ private slots:
         QVERIFY(!module.Connected());
     }
 
+    // A file that lost a table or an index gets them back at connect; its rows stay. A file that is
+    // not a database is refused and left as it was.
+    void connectRepairsMissingTablesAndIndexes()
+    {
+        TempProgramDir dir;
+        {
+            TdmOrders module;
+            QVERIFY(module.Connect());
+            Db::insert("Customers", {{"FullName", "Kept"}});
+            Db::exec("drop table Tasks");
+            Db::exec("drop index ixItemsOrder");
+        }
+        TdmOrders module;
+        QVERIFY(module.Connect());
+        QVERIFY(module.dbOrders().tables().contains("Tasks"));
+        QCOMPARE(Db::count("select count(*) from sqlite_master where name = 'ixItemsOrder'"), 1);
+        QCOMPARE(Db::count("select count(*) from Customers where FullName = 'Kept'"), 1);
+        module.Disconnect();
+
+        QFile junk(dir.file("PellomarBrevantaLite.mdb"));
+        QVERIFY(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray text(4096, 'x');
+        junk.write(text);
+        junk.close();
+        QVERIFY(!module.Connect());
+        QVERIFY(junk.open(QIODevice::ReadOnly));
+        QCOMPARE(junk.readAll(), text);
+    }
+
     void messageBoxCapture()
     {
         ShowPlainMessage("Plain");

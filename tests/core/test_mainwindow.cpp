@@ -211,6 +211,55 @@ private slots:
         QVERIFY(saved.contains("Position", "Width"));
     }
 
+    // An instance started with IGNORE beside a running one neither takes over nor removes its channel:
+    // after it ends, a plain start still finds the first one.
+    void ignoringInstanceLeavesTheChannelAlone()
+    {
+        TempProgramDir dir;
+        QVERIFY(writeQuietSettings(dir));
+        ProgramRun first(dir.path(), {});
+        QVERIFY(waitForInstance());
+        {
+            ProgramRun ignoring(dir.path(), {"IGNORE"});
+            QVERIFY(!ignoring.process.waitForFinished(2500));
+            ignoring.process.terminate();
+            QVERIFY(ignoring.process.waitForFinished(10000));
+        }
+        QVERIFY(SingleInstance::isRunning());
+        ProgramRun third(dir.path(), {});
+        QVERIFY(third.process.waitForFinished(10000));
+        QVERIFY(third.errors().contains("There is another instance of Pellomar already running."));
+        QCOMPARE(first.process.state(), QProcess::Running);
+    }
+
+    // A termination request while a start-up window is open ends the program: no later window opens,
+    // the settings are written and the channel is free for the next start.
+    void terminationDuringStartupWindow()
+    {
+        TempProgramDir dir;
+        QFile ini(dir.file("PellomarBrevantaLite.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Preferences]\r\nShowTutorial=1\r\nShowTips=1\r\n");
+        ini.close();
+        ProgramRun run(dir.path(), {});
+        QString errors;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                errors += run.errors();
+                return errors.contains("FORM: frmTutorial");
+            },
+            10000));
+        run.process.terminate();
+        QVERIFY(run.process.waitForFinished(10000));
+        errors += run.errors();
+        QVERIFY2(!errors.contains("frmTipOfTheDay"), qPrintable(errors));
+        QVERIFY(!SingleInstance::isRunning());
+        IniFile saved(dir.file("PellomarBrevantaLite.ini"));
+        saved.load();
+        QVERIFY(saved.contains("Position", "Width"));
+        QVERIFY(saved.contains("Preferences", "OrderPrintoutAdditionalText"));
+    }
+
     // A program directory the user cannot write to: one warning, and the program still runs.
     void readOnlyProgramDirectory()
     {

@@ -290,16 +290,19 @@ private slots:
         QVERIFY(f.start());
         {
             Db::Transaction t;
-            const int customer = Db::insert("Customers", {{"FullName", "Bulk Buyer"}, {"CompanyName", "Bulk Ltd"}});
-            const int product = Db::insert("Products", {{"ProductCategory", "Widget"}, {"ProductModel", "W-1"}});
+            const int customer =
+                Db::insert("Customers", {{"FullName", "Bulk Buyer"}, {"CompanyName", "Bulk Ltd"}});
+            const int product =
+                Db::insert("Products", {{"ProductCategory", "Widget"}, {"ProductModel", "W-1"}});
             for (int i = 0; i < 3000; ++i) {
                 const int order = Db::insert("Brevanta", {{"CustomerID", customer},
                                                           {"CustomerOrderNo", QString("PO-%1").arg(i)},
                                                           {"OrderDueDate", Now() + i % 40 - 20},
                                                           {"OrderCreationDate", Now() - i}});
                 for (int j = 0; j < 2; ++j)
-                    Db::insert("OrderItems",
-                               {{"BrevantaID", order}, {"ProductID", product}, {"Quantity", 2}, {"Price", 1.5}});
+                    Db::insert(
+                        "OrderItems",
+                        {{"BrevantaID", order}, {"ProductID", product}, {"Quantity", 2}, {"Price", 1.5}});
             }
             t.commit();
         }
@@ -443,6 +446,40 @@ private slots:
         QVERIFY(!Db::select("select * from Tasks where TaskID=:id", {{"id", taskId}})
                      .first()
                      .boolean("Completed"));
+    }
+
+    // The database refuses a memo or a tick: the user is told in plain words (no SQL), the typed text
+    // stays in the edit, nothing is listed as stored, and the tick goes back.
+    void memoFailuresKeepWhatWasTyped()
+    {
+        MainWindowFixture f(kQuiet, true);
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        w.resize(1200, 760);
+        QTest::qWait(50);
+        QVERIFY(select(w, "P-2004-345") && w.MemoPanelShown());
+        Db::exec("create trigger refuseInsert before insert on Tasks begin "
+                 "select raise(abort, 'attempt to write a readonly database'); end");
+        Db::exec("create trigger refuseUpdate before update on Tasks begin "
+                 "select raise(abort, 'attempt to write a readonly database'); end");
+        QTest::mouseClick(w.lblTasks, Qt::LeftButton);
+        QTest::keyClicks(w.edTasks, "Ring the courier");
+        QTest::keyClick(w.edTasks, Qt::Key_Return);
+        QCOMPARE(MessageBoxHook::shown().size(), 1);
+        QCOMPARE(w.treeTasklist->topLevelItemCount(), 3);
+        QCOMPARE(w.edTasks->text(), QString("Ring the courier"));
+        QVERIFY(w.edTasks->isVisible());
+
+        QTreeWidgetItem* first = w.treeTasklist->topLevelItem(0);
+        const Qt::CheckState before = first->checkState(0);
+        first->setCheckState(0, before == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        QCOMPARE(first->checkState(0), before);
+        QCOMPARE(MessageBoxHook::shown().size(), 2);
+        for (const auto& shown : MessageBoxHook::shown()) {
+            QVERIFY2(shown.text.contains("memo"), qPrintable(shown.text));
+            for (const char* raw : {"insert", "update", "Tasks", "readonly", "fetch"})
+                QVERIFY2(!shown.text.contains(raw, Qt::CaseInsensitive), qPrintable(shown.text));
+        }
     }
 
     void sampleOrdersCheckBoxAndDelete()

@@ -219,15 +219,33 @@ private slots:
         QVERIFY(!m_settings.DemoEntryAdded);
     }
 
-    void failedAddsStoreZero()
+    // A failure stops the set at once with one message and leaves no part of it behind.
+    void failedAddLeavesNothing_data()
     {
-        m_db->module->Disconnect();
+        QTest::addColumn<QString>("breakage");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no database") << "disconnect"
+                                     << "The sample orders could not be added to the database.";
+        QTest::newRow("memos table gone") << "drop table Tasks"
+                                          << "An Error occurred while adding the New Task.";
+    }
+    void failedAddLeavesNothing()
+    {
+        QFETCH(QString, breakage);
+        QFETCH(QString, message);
+        if (breakage == "disconnect")
+            m_db->module->Disconnect();
+        else
+            Db::exec(breakage);
         QVERIFY(!AddSampleOrders(m_settings));
-        QVERIFY(m_settings.DemoEntryAdded);
+        QVERIFY(!m_settings.DemoEntryAdded);
         QCOMPARE(m_settings.DemoCustomerID[0], 0);
-        QCOMPARE(m_settings.DemoTaskItemID[6], 0);
-        QCOMPARE(MessageBoxHook::shown().size(), 3 + 3 + 8 + 3 + 8 + 7);
-        QVERIFY(MessageBoxHook::lastText().contains("New Task"));
+        QCOMPARE(m_settings.DemoOrderID[2], 0);
+        QCOMPARE(MessageBoxHook::shown().size(), 1);
+        QCOMPARE(MessageBoxHook::lastText(), message);
+        if (breakage != "disconnect")
+            for (const char* table : {"Customers", "States", "Products", "Brevanta", "OrderItems"})
+                QCOMPARE(Db::select(QString("select * from ") + table).size(), 0);
     }
 
 private:
