@@ -71,6 +71,8 @@ void TChartArea::ShowOrderChart(TOrder* order)
     }
     m.OrderProgressChart = chart;
     chart->ClearHover();
+    // The status line spoke of a stage of the order shown before.
+    ClearStatusLine();
     const QSize view = m.imgOrderProgressScroll->size();
     chart->Layout(view.width() - 8, view.height() - 8);
     m.imgOrderProgress->resize(m.imgOrderProgress->Bitmap().size());
@@ -81,6 +83,7 @@ void TChartArea::ClearChart()
 {
     m.OrderProgressChart = nullptr;
     RepaintChartArea();
+    ClearStatusLine();
     m.imgOrderProgress->Bitmap().fill(kChartBackground);
     m.imgOrderProgress->update();
 }
@@ -176,10 +179,8 @@ void TChartArea::DoubleClicked(const QPoint& viewPoint)
         }
         UpdateOrderInformation(order);
         const QList<QTreeWidgetItem*> selected = m.treeBrevanta->selectedItems();
-        if (!selected.isEmpty()) {
-            QTreeWidgetItem* row = selected.first();
-            m.OrdersTree()->SetOrderRowImages(row->parent() ? row->parent() : row, order);
-        }
+        if (!selected.isEmpty() && !selected.first()->parent())
+            m.OrdersTree()->SetOrderRowImages(selected.first(), m.CurrentOrder);
         m.RefreshDetails();
     } catch (...) {
     }

@@ -1,7 +1,7 @@
 #include "charts/uStates.h"
 
-#include "charts/uStateCharts.h"
 #include "charts/uChartPainting.h"
+#include "charts/uStateCharts.h"
 #include "charts/uStatePictures.h"
 #include "core/Fonts.h"
 
@@ -55,6 +55,12 @@ void preparePainter(QPainter& p)
 }
 
 // A word wider than the width goes on as many lines as it needs, each piece ending in "-".
+// The width inside a box of that width that a caption line may take.
+int captionRoom(int boxWidth)
+{
+    return qMax(1, boxWidth - 8);
+}
+
 void breakWord(const QString& word, int width, const QFontMetrics& metrics, QStringList& lines)
 {
     QString rest = word;
@@ -96,8 +102,10 @@ QRgb TGraphicalState::background() const
     return Chart ? Chart->Background : TGraphicalStateChart::DefaultBackground;
 }
 
-void TGraphicalState::WrapCaption(int width)
+void TGraphicalState::WrapCaption(int width, int breakWidth)
 {
+    if (breakWidth < 0)
+        breakWidth = width;
     Lines.clear();
     if (Text.isEmpty())
         return;
@@ -108,14 +116,15 @@ void TGraphicalState::WrapCaption(int width)
     }
     // Every blank ends a line, so runs of blanks leave empty lines.
     for (const QString& word : Text.split(QLatin1Char(' ')))
-        breakWord(word, width, metrics, Lines);
+        breakWord(word, breakWidth, metrics, Lines);
 }
 
 int TGraphicalState::Measure(int width)
 {
     LayoutWidth = width;
+    // Long words break at the width of the box they are drawn in, not of the whole chart.
     if (Lines.isEmpty())
-        WrapCaption(width);
+        WrapCaption(width, captionRoom(Chart && Chart->Compact ? width - 27 : width - 65));
     BoxHeight = LineHeight * Lines.size();
     return BoxHeight + StageGap;
 }
@@ -133,7 +142,7 @@ int TGraphicalState::DrawCompact(int x, int y, int boxWidth)
 int TGraphicalState::drawBox(int x, int y, int boxWidth, bool compact)
 {
     if (Lines.isEmpty())
-        WrapCaption(boxWidth);
+        WrapCaption(boxWidth, captionRoom(boxWidth));
     const int h = boxWidth / 2;
     int height = LineHeight * Lines.size();
     if (!compact && height == 0)
@@ -171,7 +180,7 @@ int TGraphicalState::drawBox(int x, int y, int boxWidth, bool compact)
                                    QPointF(x - 5, y + height + 6)},
                          line);
         }
-        drawCaption(p, x, y, height, Completed ? CaptionCompleted : Caption);
+        drawCaption(p, x, y, height, boxWidth, Completed ? CaptionCompleted : Caption);
         if (Completed)
             drawPicture(p, TStagePicture::TickLarge, x + h - 18, y + height / 2 - 7);
         if (!compact && EmailPrompt)
@@ -186,7 +195,7 @@ int TGraphicalState::drawBox(int x, int y, int boxWidth, bool compact)
     return y + height + StageGap;
 }
 
-void TGraphicalState::drawCaption(QPainter& p, int x, int y, int h, QRgb colour) const
+void TGraphicalState::drawCaption(QPainter& p, int x, int y, int h, int boxWidth, QRgb colour) const
 {
     const QFont font = StageFont();
     const QFontMetrics metrics(font, p.device());
@@ -194,8 +203,10 @@ void TGraphicalState::drawCaption(QPainter& p, int x, int y, int h, QRgb colour)
     p.setPen(QColor::fromRgba(colour));
     const int n = Lines.size();
     const int th = metrics.height();
+    // A line wrapped for a wider layout than the present one is shortened inside its box.
+    const int room = captionRoom(boxWidth);
     for (int i = 0; i < n; ++i) {
-        const QString& text = Lines.at(i);
+        const QString text = metrics.elidedText(Lines.at(i), Qt::ElideRight, room);
         const int tw = metrics.horizontalAdvance(text);
         const int top = n == 1 ? y + h / 2 - th / 2 : y + (i + 1) * ((h - 10) / n) - th / 2;
         p.drawText(x - tw / 2, top + metrics.ascent(), text);
@@ -220,7 +231,7 @@ void TGraphicalState::DrawHover(bool boxHover, bool iconHover)
             fillOpaque(p, left - 3, top - 3, right + 11, bottom + 3, background());
             fillRounded(p, left - 3, top - 3, right + 3, bottom + 3, 7, BorderHover);
             fillRounded(p, left, top, right, bottom, 5, BoxFill());
-            drawCaption(p, left + h, top, height, Caption);
+            drawCaption(p, left + h, top, height, right - left, Caption);
             if (Completed)
                 drawPicture(p, TStagePicture::TickLarge, left + 2 * h - 18, top + height / 2 - 7,
                             100.0 / 255.0);

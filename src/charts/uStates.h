@@ -78,7 +78,8 @@ public:
     int BoxHeight = 0;
     int LayoutWidth = 0;
 
-    void WrapCaption(int width);
+    // Words wider than breakWidth (width when not given) are broken into pieces that fit it.
+    void WrapCaption(int width, int breakWidth = -1);
     // Returns the height the stage takes in a column: its box and the gap below it.
     int Measure(int width);
     // The box centred on column x with its top at y; both return the y of the next box.
@@ -93,6 +94,6 @@ public:
 
 private:
     int drawBox(int x, int y, int boxWidth, bool compact);
-    void drawCaption(QPainter& p, int x, int y, int h, QRgb colour) const;
+    void drawCaption(QPainter& p, int x, int y, int h, int boxWidth, QRgb colour) const;
     QRgb background() const;
 };

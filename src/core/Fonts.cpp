@@ -17,7 +17,10 @@ void LoadApplicationFonts()
     if (loaded)
         return;
     loaded = true;
-    for (const char* path : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
+    // Only the regular face: the bold file's outlines are drawn thin on bold-wide advances (only its
+    // embedded bitmaps are bold), so bold text came out light and loosely spaced. Bold is made from
+    // the regular outlines instead, which is heavy and evenly spaced at every size.
+    for (const char* path : {"/usr/share/wine/fonts/tahoma.ttf"}) {
         if (!QFile::exists(QString::fromLatin1(path)))
             continue;
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(path));

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QToolButton>
@@ -112,6 +113,8 @@ TOrdersTree::TOrdersTree(TfrmMainPellomarAlpha& main) : QObject(&main), m(main)
     if (auto* delegate = qobject_cast<THtmlItemDelegate*>(tree->itemDelegate()))
         delegate->setRowHeight(30);
     connect(tree, &QTreeWidget::itemSelectionChanged, this, &TOrdersTree::onSelectionChanged);
+    // A click on empty space below the rows keeps the selection, as desktop lists do.
+    tree->viewport()->installEventFilter(this);
     connect(tree, &QTreeWidget::itemCollapsed, this, &TOrdersTree::onItemCollapsed);
     // The expanded order rows are known without walking all rows.
     connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
@@ -273,6 +276,18 @@ void TOrdersTree::onSelectionChanged()
     } catch (...) {
         // The right half keeps what it showed.
     }
+}
+
+bool TOrdersTree::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m.treeBrevanta->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
+         event->type() == QEvent::MouseButtonRelease)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!m.treeBrevanta->itemAt(mouse->position().toPoint()))
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TOrdersTree::onItemCollapsed(QTreeWidgetItem* item)

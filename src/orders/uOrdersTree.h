@@ -35,6 +35,9 @@ public:
     static QString OrderNumberCaption(const TOrder* order);
     static QString ItemCaption(const TOrderItem* item);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onSelectionChanged();
     void onItemCollapsed(QTreeWidgetItem* item);

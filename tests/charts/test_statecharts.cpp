@@ -446,6 +446,49 @@ private slots:
         QCOMPARE(surface.pixel(0, 0), chart.Background);
     }
 
+    // A caption of one long word stays inside its box: broken to the box's width at the first layout,
+    // shortened when a later layout makes the box narrower; no caption ink beside the box.
+    void longWordStaysInsideItsBox_data()
+    {
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("normal") << false;
+        QTest::newRow("compact") << true;
+    }
+    void longWordStaysInsideItsBox()
+    {
+        QFETCH(bool, compact);
+        QImage surface(320, 50, QImage::Format_ARGB32);
+        TGraphicalStateChart chart(nullptr, nullptr, false);
+        chart.Surface = &surface;
+        chart.AddStage("Acknowledgement/Re-dispatch/Confirmation/Paperwork", false, 0, 0, "", true, false,
+                       false, false);
+        TGraphicalState* stage = chart.Stages.first();
+        auto inkBesideTheBox = [&](int width) {
+            const TPixelRect box = stage->BoxRect;
+            int ink = 0;
+            for (int y = box.Top; y < box.Bottom; ++y)
+                for (int x = 0; x < width; ++x)
+                    if ((x < box.Left - 4 || x >= box.Right + 4) && surface.pixel(x, y) != chart.Background)
+                        ++ink;
+            return ink;
+        };
+        const auto layout = [&](int width) {
+            if (compact)
+                chart.LayoutCompact(width, 1);
+            else
+                chart.Layout(width, 1);
+        };
+        layout(320);
+        QVERIFY(stage->Lines.size() > 1);
+        const QFontMetrics metrics(StageLook::StageFont(), &surface);
+        for (const QString& line : stage->Lines)
+            QVERIFY2(metrics.horizontalAdvance(line) < stage->BoxRect.Right - stage->BoxRect.Left,
+                     qPrintable(line));
+        QCOMPARE(inkBesideTheBox(320), 0);
+        layout(160);
+        QCOMPARE(inkBesideTheBox(160), 0);
+    }
+
     void compactLayout()
     {
         TestDatabase db;

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "core/DateTimeUtils.h"
+#include "core/Fonts.h"
 #include "core/IniFile.h"
 #include "core/Settings.h"
 #include "core/uOrders.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QTimer>
@@ -271,6 +273,40 @@ private slots:
         QVERIFY(!module.Connect());
         QVERIFY(junk.open(QIODevice::ReadOnly));
         QCOMPARE(junk.readAll(), text);
+    }
+
+    // Bold text carries clearly more ink than regular text of the same size over the same advance,
+    // at every size the windows use.
+    void boldTextIsHeavy_data()
+    {
+        QTest::addColumn<double>("points");
+        for (double points : {8.0, 9.0, 10.0, 12.0})
+            QTest::newRow(qPrintable(QString::number(points))) << points;
+    }
+    void boldTextIsHeavy()
+    {
+        QFETCH(double, points);
+        const QString text = QStringLiteral("Customer Orders (3) 110/9476-0738 Today");
+        auto inkPerPixelOfAdvance = [&](bool bold) {
+            const QFont font = TahomaFont(points, bold);
+            QImage image(600, 60, QImage::Format_ARGB32);
+            image.setDotsPerMeterX(3780);
+            image.setDotsPerMeterY(3780);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(4, 40, text);
+            p.end();
+            double ink = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    ink += 255 - qGray(image.pixel(x, y));
+            return ink / QFontMetrics(font, &image).horizontalAdvance(text);
+        };
+        const double regular = inkPerPixelOfAdvance(false);
+        const double bold = inkPerPixelOfAdvance(true);
+        QVERIFY2(bold > regular * 1.3, qPrintable(QString("bold %1, regular %2").arg(bold).arg(regular)));
     }
 
     void messageBoxCapture()

@@ -163,6 +163,11 @@ private slots:
         w.treeBrevanta->setCurrentItem(rowOf(w, "P-2004-345")->child(1));
         QCOMPARE(order->Chart()->Stages.at(0)->Text, QString("changed"));
         QCOMPARE(w.CurrentOrder, order);
+        // A click on empty space below the rows keeps the order selected.
+        QTest::mouseClick(w.treeBrevanta->viewport(), Qt::LeftButton, {},
+                          QPoint(20, w.treeBrevanta->viewport()->height() - 3));
+        QCOMPARE(w.CurrentOrder, order);
+        QCOMPARE(w.treeBrevanta->selectedItems().size(), 1);
         // Narrow: the memo panel hides, but the memos are still loaded.
         w.resize(800, 700);
         QTest::qWait(50);
@@ -261,6 +266,14 @@ private slots:
                 red = red || (qRed(text.pixel(x, y)) > 200 && qGreen(text.pixel(x, y)) < 120);
         QVERIFY(red);
         moveOver(w.imgOrderProgress, QPoint(2, 2));
+        QCOMPARE(strip(), before);
+        // Another order shown: the line no longer speaks of the stage of the one before.
+        moveOver(w.imgOrderProgress, centreOf(w.OrderProgressChart->Stages.at(1)));
+        QVERIFY(strip() != before);
+        QVERIFY(select(w, "PO-ELE-041234"));
+        QCOMPARE(strip(), before);
+        moveOver(w.imgOrderProgress, centreOf(w.OrderProgressChart->Stages.at(1)));
+        w.treeBrevanta->clearSelection();
         QCOMPARE(strip(), before);
     }
 
