@@ -13,7 +13,9 @@
 #include "help/uHelp.h"
 #include "orders/uBox32.h"
 #include "orders/uClasses.h"
+#include "orders/uMemos.h"
 #include "orders/uOrderDetails.h"
+#include "orders/uOrdersTree.h"
 
 #include <QAction>
 #include <QApplication>
@@ -141,6 +143,11 @@ TfrmMainPellomarAlpha::TfrmMainPellomarAlpha(const QStringList& arguments, QWidg
 
 TfrmMainPellomarAlpha::~TfrmMainPellomarAlpha()
 {
+    // The controllers stop watching the window's widgets before the widgets go, since those send
+    // events (focus, hide) while they are torn down; the tree rows read the orders, so they go first.
+    m_tree->Detach();
+    treeBrevanta->clear();
+    m_memos->Detach();
     CurrentOrder = nullptr;
     OrderProgressChart = nullptr;
     FreeAllItems(LoadedOrders);

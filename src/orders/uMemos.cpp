@@ -19,6 +19,12 @@ namespace {
 const QColor kPanelColour(0xDA, 0xE2, 0xF4);
 }
 
+void TMemoPanel::Detach()
+{
+    m.lblTasks->removeEventFilter(this);
+    m.edTasks->removeEventFilter(this);
+}
+
 TMemoPanel::TMemoPanel(TfrmMainPellomarAlpha& main) : QObject(&main), m(main)
 {
     QTreeWidget* list = m.treeTasklist;

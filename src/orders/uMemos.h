@@ -11,6 +11,8 @@ class TMemoPanel : public QObject
     Q_OBJECT
 public:
     explicit TMemoPanel(TfrmMainPellomarAlpha& main);
+    // Stops watching the main window's widgets, which is being torn down.
+    void Detach();
 
     void ShowMemoPanel();
     void HideMemoPanel();

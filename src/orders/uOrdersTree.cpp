@@ -91,6 +91,12 @@ private:
 
 } // namespace
 
+void TOrdersTree::Detach()
+{
+    m.treeBrevanta->viewport()->removeEventFilter(this);
+    disconnect(m.treeBrevanta, nullptr, this, nullptr);
+}
+
 TOrdersTree::TOrdersTree(TfrmMainPellomarAlpha& main) : QObject(&main), m(main)
 {
     QTreeWidget* tree = m.treeBrevanta;

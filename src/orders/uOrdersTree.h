@@ -16,6 +16,8 @@ class TOrdersTree : public QObject
     Q_OBJECT
 public:
     explicit TOrdersTree(TfrmMainPellomarAlpha& main);
+    // Stops watching the main window's widgets, which is being torn down.
+    void Detach();
 
     static constexpr int PositionRole = Qt::UserRole + 1; // the row's position in the tree
     static constexpr int ImageRole = Qt::UserRole + 2;    // first picture of an order row's pair
