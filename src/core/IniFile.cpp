@@ -2,54 +2,143 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QTextStream>
+#include <QStringDecoder>
+
+namespace {
+
+// Blanks as the profile functions skip them; ^Z is the end-of-file mark of old DOS files.
+bool isIniSpace(QChar c)
+{
+    return c.isSpace() || c == QChar(0x1A);
+}
+
+QStringView trimmedIni(QStringView text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && isIniSpace(text[begin]))
+        ++begin;
+    while (end > begin && isIniSpace(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool isQuote(QChar c)
+{
+    return c == QLatin1Char('"') || c == QLatin1Char('\'');
+}
+
+bool isEnclosedInQuotes(const QString& value)
+{
+    return value.size() >= 2 && isQuote(value.front()) && value.back() == value.front();
+}
+
+// Windows-1252 is Latin-1 except for 0x80..0x9F; its five unused bytes keep their own code point so that
+// every byte reads as a character of its own and is written back as it was.
+QString fromWindows1252(QByteArrayView bytes)
+{
+    static const char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char byte : bytes) {
+        const uchar b = uchar(byte);
+        *out++ = (b >= 0x80 && b < 0xA0) ? QChar(high[b - 0x80]) : QChar(b);
+    }
+    return text;
+}
+
+// Decoded by hand: the text must keep exactly the units of the file, and a broken file must be told.
+QString fromUtf16(QByteArrayView bytes, bool bigEndian, bool* asItStands)
+{
+    const qsizetype units = bytes.size() / 2;
+    QString text(units, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < units; ++i) {
+        const char16_t first = uchar(bytes[2 * i]), second = uchar(bytes[2 * i + 1]);
+        *out++ = QChar(bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first));
+    }
+    *asItStands = bytes.size() % 2 == 0;
+    for (qsizetype i = 0; i < units && *asItStands; ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < units && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            *asItStands = false;
+    }
+    return text;
+}
+
+QString decodeText(const QByteArray& bytes, bool* asItStands)
+{
+    *asItStands = true;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return fromUtf16(QByteArrayView(bytes).sliced(2), bytes.startsWith('\xFE'), asItStands);
+    QByteArrayView body(bytes);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        body = body.sliced(3);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = utf8(body);
+    return utf8.hasError() ? fromWindows1252(body) : text;
+}
+
+} // namespace
 
 IniFile::IniFile(const QString& fileName) : m_fileName(fileName) {}
 
 void IniFile::load()
 {
     m_sections.clear();
+    m_sectionIndex.clear();
+    m_readAsItStands = true;
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QString content = QString::fromUtf8(file.readAll());
-    Section* current = nullptr;
-    for (QString line : content.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const QString trimmed = line.trimmed();
-        if (trimmed.startsWith('[') && trimmed.contains(']')) {
-            const QString name = trimmed.mid(1, trimmed.indexOf(']') - 1).trimmed();
-            current = &sectionFor(name);
+    const QString content = decodeText(file.readAll(), &m_readAsItStands);
+    const QStringView all(content);
+    int current = -1;
+    for (qsizetype pos = 0; pos < all.size();) {
+        qsizetype end = pos;
+        while (end < all.size() && all[end] != QLatin1Char('\n') && all[end] != QLatin1Char('\r'))
+            ++end;
+        const QStringView line = all.mid(pos, end - pos);
+        pos = end + 1;
+        if (end + 1 < all.size() && all[end] == QLatin1Char('\r') && all[end + 1] == QLatin1Char('\n'))
+            ++pos;
+
+        const QStringView trimmed = trimmedIni(line);
+        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.contains(QLatin1Char(']'))) {
+            const QStringView name = trimmed.mid(1, trimmed.indexOf(QLatin1Char(']')) - 1);
+            current = sectionFor(trimmedIni(name).toString());
             continue;
         }
         if (trimmed.isEmpty())
             continue;
-        if (!current) {
-            m_sections.prepend(Section{});
-            current = &m_sections.first();
-        }
-        const int eq = line.indexOf('=');
-        if (eq < 0 || trimmed.startsWith(';')) {
-            current->entries.append(Entry{line, QString(), true});
+        if (current < 0)
+            current = sectionFor(QString());
+        Section& section = m_sections[current];
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0 || trimmed.startsWith(QLatin1Char(';'))) {
+            section.entries.append(Entry{line.toString(), QString(), true});
             continue;
         }
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        bool replaced = false;
-        for (Entry& e : current->entries) {
-            if (!e.isComment && e.key.compare(key, Qt::CaseInsensitive) == 0) {
-                replaced = true; // the first occurrence wins, as the profile functions read it
-                break;
-            }
+        const QString key = trimmedIni(line.left(eq)).toString();
+        const QString folded = key.toCaseFolded();
+        if (section.keyIndex.contains(folded)) {
+            // The first occurrence wins, as the profile functions read it; the later line stays as it is.
+            section.entries.append(Entry{line.toString(), QString(), true});
+            continue;
         }
-        if (!replaced)
-            current->entries.append(Entry{key, value, false});
+        section.keyIndex.insert(folded, int(section.entries.size()));
+        section.entries.append(Entry{key, trimmedIni(line.mid(eq + 1)).toString(), false});
     }
 }
 
 bool IniFile::save() const
 {
+    if (!m_readAsItStands)
+        return false;
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -76,39 +165,49 @@ QString IniFile::text() const
     return out;
 }
 
-const IniFile::Section* IniFile::findSection(const QString& name) const
+int IniFile::findSection(const QString& name) const
 {
-    for (const Section& s : m_sections)
-        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
+    return m_sectionIndex.value(name.toCaseFolded(), -1);
 }
 
-IniFile::Section& IniFile::sectionFor(const QString& name)
+const IniFile::Entry* IniFile::findEntry(const QString& section, const QString& key) const
 {
-    for (Section& s : m_sections)
-        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            return s;
-    m_sections.append(Section{name, {}});
-    return m_sections.last();
+    const int s = findSection(section);
+    if (s < 0)
+        return nullptr;
+    const int e = m_sections[s].keyIndex.value(key.toCaseFolded(), -1);
+    return e < 0 ? nullptr : &m_sections[s].entries[e];
+}
+
+int IniFile::sectionFor(const QString& name)
+{
+    const QString folded = name.toCaseFolded();
+    const auto found = m_sectionIndex.constFind(folded);
+    if (found != m_sectionIndex.constEnd())
+        return found.value();
+    m_sections.append(Section{name, {}, {}});
+    m_sectionIndex.insert(folded, int(m_sections.size() - 1));
+    return int(m_sections.size() - 1);
+}
+
+void IniFile::indexSections()
+{
+    m_sectionIndex.clear();
+    for (int i = 0; i < m_sections.size(); ++i)
+        m_sectionIndex.insert(m_sections[i].name.toCaseFolded(), i);
 }
 
 bool IniFile::contains(const QString& section, const QString& key) const
 {
-    if (const Section* s = findSection(section))
-        for (const Entry& e : s->entries)
-            if (!e.isComment && e.key.compare(key, Qt::CaseInsensitive) == 0)
-                return true;
-    return false;
+    return findEntry(section, key) != nullptr;
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
 {
-    if (const Section* s = findSection(section))
-        for (const Entry& e : s->entries)
-            if (!e.isComment && e.key.compare(key, Qt::CaseInsensitive) == 0)
-                return e.value;
-    return def;
+    const Entry* e = findEntry(section, key);
+    if (!e)
+        return def;
+    return isEnclosedInQuotes(e->value) ? e->value.mid(1, e->value.size() - 2) : e->value;
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const
@@ -134,16 +233,21 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
     // A value is one line; line breaks would split it into a stray key on reading.
-    QString oneLine = value;
-    oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace('\r', ' ').replace('\n', ' ');
-    Section& s = sectionFor(section);
-    for (Entry& e : s.entries) {
-        if (!e.isComment && e.key.compare(key, Qt::CaseInsensitive) == 0) {
-            e.value = oneLine;
-            return;
-        }
+    QString stored = value;
+    stored.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace('\r', ' ').replace('\n', ' ');
+    // Reading drops blanks at the ends and one pair of enclosing quotes; a pair of quotes keeps them.
+    if (!stored.isEmpty() &&
+        (isIniSpace(stored.front()) || isIniSpace(stored.back()) || isEnclosedInQuotes(stored)))
+        stored = '"' + stored + '"';
+    Section& s = m_sections[sectionFor(section)];
+    const QString folded = key.toCaseFolded();
+    const auto found = s.keyIndex.constFind(folded);
+    if (found != s.keyIndex.constEnd()) {
+        s.entries[found.value()].value = stored;
+        return;
     }
-    s.entries.append(Entry{key, oneLine, false});
+    s.keyIndex.insert(folded, int(s.entries.size()));
+    s.entries.append(Entry{key, stored, false});
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value)
@@ -159,8 +263,9 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value)
 QStringList IniFile::sectionKeys(const QString& section) const
 {
     QStringList keys;
-    if (const Section* s = findSection(section))
-        for (const Entry& e : s->entries)
+    const int s = findSection(section);
+    if (s >= 0)
+        for (const Entry& e : m_sections[s].entries)
             if (!e.isComment)
                 keys << e.key;
     return keys;
@@ -168,7 +273,9 @@ QStringList IniFile::sectionKeys(const QString& section) const
 
 void IniFile::eraseSection(const QString& section)
 {
-    for (int i = 0; i < m_sections.size(); ++i)
-        if (m_sections[i].name.compare(section, Qt::CaseInsensitive) == 0)
-            m_sections.remove(i--);
+    const int s = findSection(section);
+    if (s < 0)
+        return;
+    m_sections.remove(s);
+    indexSections();
 }
