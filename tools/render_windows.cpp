@@ -1,6 +1,9 @@
 // Draws the program's windows to PNG files so they can be looked at without a desktop:
 // render_windows <folder>
+// (the main window is drawn at its minimum size and wider, with the sample orders)
 #include "core/Fonts.h"
+#include "core/uMain.h"
+#include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uSplash.h"
 #include "help/uHelp.h"
@@ -9,8 +12,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTreeWidget>
 
 int main(int argc, char* argv[])
 {
@@ -57,5 +63,42 @@ int main(int argc, char* argv[])
     notes.CustomerOrderNo = QStringLiteral("P-2004-345");
     notes.memoNotes->setPlainText(QStringLiteral("Deliver to the side entrance; call ahead."));
     save(notes, "notes");
+
+    // The main window with the sample orders and one long-named customer, at its minimum size and
+    // wider, with an order selected.
+    QTemporaryDir programDir;
+    qputenv("PELLOMAR_PROGRAM_DIR", QFile::encodeName(programDir.path()));
+    {
+        QFile settings(programDir.filePath(QStringLiteral("PellomarBrevantaLite.ini")));
+        settings.open(QIODevice::WriteOnly);
+        settings.write("[Preferences]\r\nShowTutorial=0\r\nShowTips=0\r\nFirstRun=0\r\n"
+                       "[Registration]\r\nName=Anna Field\r\nCompany=Field Electronics Ltd\r\n");
+        QFile marker(programDir.filePath(QStringLiteral("install.tmp")));
+        marker.open(QIODevice::WriteOnly);
+    }
+    QFile::copy(QStringLiteral(PELLOMAR_SOURCE_DIR "/resources/Style.plm"),
+                programDir.filePath(QStringLiteral("Style.plm")));
+    MessageBoxHook::setCapture(true);
+    TfrmMainPellomarAlpha window(QStringList{});
+    TdmOrders module;
+    window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!window.OrdersLoadedAtStart && waited.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    Db::exec(QStringLiteral("update Customers set FullName = 'Mrs. Bartholomea Wolfeschlegelsteinhausen-"
+                            "Bergerdorff (sample)', CompanyName = 'Rexmith International Trading and "
+                            "Distribution Pty Ltd' where CompanyName = 'Rexmith Pty Ltd'"));
+    window.ReloadOrders();
+    if (QTreeWidgetItem* row = window.treeBrevanta->topLevelItem(0))
+        window.treeBrevanta->setCurrentItem(row);
+    for (const QSize size : {window.minimumSize(), QSize(900, 640), QSize(1200, 760)}) {
+        window.resize(size);
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+        window.grab().save(
+            QDir(folder).filePath(QStringLiteral("main_%1x%2.png").arg(size.width()).arg(size.height())));
+    }
+    window.close();
     return 0;
 }

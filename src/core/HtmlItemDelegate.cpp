@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -56,6 +58,32 @@ QString THtmlItemDelegate::PlainText(const QString& caption)
     return doc.toPlainText();
 }
 
+void THtmlItemDelegate::ElideToWidth(QTextDocument& document, int width)
+{
+    document.setTextWidth(-1);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        // "<br>" makes a line break inside the block: each line is shortened on its own, in its format.
+        const QStringList lines = block.text().split(QChar::LineSeparator);
+        int start = block.position() + block.text().size();
+        for (int i = int(lines.size()) - 1; i >= 0; --i) {
+            const QString& line = lines.at(i);
+            start -= int(line.size());
+            if (!line.isEmpty()) {
+                QTextCursor cursor(&document);
+                cursor.setPosition(start + 1);
+                const QTextCharFormat format = cursor.charFormat();
+                const QFontMetrics metrics(format.font().resolve(document.defaultFont()));
+                if (metrics.horizontalAdvance(line) > width) {
+                    cursor.setPosition(start);
+                    cursor.setPosition(start + int(line.size()), QTextCursor::KeepAnchor);
+                    cursor.insertText(metrics.elidedText(line, Qt::ElideRight, qMax(0, width)), format);
+                }
+            }
+            --start; // the separator before this line
+        }
+    }
+}
+
 void THtmlItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const
 {
@@ -76,6 +104,7 @@ void THtmlItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     doc.setDocumentMargin(0);
     doc.setHtml(ToRichText(caption));
     const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    ElideToWidth(doc, textRect.width() - 4);
     painter->save();
     painter->translate(textRect.left() + 2,
                        textRect.top() + qMax(0, (textRect.height() - int(doc.size().height())) / 2));

@@ -2,6 +2,8 @@
 
 #include <QStyledItemDelegate>
 
+class QTextDocument;
+
 // Draws tree captions written as "<html>Name<br><font color=clGray>Company</font>", mapping the colour
 // names clGray, clNavy, clRed ... to real colours. Every tree list of the program uses it.
 class THtmlItemDelegate : public QStyledItemDelegate
@@ -22,6 +24,10 @@ public:
     static QString ToRichText(const QString& caption);
     // The plain text of a caption (what a reader sees).
     static QString PlainText(const QString& caption);
+
+    // Shortens every line of the document that is wider than width with "…", keeping its look, so
+    // that a long name stops short of the next column instead of being cut off.
+    static void ElideToWidth(QTextDocument& document, int width);
 
     // A fixed height for every row (0: as tall as the caption needs).
     void setRowHeight(int height) { m_rowHeight = height; }

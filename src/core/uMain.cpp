@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 TfrmMainPellomarAlpha* frmMainPellomarAlpha = nullptr;
 
@@ -436,13 +437,11 @@ void TfrmMainPellomarAlpha::writeTest()
     test.writeString(QStringLiteral("Test"), QStringLiteral("Test"), QStringLiteral("Test"));
     if (!test.save()) {
         ++WriteTestWarnings;
-        ShowMessageBox(
-            QStringLiteral(
-                "Pellomar has detected it may not be able to run correctly due to being unable to save "
-                "information to the Pellomar program directory.\r\n\r\nPlease note that Pellomar "
-                "requires that you have Administrator access on your User Account for it to run "
-                "normally."),
-            mtError, mbOK);
+        m_startupErrors << QStringLiteral(
+            "Pellomar has detected it may not be able to run correctly due to being unable to save "
+            "information to the Pellomar program directory.\r\n\r\nPlease note that Pellomar "
+            "requires that you have Administrator access on your User Account for it to run "
+            "normally.");
     }
 }
 
@@ -486,9 +485,8 @@ void TfrmMainPellomarAlpha::StartupSequence()
     if (!StartupDone) {
         Checkpoint(37);
         if (!dmOrders || !dmOrders->Connect())
-            ShowMessageBox(
-                QStringLiteral("An Error occurred while Pellomar was initialising the Database Link."),
-                mtError, mbOK);
+            m_startupErrors << QStringLiteral(
+                "An Error occurred while Pellomar was initialising the Database Link.");
         Checkpoint(38);
         createCharts();
         Checkpoint(39);
@@ -505,6 +503,7 @@ void TfrmMainPellomarAlpha::StartupSequence()
     ArrangeChartArea();
     RepaintChartArea();
     cbSampleOrders->setChecked(Settings.DemoEntryAdded);
+    showStartupErrors();
     Checkpoint(43);
 
     showTutorialAndTips();
@@ -526,6 +525,20 @@ void TfrmMainPellomarAlpha::StartupSequence()
         PendingActOrder = true;
     ModalFormOpen() = false;
     Checkpoint(48);
+}
+
+void TfrmMainPellomarAlpha::showStartupErrors()
+{
+    if (m_startupErrors.isEmpty())
+        return;
+    // The warnings of the write test and the database link wait until the window is drawn, so they
+    // do not sit over a blank window.
+    DrawUserAndEmail();
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const QStringList errors = std::exchange(m_startupErrors, {});
+    for (const QString& text : errors)
+        ShowMessageBox(text, mtError, mbOK);
 }
 
 void TfrmMainPellomarAlpha::showTutorialAndTips()

@@ -174,6 +174,8 @@ private:
     TOrderDetails* m_details = nullptr;
     TInstanceServer* m_instanceServer = nullptr;
     bool m_settingsSaved = false;
+    QStringList m_startupErrors; // shown once the window is drawn
+    void showStartupErrors();
 };
 
 extern TfrmMainPellomarAlpha* frmMainPellomarAlpha;

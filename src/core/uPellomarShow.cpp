@@ -236,9 +236,13 @@ int ShowCreatedFormModal(QDialog*& instance)
 
 namespace {
 
+std::function<void(const MessageBoxHook::Shown&)> g_observer;
+
 int captured(const QString& text, int icon, bool yesNo, bool standard)
 {
     g_shown.append(MessageBoxHook::Shown{text, icon, yesNo, standard});
+    if (g_observer)
+        g_observer(g_shown.last());
     if (g_echo)
         fprintf(stderr, "MESSAGE: %s\n",
                 qPrintable(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\\n"))));
@@ -363,6 +367,11 @@ bool capturing()
 {
     return g_capture;
 }
+void setObserver(std::function<void(const Shown&)> observer)
+{
+    g_observer = std::move(observer);
+}
+
 void queueAnswer(int result)
 {
     g_answers.enqueue(result);

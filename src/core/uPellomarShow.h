@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <utility>
 
 class QLabel;
@@ -105,6 +106,8 @@ void setCapture(bool on);
 void setEcho(bool on);
 bool capturing();
 void queueAnswer(int result);
+// Called with every captured box as it is shown (a test looks at the screen behind it).
+void setObserver(std::function<void(const Shown&)> observer);
 const QVector<Shown>& shown();
 QString lastText();
 void clear();

@@ -2,6 +2,7 @@
 
 #include "core/DialogArt.h"
 #include "core/Fonts.h"
+#include "core/SpacedCheckBox.h"
 #include "core/uPellomarShow.h"
 #include "orders/uClasses.h"
 
@@ -40,12 +41,12 @@ TfrmInvoicesAndPayments::TfrmInvoicesAndPayments(QWidget* parent) : QDialog(pare
     imgMain->setGeometry(0, 0, 454, 328);
     imgMain->setPixmap(QPixmap::fromImage(background));
 
-    cbInvoiced = new QCheckBox(QStringLiteral("The customer \r\nhas been invoiced"), this);
+    cbInvoiced = new TSpacedCheckBox(QStringLiteral("The customer \r\nhas been invoiced"), this);
     cbInvoiced->setObjectName(QStringLiteral("cbInvoiced"));
     cbInvoiced->move(48, 96);
     cbInvoiced->setFont(TahomaFont(10));
     cbInvoiced->adjustSize();
-    cbPaid = new QCheckBox(QStringLiteral("Full payment \r\nhas been received"), this);
+    cbPaid = new TSpacedCheckBox(QStringLiteral("Full payment \r\nhas been received"), this);
     cbPaid->setObjectName(QStringLiteral("cbPaid"));
     cbPaid->move(48, 152);
     cbPaid->setFont(TahomaFont(10));

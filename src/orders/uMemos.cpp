@@ -34,6 +34,11 @@ TMemoPanel::TMemoPanel(TfrmMainPellomarAlpha& main) : QObject(&main), m(main)
     list->setRootIsDecorated(false);
     list->setIndentation(0);
     list->setUniformRowHeights(true);
+    // Long memos are shortened with dots inside the panel; it never scrolls sideways.
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setTextElideMode(Qt::ElideRight);
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     list->setFont(TahomaFont(8));
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setFocusPolicy(Qt::NoFocus);

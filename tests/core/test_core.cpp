@@ -2,6 +2,7 @@
 
 #include "core/DateTimeUtils.h"
 #include "core/Fonts.h"
+#include "core/HtmlItemDelegate.h"
 #include "core/IniFile.h"
 #include "core/Settings.h"
 #include "core/uOrders.h"
@@ -13,6 +14,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSqlRecord>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
@@ -307,6 +310,38 @@ private slots:
         const double regular = inkPerPixelOfAdvance(false);
         const double bold = inkPerPixelOfAdvance(true);
         QVERIFY2(bold > regular * 1.3, qPrintable(QString("bold %1, regular %2").arg(bold).arg(regular)));
+    }
+
+    // Tree captions wider than their column are shortened line by line with "…"; each line keeps its
+    // colour, and a caption that fits is left alone.
+    void htmlCaptionsElideLineByLine()
+    {
+        const QString caption =
+            QStringLiteral("<html>Mrs. Bartholomea Wolfeschlegelsteinhausen (sample)<br>"
+                           "<font color=clGray>Rexmith International Trading Pty Ltd</font>");
+        QTextDocument doc;
+        doc.setDefaultFont(TahomaFont(8));
+        doc.setDocumentMargin(0);
+        doc.setHtml(THtmlItemDelegate::ToRichText(caption));
+        THtmlItemDelegate::ElideToWidth(doc, 120);
+        const QStringList lines = doc.toRawText().split(QChar::LineSeparator);
+        QCOMPARE(lines.size(), 2);
+        const QFontMetrics metrics(TahomaFont(8));
+        for (const QString& line : lines) {
+            QVERIFY2(line.endsWith(QChar(0x2026)), qPrintable(line));
+            QVERIFY2(metrics.horizontalAdvance(line) <= 120, qPrintable(line));
+        }
+        QVERIFY(lines[0].startsWith("Mrs. Barth"));
+        QVERIFY(lines[1].startsWith("Rexmith"));
+        QTextCursor cursor(&doc);
+        cursor.setPosition(int(lines[0].size()) + 3);
+        QCOMPARE(cursor.charFormat().foreground().color(), QColor("#808080"));
+
+        QTextDocument fits;
+        fits.setDefaultFont(TahomaFont(8));
+        fits.setHtml(THtmlItemDelegate::ToRichText("<html>Ann<br><font color=clGray>Co</font>"));
+        THtmlItemDelegate::ElideToWidth(fits, 120);
+        QCOMPARE(fits.toRawText(), QString("Ann") + QChar::LineSeparator + "Co");
     }
 
     void messageBoxCapture()

@@ -8,6 +8,7 @@
 #include "core/uPellomarShow.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSqlRecord>
@@ -258,6 +259,33 @@ private slots:
         saved.load();
         QVERIFY(saved.contains("Position", "Width"));
         QVERIFY(saved.contains("Preferences", "OrderPrintoutAdditionalText"));
+    }
+
+    // The start-up warnings appear over a drawn window, not a blank one.
+    void startupWarningsOverADrawnWindow()
+    {
+        MainWindowFixture f;
+        QVERIFY(QDir().mkpath(f.dir.file("PellomarBrevantaLite.mdb"))); // the database cannot open
+        auto inked = [](const QImage& image) {
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) < 230)
+                        return true;
+            return false;
+        };
+        bool titleDrawn = false, todayDrawn = false, shown = false;
+        MessageBoxHook::setObserver([&](const MessageBoxHook::Shown& box) {
+            if (!box.text.contains("Database Link"))
+                return;
+            shown = true;
+            titleDrawn = inked(f.window->imgBrevantaTitle->Bitmap());
+            todayDrawn = inked(f.window->imgToday->Bitmap());
+        });
+        f.start();
+        MessageBoxHook::setObserver({});
+        QVERIFY(shown);
+        QVERIFY(titleDrawn);
+        QVERIFY(todayDrawn);
     }
 
     // A program directory the user cannot write to: one warning, and the program still runs.

@@ -495,6 +495,37 @@ private slots:
         }
     }
 
+    // The two lines of each check box caption in the invoices dialog have air between them, and the
+    // caption takes the click.
+    void invoiceCheckBoxCaptionsHaveRoom()
+    {
+        TfrmInvoicesAndPayments dialog;
+        dialog.show();
+        for (QCheckBox* box : {dialog.cbInvoiced, dialog.cbPaid}) {
+            const QImage image = box->grab().toImage();
+            const int textLeft = 20;
+            QVector<bool> inked;
+            for (int y = 0; y < image.height(); ++y) {
+                bool ink = false;
+                for (int x = textLeft; x < image.width() && !ink; ++x)
+                    ink = qGray(image.pixel(x, y)) < 128;
+                inked << ink;
+            }
+            const int first = int(inked.indexOf(true));
+            const int last = int(inked.lastIndexOf(true));
+            int widestGap = 0, gap = 0;
+            for (int y = first; y <= last; ++y) {
+                gap = inked[y] ? 0 : gap + 1;
+                widestGap = qMax(widestGap, gap);
+            }
+            QVERIFY2(first >= 0 && widestGap >= 3,
+                     qPrintable(box->objectName() + QString(" gap %1").arg(widestGap)));
+            const bool before = box->isChecked();
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 10, box->height() - 4));
+            QCOMPARE(box->isChecked(), !before);
+        }
+    }
+
     void sampleOrdersCheckBoxAndDelete()
     {
         MainWindowFixture f(kQuiet, true);
