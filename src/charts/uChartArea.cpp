@@ -9,6 +9,7 @@
 #include "orders/uOrderLoading.h"
 #include "orders/uOrdersTree.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -27,8 +28,11 @@ TChartArea::TChartArea(TfrmMainPellomarAlpha& main) : QObject(&main), m(main)
 void TChartArea::ArrangeChartArea()
 {
     int w = m.imgMiddleBottom->width();
+    // The panel also waits until its link fits: the list inside it is 20 pixels narrower than the
+    // room beside the chart frame.
+    const int linkRoom = m.lblTasks->fontMetrics().horizontalAdvance(m.lblTasks->text()) + 20;
     if (w > FrameMaxWidth) {
-        if (w - FrameMaxWidth > MemoPanelMinExtra)
+        if (w - FrameMaxWidth > qMax(MemoPanelMinExtra, linkRoom))
             m.ShowMemoPanel();
         else if (m.MemoPanelShown())
             m.HideMemoPanel();

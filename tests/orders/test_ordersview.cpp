@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -492,6 +493,28 @@ private slots:
             QVERIFY2(shown.text.contains("memo"), qPrintable(shown.text));
             for (const char* raw : {"insert", "update", "Tasks", "readonly", "fetch"})
                 QVERIFY2(!shown.text.contains(raw, Qt::CaseInsensitive), qPrintable(shown.text));
+        }
+    }
+
+    // From the minimum size up: the memo panel shows only where its link fits, and neither list ever
+    // needs a sideways scroll bar.
+    void layoutFromMinimumSizeUp()
+    {
+        MainWindowFixture f(kQuiet, true);
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        QVERIFY(select(w, "P-2004-345"));
+        for (int width = w.minimumWidth(); width <= 1400; width += 40) {
+            w.resize(width, w.minimumHeight());
+            QTest::qWait(20);
+            const QString at = QString::number(width);
+            QVERIFY2(!w.treeBrevanta->horizontalScrollBar()->isVisible(), qPrintable(at));
+            if (!w.MemoPanelShown())
+                continue;
+            QVERIFY2(w.lblTasks->fontMetrics().horizontalAdvance(w.lblTasks->text()) <= w.lblTasks->width(),
+                     qPrintable(at));
+            QVERIFY2(!w.treeTasklist->horizontalScrollBar()->isVisible(), qPrintable(at));
+            QVERIFY2(w.imgTasks->geometry().right() < w.imgMiddleBottom->width(), qPrintable(at));
         }
     }
 
