@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TLookupList;
+class TOrder;
+
+// Step 2 of the new order wizard: the ordered items of the holder's order. Nothing is written here.
+class TfrmAddASubItem : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmAddASubItem(TOrder* order, const QString& currencySymbol, QWidget* parent = nullptr);
+
+    bool EditMode = false;
+    bool Prepared = false;
+    QStringList ItemEditLog;
+
+    // The problems of an entry as the add check lists them, each line ending in a line break.
+    static QString CheckNewEntry(const QString& category, const QString& price, const QString& quantity);
+
+    QLineEdit* edProductName;
+    QLineEdit* edProductModel;
+    QLabel* lblCurrencySymbol;
+    QLineEdit* edProductPrice;
+    QLabel* ElLabel1;
+    QLineEdit* edProductQuantity;
+    QListWidget* lbProducts;
+    QLabel* lblCount;
+    QPushButton* elbtnAddNewSubitem;
+    QPushButton* elbtnUpdateSubitem;
+    QPushButton* btnRemoveItem;
+    QTreeWidget* treeBrevanta;
+    QPushButton* btnCancel;
+    QPushButton* btnNext;
+
+    bool InCategoryLookup = false;
+    bool InModelLookup = false;
+    bool PendingEntry = false;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuildList();
+    void clearEntry();
+    void enterCategory();
+    void enterModel();
+    void leaveLookups();
+    void pickCategory(const QString& category);
+    void pickModel(const QString& model);
+    bool appendEntry(); // checks quantity and price; false after telling the user
+    void onAdd();
+    void onUpdate();
+    void onRemove();
+    void onNext();
+    void onSelectionChanged();
+    void afterListChange();
+
+    TOrder* m_order;
+    QString m_currency;
+    TLookupList* m_lookup;
+    bool m_rebuilding = false;
+    bool m_filling = false;
+    int m_lastSelectedRow = -1;
+};

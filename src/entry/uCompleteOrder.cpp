@@ -1,0 +1,236 @@
+#include "entry/uCompleteOrder.h"
+
+#include "charts/uStateCharts.h"
+#include "core/DialogKit.h"
+#include "core/Fonts.h"
+#include "core/HtmlItemDelegate.h"
+#include "core/ImageView.h"
+#include "core/Settings.h"
+#include "core/uOrders.h"
+#include "core/uPellomarShow.h"
+#include "entry/uAddASubItem.h"
+#include "entry/uLookupList.h"
+#include "entry/uMainAddAnOrder.h"
+#include "orders/uClasses.h"
+#include "orders/uOrderImages.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTreeWidget>
+
+using namespace DialogKit;
+
+namespace {
+// The icons of the two lists: 0 existing customer, 1 existing product, 2 new customer, 3 new product.
+QIcon summaryIcon(int index)
+{
+    static const int pictures[] = {0, 2, 4, 4};
+    static QHash<int, QIcon> cache;
+    if (!cache.contains(index)) {
+        QPixmap pixmap = QPixmap::fromImage(OrderImage(pictures[qBound(0, index, 3)] + (index >= 2 ? 1 : 0)));
+        cache.insert(index, QIcon(pixmap));
+    }
+    return cache.value(index);
+}
+
+QTreeWidget* summaryTree(QWidget* parent, const char* name, const QRect& geometry)
+{
+    auto* tree = place<QTreeWidget>(parent, name, geometry);
+    tree->setColumnCount(1);
+    tree->setHeaderHidden(true);
+    tree->setIconSize(QSize(28, 24));
+    tree->setFont(TahomaFont(8));
+    tree->setFocusPolicy(Qt::NoFocus);
+    tree->setSelectionMode(QAbstractItemView::NoSelection);
+    auto* delegate = new THtmlItemDelegate(tree);
+    delegate->setRowHeight(30);
+    tree->setItemDelegate(delegate);
+    tree->setStyleSheet(QStringLiteral("QTreeWidget { border: 1px solid #94A6D4; border-radius: 4px; }"));
+    return tree;
+}
+} // namespace
+
+TfrmCompleteOrder::TfrmCompleteOrder(TfrmMainAddAnOrder& step1, const TfrmAddASubItem* step2,
+                                     TSettings& settings, QWidget* parent)
+    : QDialog(parent), m_step1(step1), m_step2(step2), m_settings(settings)
+{
+    setObjectName(QStringLiteral("frmCompleteOrder"));
+    setWindowTitle(QStringLiteral("Pellomar Brevanta Lite: New Order  Step 4 of 4"));
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(710, 594);
+    setFont(TahomaFont(8));
+    auto* picture = place<QLabel>(this, "imgMain4", rect());
+    picture->setObjectName(QStringLiteral("imgMain4"));
+
+    treeCustomerOrder = MakeOrderPreviewTree(this, "treeCustomerOrder", QRect(9 + 16, 50, 432, 40));
+    m_chartScroll = place<QScrollArea>(this, "imgChartScroll", QRect(482, 62, 208, 200));
+    m_chartScroll->setFrameShape(QFrame::NoFrame);
+    m_chartScroll->setStyleSheet(QStringLiteral("QScrollArea { background: #FFF3DA; } QScrollBar:vertical { "
+                                                "width: 8px; } QScrollBar:horizontal { height: 8px; }"));
+    imgChart = new TImage32View(nullptr, QStringLiteral("imgChart"));
+    m_chartScroll->setWidget(imgChart);
+    treeCustomer = summaryTree(this, "treeCustomer", QRect(24, 315, 321, 230));
+    treeProducts = summaryTree(this, "treeProducts", QRect(360, 315, 330, 230));
+    btnCancel = place<QPushButton>(this, "btnCancel", QStringLiteral("Cancel"), QRect(548, 556, 75, 25));
+    btnFinish = place<QPushButton>(this, "btnFinish", QStringLiteral("Finish"), QRect(626, 556, 75, 25));
+    btnCancel->setAutoDefault(false);
+    btnFinish->setAutoDefault(false);
+    connect(btnFinish, &QPushButton::clicked, this, &TfrmCompleteOrder::onFinish);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmCompleteOrder::onCancel);
+}
+
+void TfrmCompleteOrder::fillTree(QTreeWidget* tree, const QVector<TSummaryRow>& rows)
+{
+    tree->clear();
+    for (const TSummaryRow& r : rows) {
+        auto* top = new QTreeWidgetItem(tree);
+        top->setText(0, r.Caption);
+        top->setIcon(0, summaryIcon(r.Icon));
+        for (const QString& child : r.Children)
+            (new QTreeWidgetItem(top))->setText(0, child);
+    }
+    tree->expandAll();
+}
+
+QVector<TSummaryRow> TfrmCompleteOrder::EditBasicsRows(const TfrmMainAddAnOrder& step1)
+{
+    const TOrder* o = step1.Order();
+    TSummaryRow top{0, QStringLiteral("<html>Order Basics: <font color=clGray>No changes</font>"), {}};
+    auto changed = [&](const QString& label, const QString& value) {
+        top.Children << QStringLiteral("<html><font color=\"clRed\">") + label +
+                            QStringLiteral(" </font><font color=\"clGray\">") + value +
+                            QStringLiteral("</font>");
+    };
+    if (o->CustomerID != step1.LoadedCustomerID)
+        top.Children << QStringLiteral("<html><font color=\"clRed\">Different Customer selected</font>");
+    if (o->CompanyName != step1.LoadedCompanyName)
+        changed(QStringLiteral("Company"), o->CompanyName);
+    if (o->FullName != step1.LoadedFullName)
+        changed(QStringLiteral("Name"), o->FullName);
+    if (o->Salutation != step1.LoadedSalutation)
+        changed(QStringLiteral("Salutation"), o->Salutation);
+    if (o->EmailAddress != step1.LoadedEmailAddress)
+        changed(QStringLiteral("E-mail"), o->EmailAddress);
+    if (o->CustomerOrderNo != step1.LoadedCustomerOrderNo)
+        changed(QStringLiteral("Customer's Order No."), o->CustomerOrderNo);
+    if (o->InternalOrderNo != step1.LoadedInternalOrderNo)
+        changed(QStringLiteral("Internal Order No."), o->InternalOrderNo);
+    if (o->OrderDueDate != step1.LoadedDueDate)
+        changed(QStringLiteral("Dispatch date"),
+                FormatDateTime(Regional::current().ShortDateFormat + ' ' + Regional::current().LongTimeFormat,
+                               o->OrderDueDate));
+    if (!top.Children.isEmpty())
+        top.Caption = QStringLiteral("<html>Order Basics: <font color=clRed>Changed</font>");
+    return {top};
+}
+
+QVector<TSummaryRow> TfrmCompleteOrder::EditItemRows(const QStringList& itemEditLog)
+{
+    TSummaryRow top{0, QStringLiteral("<html>Order Items: <font color=clGray>No changes</font>"), {}};
+    int removals = 0, additions = 0;
+    for (const QString& line : itemEditLog) {
+        if (line.startsWith(QLatin1String("Rem")))
+            ++removals;
+        else if (line.startsWith(QLatin1String("Add")))
+            ++additions;
+    }
+    if (removals > 0)
+        top.Children << QStringLiteral("<html>Deletions: <font color=\"clRed\">") +
+                            QString::number(removals) + QStringLiteral("</font>");
+    if (additions > 0)
+        top.Children << QStringLiteral("<html>Additions: <font color=\"clRed\">") +
+                            QString::number(additions) + QStringLiteral("</font>");
+    if (removals + additions > 0)
+        top.Caption = QStringLiteral("<html>Order Items: <font color=clRed>Changed</font>");
+    return {top};
+}
+
+void TfrmCompleteOrder::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (Shown)
+        return;
+    TOrder* order = m_step1.Order();
+    treeCustomerOrder->clear();
+    for (int i = 0; i < m_step1.treeCustomerOrder->topLevelItemCount(); ++i)
+        treeCustomerOrder->addTopLevelItem(m_step1.treeCustomerOrder->topLevelItem(i)->clone());
+
+    QImage image = Background(size(),
+                              EditMode ? QStringLiteral("Edit an existing Order: Summary")
+                                       : QStringLiteral("Add a new Order: Summary"),
+                              QStringLiteral("4 of 4"));
+    {
+        QPainter p(&image);
+        Panel(p, QRect(14, 98, 446, 160), InfoPanel, QStringLiteral("Order Items"));
+        Panel(p, QRect(474, 40, 224, 230), PreviewPanel, QStringLiteral("Order Progress"));
+        Label(p, 26, 290, QStringLiteral("Impending Changes"), true);
+        p.setPen(QColor::fromRgba(RuleColour));
+        p.drawLine(26, 306, width() - 26, 306);
+        Note(p, QRect(30, 124, 420, 120),
+             QString::number(order->Items.size()) + QStringLiteral(" item(s), ") +
+                 FormatMoney(
+                     [order] {
+                         double total = 0;
+                         for (const TOrderItem* item : order->Items)
+                             total += item->Quantity * item->Price;
+                         return total;
+                     }(),
+                     m_settings.CurrencySymbol) +
+                 QStringLiteral(" in all. Press Finish to store the order; nothing is stored before."));
+    }
+    findChild<QLabel*>(QStringLiteral("imgMain4"))->setPixmap(QPixmap::fromImage(image));
+
+    if (EditMode) {
+        fillTree(treeCustomer, EditBasicsRows(m_step1));
+        fillTree(treeProducts, EditItemRows(m_step2 ? m_step2->ItemEditLog : QStringList()));
+    } else {
+        QVector<TSummaryRow> customerRows, productRows;
+        Summary = BuildNewOrderSummary(*order, m_settings.CurrencySymbol, customerRows, productRows);
+        fillTree(treeCustomer, customerRows);
+        fillTree(treeProducts, productRows);
+    }
+    btnCancel->setText(QStringLiteral("Cancel"));
+    SummaryChart = order->Chart();
+    imgChart->SetBitmapSize(m_chartScroll->width() - 10, m_chartScroll->height() - 10, 0xFFFFF3DA);
+    SummaryChart->Surface = &imgChart->Bitmap();
+    SummaryChart->Layout(imgChart->Bitmap().width(), imgChart->Bitmap().height());
+    imgChart->resize(imgChart->Bitmap().size());
+    imgChart->update();
+    Shown = true;
+}
+
+void TfrmCompleteOrder::onFinish()
+{
+    TOrder* order = m_step1.Order();
+    try {
+        if (EditMode)
+            StoreEditedOrder(*order, m_step2 ? m_step2->ItemEditLog : QStringList(),
+                             m_step1.LoadedMasterStatesID);
+        else
+            StoreNewOrder(*order, Summary);
+    } catch (const DbError& e) {
+        // Nothing was written: the whole store is one transaction. The wizard stays as it is.
+        LogDbError(e);
+        ShowPlainMessage(
+            QStringLiteral("The order could not be stored: the database did not accept it.\r\n\r\n"
+                           "Nothing of it was saved and your entries are kept, so you can try "
+                           "again."));
+        return;
+    }
+    // The proposed number is used up only by an order that was stored with it.
+    if (m_step1.GeneratedInternalOrderNo == order->InternalOrderNo)
+        ++m_settings.NextInternalOrderNo;
+    btnCancel->setText(QStringLiteral("Close"));
+    btnFinish->setEnabled(true);
+    done(mrYes);
+}
+
+void TfrmCompleteOrder::onCancel()
+{
+    if (ShowMessageBox(QStringLiteral("Are you sure you want to cancel all impending changes ?"),
+                       mtConfirmation, mbYesNo) == mrYes)
+        reject();
+}

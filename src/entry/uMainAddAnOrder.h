@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/DateTimeUtils.h"
+
+#include <QDialog>
+#include <memory>
+
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTreeWidget;
+class TAddOrder;
+class TLookupList;
+class TOrder;
+struct TSettings;
+
+// Step 1 of the new order wizard: the customer, the two order numbers and the due date. It owns the
+// order under construction (the holder) for the whole wizard; nothing is written here.
+class TfrmMainAddAnOrder : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmMainAddAnOrder(TSettings& settings, QWidget* parent = nullptr);
+    ~TfrmMainAddAnOrder() override;
+
+    TOrder* Order() const;
+    TAddOrder* Holder() const { return m_holder.get(); }
+
+    bool EditMode = false;
+    bool Prepared = false;
+    QString GeneratedInternalOrderNo;
+    QString LoadedInternalOrderNo, LoadedCustomerOrderNo, LoadedCompanyName, LoadedFullName, LoadedSalutation,
+        LoadedEmailAddress;
+    TDateTime LoadedDueDate = 0;
+    int LoadedMasterStatesID = 0;
+    int LoadedCustomerID = 0;
+    bool PrefillActive = false;
+    int PrefillCustomerID = 0;
+    QString PrefillFullName, PrefillSalutation, PrefillCompanyName, PrefillEmailAddress;
+
+    void ResetForNewOrder();
+    void SyncOrderFromFields();
+    void LoadExistingOrder(const TOrder& order);
+    void PrepareOrderBasicsEdit(const TOrder& order);
+    void PrepareSelectCustomerEdit(const TOrder& order);
+    void LoadCustomerDetailsByID(int customerID);
+    // The required-fields check of Next: the message lines of what is missing, empty when complete.
+    QString MissingFields() const;
+
+    QLineEdit* edCompany;
+    QListWidget* lbCompaniesOrNames;
+    QLabel* lblCount;
+    QLineEdit* edFullName;
+    QLineEdit* edSalutation;
+    QLineEdit* edEmailAddress;
+    QLineEdit* edCustomersOrderNumber;
+    QLineEdit* edInternalOrderNumber;
+    QDateTimeEdit* dtpEstimatedCompletionDate;
+    QLabel* lblDueDays;
+    QTreeWidget* treeCustomerOrder;
+    QPushButton* btnOtherDetails;
+    QPushButton* btnCancel;
+    QPushButton* btnNext;
+
+    bool InCompanyLookup = false;
+    bool InNameLookup = false;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void drawBackground(bool editHeading);
+    void enterCompany();
+    void enterFullName();
+    void leaveLookups();
+    void pickCompany(const QString& company);
+    void pickFullName(const QString& fullName);
+    void onNext();
+    void onOtherDetails();
+    void updateOtherDetailsButton();
+    void fillFromOrder(const TOrder& order);
+
+    TSettings& m_settings;
+    std::unique_ptr<TAddOrder> m_holder;
+    TLookupList* m_lookup;
+    QLabel* m_picture;
+    bool m_filling = false;
+};

@@ -1,0 +1,361 @@
+#include "entry/uOrderStoring.h"
+
+#include "charts/uStateCharts.h"
+#include "charts/uStates.h"
+#include "core/DateTimeUtils.h"
+#include "core/uOrders.h"
+#include "orders/uClasses.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+
+struct DetailField
+{
+    const char* column;
+    QString TOrder::*field;
+};
+
+const DetailField kDetails[] = {
+    {"Title", &TOrder::Title},
+    {"FirstName", &TOrder::FirstName},
+    {"LastName", &TOrder::LastName},
+    {"Address1", &TOrder::Address1},
+    {"Address2", &TOrder::Address2},
+    {"Address3", &TOrder::Address3},
+    {"City", &TOrder::City},
+    {"Region", &TOrder::Region},
+    {"Country", &TOrder::Country},
+    {"PostalCode", &TOrder::PostalCode},
+    {"WorkPhone", &TOrder::WorkPhone},
+    {"WorkExtension", &TOrder::WorkExtension},
+    {"HomePhone", &TOrder::HomePhone},
+    {"MobilePhone", &TOrder::MobilePhone},
+    {"FaxNumber", &TOrder::FaxNumber},
+    {"WebSite", &TOrder::WebSite},
+    {"Notes", &TOrder::Notes},
+    {"InvoiceAddress1", &TOrder::InvoiceAddress1},
+    {"InvoiceAddress2", &TOrder::InvoiceAddress2},
+    {"InvoiceAddress3", &TOrder::InvoiceAddress3},
+    {"InvoiceCity", &TOrder::InvoiceCity},
+    {"InvoiceRegion", &TOrder::InvoiceRegion},
+    {"InvoiceCountry", &TOrder::InvoiceCountry},
+    {"InvoicePostalCode", &TOrder::InvoicePostalCode},
+};
+
+QString cut(const QString& text)
+{
+    return Db::cut255(text);
+}
+
+// A query's first row's first value as a key; `none` when there is no row.
+int firstKey(const QString& sql, const TParams& params, int none)
+{
+    TCursor row(sql, params);
+    return row.next() ? row.integer(0) : none;
+}
+
+// Each chart row of one store gets an entry key of its own even within one millisecond.
+QString entryKey(const QString& customerOrderNo)
+{
+    static int running = 0;
+    const qint64 ms = qint64(std::llround(Now() * 24.0 * 3600.0 * 1000.0));
+    return QString::number(ms) + '.' + QString::number(++running) + '_' + customerOrderNo;
+}
+
+const QString kProductByModel = QStringLiteral(
+    "select ProductID from Products where ProductCategory =:p_name and ProductModel =:p_model");
+const QString kProductWithoutModel =
+    QStringLiteral("select ProductID from Products where ProductCategory =:p_name and "
+                   "(ProductModel is null or ProductModel = '')");
+
+void insertItem(TOrder& order, TOrderItem& item)
+{
+    item.StatesID = InsertChartRow(*item.Chart(), order.CustomerOrderNo);
+    item.ProductID = FindProductID(item);
+    item.OrderItemsID = Db::insert(QStringLiteral("OrderItems"), {{"StatesID", item.StatesID},
+                                                                  {"BrevantaID", order.OrderID},
+                                                                  {"ProductID", item.ProductID},
+                                                                  {"Price", item.Price},
+                                                                  {"Quantity", item.Quantity}});
+}
+
+} // namespace
+
+namespace CustomerDetails {
+int count()
+{
+    return int(sizeof kDetails / sizeof kDetails[0]);
+}
+const char* column(int index)
+{
+    return kDetails[index].column;
+}
+QString& field(TOrder& order, int index)
+{
+    return order.*kDetails[index].field;
+}
+const QString& field(const TOrder& order, int index)
+{
+    return order.*kDetails[index].field;
+}
+} // namespace CustomerDetails
+
+QString CleanPriceText(const QString& text)
+{
+    QString clean;
+    for (const QChar c : text)
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'))
+            clean += c;
+    return clean;
+}
+
+bool ParsePrice(const QString& text, double* value)
+{
+    static const QRegularExpression number(QStringLiteral("^(\\d+\\.?\\d*|\\.\\d+)$"));
+    const QString clean = CleanPriceText(text);
+    if (!number.match(clean).hasMatch())
+        return false;
+    bool ok = false;
+    const double v = clean.toDouble(&ok);
+    if (ok && value)
+        *value = v;
+    return ok;
+}
+
+TCompletionSummary BuildNewOrderSummary(const TOrder& order, const QString& currencySymbol,
+                                        QVector<TSummaryRow>& customerRows, QVector<TSummaryRow>& productRows)
+{
+    TCompletionSummary s;
+    customerRows.clear();
+    productRows.clear();
+    TCursor row(QStringLiteral("Select * from Customers where FullName =:p_name and CompanyName =:p_company"),
+                {{"p_name", cut(order.FullName)}, {"p_company", cut(order.CompanyName)}});
+    if (!row.next()) {
+        s.NewCustomer = true;
+        customerRows.append({2,
+                             QStringLiteral("<html><b><font color=clNavy>New</b> Customer</font><br><font "
+                                            "color=clGray>") +
+                                 order.FullName + QStringLiteral(", ") + order.CompanyName +
+                                 QStringLiteral("</font>"),
+                             {QStringLiteral("<html><font color=\"clGray\">Dear ") + order.Salutation +
+                                  QStringLiteral("</font>"),
+                              QStringLiteral("<html><font color=\"clGray\">") + order.EmailAddress +
+                                  QStringLiteral("</font>")}});
+    } else {
+        s.ExistingCustomer = true;
+        TSummaryRow top{0,
+                        QStringLiteral("<html>Existing Customer<br><font color=clGray>") + order.FullName +
+                            QStringLiteral("</font>"),
+                        {}};
+        if (row.text(row.column(QStringLiteral("Salutation"))) != order.Salutation) {
+            s.SalutationChanged = true;
+            top.Children << QStringLiteral("<html><font color=\"clRed\">Salutation</font> - ") +
+                                order.Salutation;
+        }
+        if (row.text(row.column(QStringLiteral("EmailAddress"))) != order.EmailAddress) {
+            s.EmailChanged = true;
+            top.Children << QStringLiteral("<html><font color=\"clRed\">E-mail Address</font> - ") +
+                                order.EmailAddress;
+        }
+        for (int i = 0; i < CustomerDetails::count(); ++i)
+            if (row.text(row.column(QString::fromLatin1(CustomerDetails::column(i)))) !=
+                CustomerDetails::field(order, i))
+                s.ChangedDetails << i;
+        if (!s.ChangedDetails.isEmpty()) {
+            s.OtherDetailsChanged = true;
+            top.Children << QStringLiteral("<html><font color=\"clRed\">Other Details</font> - changed");
+        }
+        customerRows.append(top);
+    }
+
+    QStringList seen;            // name, model and shown price of the items listed
+    QStringList missingProducts; // name and model of products that will be created
+    for (const TOrderItem* item : order.Items) {
+        const QString price = FormatFloat(QStringLiteral("#,##0.00"), item->Price);
+        const QString key = item->ProductCategory + '\x1f' + item->ProductModel;
+        if (seen.contains(key + '\x1f' + price))
+            continue;
+        seen << key + '\x1f' + price;
+        const bool withModel = !item->ProductModel.isEmpty();
+        TParams params{{"p_name", cut(item->ProductCategory)}};
+        if (withModel)
+            params.append({"p_model", cut(item->ProductModel)});
+        TCursor product(withModel
+                            ? QStringLiteral("Select * from Products where (ProductCategory =:p_name and "
+                                             "ProductModel =:p_model)")
+                            : QStringLiteral("Select * from Products where (ProductCategory =:p_name and "
+                                             "(ProductModel is null or ProductModel = ''))"),
+                        params);
+        const QString detail = item->ProductCategory + QStringLiteral(", ") + item->ProductModel +
+                               QStringLiteral("<br><font color=clGray>") + currencySymbol + price +
+                               QStringLiteral("</font>");
+        if (product.next() || missingProducts.contains(key)) {
+            productRows.append({1, QStringLiteral("<html>") + detail, {}});
+        } else {
+            missingProducts << key;
+            productRows.append(
+                {3, QStringLiteral("<html><font color=clNavy><b>New </b></font>") + detail, {}});
+            s.NewProductNames << item->ProductCategory;
+            s.NewProductModels << item->ProductModel;
+            s.NewProductPrices << price;
+        }
+    }
+    return s;
+}
+
+int InsertChartRow(const TGraphicalStateChart& chart, const QString& customerOrderNo)
+{
+    TParams values;
+    for (int n = 1; n <= TGraphicalStateChart::MaxChartStages; ++n) {
+        const TGraphicalState* stage = chart.Stages.value(n - 1);
+        const QString s = QStringLiteral("State") + QString::number(n);
+        values.append({s + "Text", stage ? cut(stage->Text) : QString("")});
+        values.append({s + "EmailText", stage ? cut(stage->EmailText) : QString("")});
+        values.append({s + "EmailPrompt", stage ? stage->EmailPrompt : false});
+        values.append({s + "Completed", false});
+        values.append({s + "Emailed", false});
+        values.append({s + "EmailedDate", 0.0});
+        values.append({s + "CompletedDate", 0.0});
+    }
+    values.append({"EntryKey", entryKey(customerOrderNo)});
+    return Db::insert(QStringLiteral("States"), values);
+}
+
+int FindProductID(const TOrderItem& item)
+{
+    if (item.ProductModel.isEmpty())
+        return firstKey(kProductWithoutModel, {{"p_name", cut(item.ProductCategory)}}, -1);
+    return firstKey(kProductByModel,
+                    {{"p_name", cut(item.ProductCategory)}, {"p_model", cut(item.ProductModel)}}, -1);
+}
+
+void UpdateCustomerDetail(const TOrder& order, int detail)
+{
+    const QString column = QString::fromLatin1(CustomerDetails::column(detail));
+    const QString value = CustomerDetails::field(order, detail);
+    Db::exec(QStringLiteral("update Customers set ") + column +
+                 QStringLiteral(" =:p_param where (FullName =:p_fullname and CompanyName =:p_companyname)"),
+             {{"p_param", column == QLatin1String("Notes") ? value : cut(value)},
+              {"p_fullname", cut(order.FullName)},
+              {"p_companyname", cut(order.CompanyName)}});
+}
+
+void StoreNewOrder(TOrder& order, const TCompletionSummary& summary)
+{
+    Db::Transaction transaction;
+    const TParams names{{"p_fullname", cut(order.FullName)}, {"p_companyname", cut(order.CompanyName)}};
+    int customerID = 0;
+    if (summary.NewCustomer) {
+        customerID = Db::insert(QStringLiteral("Customers"), {{"FullName", cut(order.FullName)},
+                                                              {"Salutation", cut(order.Salutation)},
+                                                              {"CompanyName", cut(order.CompanyName)},
+                                                              {"EmailAddress", cut(order.EmailAddress)}});
+    } else {
+        if (summary.SalutationChanged)
+            Db::exec(
+                QStringLiteral("update Customers set Salutation =:p_salutation where (FullName =:p_fullname "
+                               "and CompanyName =:p_companyname)"),
+                TParams{{"p_salutation", cut(order.Salutation)}} + names);
+        if (summary.EmailChanged)
+            Db::exec(QStringLiteral("update Customers set EmailAddress =:p_emailaddress where (FullName "
+                                    "=:p_fullname and CompanyName =:p_companyname)"),
+                     TParams{{"p_emailaddress", cut(order.EmailAddress)}} + names);
+        if (summary.OtherDetailsChanged)
+            for (int detail : summary.ChangedDetails)
+                UpdateCustomerDetail(order, detail);
+        customerID =
+            firstKey(QStringLiteral("select CustomerID from Customers where (FullName =:p_fullname and "
+                                    "CompanyName =:p_companyname)"),
+                     names, 0);
+    }
+    for (int i = 0; i < summary.NewProductNames.size(); ++i) {
+        const QString name = cut(summary.NewProductNames[i]);
+        const int defaultState =
+            firstKey(QStringLiteral("select DefaultStateID from Products where ProductCategory =:p_name"),
+                     {{"p_name", name}}, 0);
+        double price = 0;
+        ParsePrice(summary.NewProductPrices.value(i), &price);
+        Db::insert(QStringLiteral("Products"), {{"ProductCategory", name},
+                                                {"ProductModel", cut(summary.NewProductModels.value(i))},
+                                                {"Price", price},
+                                                {"DefaultStateID", defaultState}});
+    }
+    order.CustomerID = customerID;
+    order.MasterStatesID = InsertChartRow(*order.Chart(), order.CustomerOrderNo);
+    order.OrderCreationDate = Now();
+    order.OrderID = Db::insert(QStringLiteral("Brevanta"), {{"CustomerID", customerID},
+                                                            {"OrderCreationDate", order.OrderCreationDate},
+                                                            {"OrderCompletionDate", 0.0},
+                                                            {"CustomerOrderNo", cut(order.CustomerOrderNo)},
+                                                            {"InternalOrderNo", cut(order.InternalOrderNo)},
+                                                            {"OrderDueDate", order.OrderDueDate},
+                                                            {"MasterStatesID", order.MasterStatesID},
+                                                            {"ItemsCount", int(order.Items.size())},
+                                                            {"OrderCompleted", false},
+                                                            {"OrderAckDate", 0.0},
+                                                            {"OrderAcknowledged", false},
+                                                            {"OrderInvoiced", false},
+                                                            {"OrderInvoicedDate", 0.0},
+                                                            {"OrderPaid", false},
+                                                            {"OrderPaidDate", 0.0}});
+    for (TOrderItem* item : order.Items)
+        insertItem(order, *item);
+    transaction.commit();
+}
+
+void StoreEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedMasterStatesID)
+{
+    Db::Transaction transaction;
+    Db::exec(QStringLiteral("Update Customers set FullName =:p_fn, Salutation =:p_an, CompanyName =:p_cn, "
+                            "EmailAddress =:p_ea where CustomerID =:p_cid"),
+             {{"p_fn", cut(order.FullName)},
+              {"p_an", cut(order.Salutation)},
+              {"p_cn", cut(order.CompanyName)},
+              {"p_ea", cut(order.EmailAddress)},
+              {"p_cid", order.CustomerID}});
+    Db::exec(
+        QStringLiteral("Update Brevanta set CustomerID =:p_cid, CustomerOrderNo =:p_con, InternalOrderNo "
+                       "=:p_ion, OrderDueDate =:p_odd where OrderID =:p_oid"),
+        {{"p_cid", order.CustomerID},
+         {"p_con", cut(order.CustomerOrderNo)},
+         {"p_ion", cut(order.InternalOrderNo)},
+         {"p_odd", order.OrderDueDate},
+         {"p_oid", order.OrderID}});
+    for (const QString& line : itemEditLog) {
+        if (!line.startsWith(QLatin1String("Rem")))
+            continue;
+        const int itemID = line.mid(20).trimmed().toInt();
+        if (itemID < 1)
+            continue;
+        const int statesID =
+            firstKey(QStringLiteral("Select StatesID from OrderItems where OrderItemsID =:p_oiid"),
+                     {{"p_oiid", itemID}}, 0);
+        if (statesID > 0)
+            Db::exec(QStringLiteral("delete from States where StateID =:p_sid"), {{"p_sid", statesID}});
+        Db::exec(QStringLiteral("delete from OrderItems where OrderItemsID =:p_oiid"), {{"p_oiid", itemID}});
+    }
+    for (TOrderItem* item : order.Items) {
+        if (item->OrderItemsID < 1) {
+            insertItem(order, *item);
+            continue;
+        }
+        // A kept item whose category or model was changed in the items step belongs to that product now.
+        const int productID = FindProductID(*item);
+        if (productID > 0)
+            item->ProductID = productID;
+        Db::exec(
+            QStringLiteral("Update OrderItems set ProductID =:p_pid, Price =:p_price, Quantity =:p_q where "
+                           "OrderItemsID =:p_oiid"),
+            {{"p_pid", item->ProductID},
+             {"p_price", item->Price},
+             {"p_q", item->Quantity},
+             {"p_oiid", item->OrderItemsID}});
+    }
+    Db::exec(QStringLiteral("update Brevanta set ItemsCount =:p_ic where OrderID =:p_oid"),
+             {{"p_ic", int(order.Items.size())}, {"p_oid", order.OrderID}});
+    if (loadedMasterStatesID > 0)
+        order.Chart()->WriteDefinitions(order.MasterStatesID);
+    transaction.commit();
+}

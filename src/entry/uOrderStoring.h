@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class TGraphicalStateChart;
+class TOrder;
+class TOrderItem;
+
+// The 24 customer detail fields beyond names, salutation and e-mail, in their fixed order.
+namespace CustomerDetails {
+int count();
+const char* column(int index);
+QString& field(TOrder& order, int index);
+const QString& field(const TOrder& order, int index);
+} // namespace CustomerDetails
+
+// What the completion step found out about the order it is about to store.
+struct TCompletionSummary
+{
+    bool NewCustomer = false;
+    bool ExistingCustomer = false;
+    bool SalutationChanged = false;
+    bool EmailChanged = false;
+    bool OtherDetailsChanged = false;
+    QVector<int> ChangedDetails;                                     // indexes of CustomerDetails
+    QStringList NewProductNames, NewProductModels, NewProductPrices; // prices as shown ("#,##0.00")
+};
+
+// A line of the completion step's lists: an icon (0 existing customer, 1 existing product, 2 new
+// customer, 3 new product) and a caption, with its child captions.
+struct TSummaryRow
+{
+    int Icon = 0;
+    QString Caption;
+    QStringList Children;
+};
+
+// Works out the customer and product summary of a new order; rows for the two lists.
+TCompletionSummary BuildNewOrderSummary(const TOrder& order, const QString& currencySymbol,
+                                        QVector<TSummaryRow>& customerRows,
+                                        QVector<TSummaryRow>& productRows);
+
+// Keeps only digits and "." of a typed price.
+QString CleanPriceText(const QString& text);
+// The cleaned text as a number; false when it is not one.
+bool ParsePrice(const QString& text, double* value);
+
+// Stores a new order with its customer, new products, charts and items in one transaction: all or
+// nothing. Sets the order's OrderID and MasterStatesID and each item's StatesID and ProductID. Throws
+// DbError (nothing written) on failure.
+void StoreNewOrder(TOrder& order, const TCompletionSummary& summary);
+
+// Stores the full edit of an order in one transaction (customer names, basics, removed, kept and new
+// items, stage definitions). itemEditLog holds the step 2 lines. Throws DbError (nothing written).
+void StoreEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedMasterStatesID);
+
+// Inserts a States row with the chart's captions, e-mail texts and prompts; its new key.
+int InsertChartRow(const TGraphicalStateChart& chart, const QString& customerOrderNo);
+// The product of the item's category and model (an empty model finds an empty or missing one); -1.
+int FindProductID(const TOrderItem& item);
+// Sets one detail column of every customer row with the order's full name and company.
+void UpdateCustomerDetail(const TOrder& order, int detail);

@@ -1,0 +1,359 @@
+#include "TestSupport.h"
+
+#include "charts/uStateCharts.h"
+#include "core/DateTimeUtils.h"
+#include "core/Settings.h"
+#include "core/uOrders.h"
+#include "core/uPellomarShow.h"
+#include "core/uRecords.h"
+#include "entry/uAddASubItem.h"
+#include "entry/uCompleteOrder.h"
+#include "entry/uLookupList.h"
+#include "entry/uMainAddAnOrder.h"
+#include "entry/uOrderStoring.h"
+#include "masters/uExtraCustomerDetails.h"
+#include "orders/uClasses.h"
+#include "orders/uOrderLoading.h"
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+int rows(const QString& table)
+{
+    return Db::count("select count(*) from " + table);
+}
+
+// An order as the wizard holds it before storing: names, numbers, a chart of two stages, items.
+void fillOrder(TOrder& order, const QString& fullName, const QString& company)
+{
+    order.FullName = fullName;
+    order.CompanyName = company;
+    order.Salutation = "Dear Zoë";
+    order.EmailAddress = "zoe@example.com";
+    order.CustomerOrderNo = "PO-77";
+    order.InternalOrderNo = "W00007";
+    order.OrderDueDate = Now() + 14;
+    order.Chart()->AddStage("Acknowledge", false, 0, 0, "Thanks [SALUTATION]", true, false, false, true);
+    order.Chart()->AddStage("Dispatch", false, 0, 0, "", false, false, false, false);
+}
+
+TOrderItem* addItem(TOrder& order, const QString& category, const QString& model, int quantity, double price)
+{
+    TOrderItem* item = order.AddItem();
+    item->OrderItemsID = 0;
+    item->ProductCategory = category;
+    item->ProductModel = model;
+    item->Quantity = quantity;
+    item->Price = price;
+    return item;
+}
+
+TCompletionSummary summaryOf(const TOrder& order)
+{
+    QVector<TSummaryRow> customers, products;
+    return BuildNewOrderSummary(order, "$", customers, products);
+}
+
+} // namespace
+
+class TestOrderEntry : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { InitTestEnvironment(); }
+    void init()
+    {
+        MessageBoxHook::clear();
+        m_db = std::make_unique<TestDatabase>();
+    }
+    void cleanup() { m_db.reset(); }
+
+    void lookupCountText_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << "00";
+        QTest::newRow("seven") << 7 << "07";
+        QTest::newRow("ten") << 10 << "10";
+        QTest::newRow("99") << 99 << "99";
+        QTest::newRow("100") << 100 << ">99";
+    }
+    void lookupCountText()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        QCOMPARE(TLookupList::CountText(count), text);
+    }
+
+    void priceText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<double>("value");
+        QTest::newRow("thousands") << "1,250.00" << true << 1250.0;
+        QTest::newRow("minus dropped") << "-7" << true << 7.0;
+        QTest::newRow("currency dropped") << "$19.99" << true << 19.99;
+        QTest::newRow("two points") << "12.5.1" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("letters only") << "abc" << false << 0.0;
+    }
+    void priceText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, valid);
+        QFETCH(double, value);
+        double parsed = 0;
+        QCOMPARE(ParsePrice(typed, &parsed), valid);
+        if (valid)
+            QCOMPARE(parsed, value);
+    }
+
+    // A new customer with two items, one of a product not stored yet: every row is written, keys are
+    // the database's, the new product takes the default chart of its namesake.
+    void storesANewOrder()
+    {
+        const int tv = AddProduct("Television", "TV-1", 42, 500.0);
+        TOrder order;
+        fillOrder(order, QString::fromUtf8("Zoë Ångström"), "Nordic AB");
+        addItem(order, "Television", "TV-1", 2, 450.0);
+        addItem(order, "Television", "TV-2", 1, 99.5);
+        const TCompletionSummary summary = summaryOf(order);
+        QVERIFY(summary.NewCustomer);
+        QCOMPARE(summary.NewProductModels, QStringList{"TV-2"});
+        const int statesBefore = rows("States");
+        StoreNewOrder(order, summary);
+
+        TCursor customer("select * from Customers where CustomerID = :id", {{"id", order.CustomerID}});
+        QVERIFY(customer.next());
+        QCOMPARE(customer.text(customer.column("FullName")), QString::fromUtf8("Zoë Ångström"));
+        QCOMPARE(customer.text(customer.column("City")), QString());
+        QCOMPARE(rows("States"), statesBefore + 3);
+        TOrder stored;
+        LoadOrderByID(order.OrderID, &stored);
+        QCOMPARE(stored.CustomerOrderNo, QString("PO-77"));
+        QCOMPARE(stored.Items.size(), 2);
+        QCOMPARE(stored.Items[0]->ProductID, tv);
+        QCOMPARE(stored.Items[1]->ProductModel, QString("TV-2"));
+        QCOMPARE(stored.Items[1]->Price, 99.5);
+        QCOMPARE(Db::count("select DefaultStateID from Products where ProductModel = 'TV-2'"), 42);
+        TGraphicalStateChart chart(nullptr, nullptr, false);
+        QVERIFY(chart.LoadFromStates(stored.MasterStatesID, stored.OrderDueDate));
+        QCOMPARE(chart.Stages.size(), 2);
+        QCOMPARE(chart.Stages[0]->EmailText, QString("Thanks [SALUTATION]"));
+        QVERIFY(!chart.Stages[1]->EmailPrompt);
+        QVERIFY(order.Items[0]->StatesID != order.Items[1]->StatesID);
+    }
+
+    // An existing customer whose salutation and an address line changed gets both, by name and company.
+    void updatesAnExistingCustomer()
+    {
+        TCustomerFields c;
+        c.FullName = "Bob Smith";
+        c.CompanyName = "Acme";
+        c.Salutation = "Bob";
+        c.EmailAddress = "bob@acme.example";
+        c.City = "Leeds";
+        const int bob = AddCustomer(c);
+        AddProduct("Cable", "C-1", 0, 3.0);
+        TOrder order;
+        fillOrder(order, "Bob Smith", "Acme");
+        order.Salutation = "bob";
+        order.EmailAddress = "bob@acme.example";
+        order.City = "York";
+        addItem(order, "Cable", "C-1", 3, 3.0);
+        QVector<TSummaryRow> customers, products;
+        const TCompletionSummary summary = BuildNewOrderSummary(order, "$", customers, products);
+        QVERIFY(summary.ExistingCustomer && summary.SalutationChanged && !summary.EmailChanged);
+        QVERIFY(summary.OtherDetailsChanged);
+        QCOMPARE(customers.first().Children.size(), 2); // Salutation, Other Details
+        QCOMPARE(products.first().Icon, 1);
+        StoreNewOrder(order, summary);
+        QCOMPARE(order.CustomerID, bob);
+        TCursor row("select Salutation, City from Customers where CustomerID = :id", {{"id", bob}});
+        QVERIFY(row.next());
+        QCOMPARE(row.text(0), QString("bob"));
+        QCOMPARE(row.text(1), QString("York"));
+        QCOMPARE(rows("Customers"), 1);
+    }
+
+    // A failure in the middle of storing leaves the database exactly as before.
+    void failedStoreLeavesNothing()
+    {
+        TOrder order;
+        fillOrder(order, "New Person", "New Co");
+        addItem(order, "Widget", "W-1", 1, 1.0);
+        const TCompletionSummary summary = summaryOf(order);
+        Db::exec(
+            "create trigger refuseItems before insert on OrderItems begin select raise(abort, 'no'); end");
+        QStringList counts;
+        for (const QString& t : Schema::tableNames())
+            counts << QString::number(rows(t));
+        QVERIFY_THROWS_EXCEPTION(DbError, StoreNewOrder(order, summary));
+        QStringList after;
+        for (const QString& t : Schema::tableNames())
+            after << QString::number(rows(t));
+        QCOMPARE(after, counts);
+    }
+
+    // Two items of one product at one price are listed once; at two prices twice, New only once.
+    void productSummary()
+    {
+        TOrder order;
+        fillOrder(order, "A", "B");
+        addItem(order, "Gadget", "G-1", 1, 5.0);
+        addItem(order, "Gadget", "G-1", 2, 5.0);
+        addItem(order, "Gadget", "G-1", 1, 6.0);
+        QVector<TSummaryRow> customers, products;
+        const TCompletionSummary s = BuildNewOrderSummary(order, "$", customers, products);
+        QCOMPARE(products.size(), 2);
+        QCOMPARE(products[0].Icon, 3);
+        QCOMPARE(products[1].Icon, 1);
+        QCOMPARE(s.NewProductNames.size(), 1);
+        QCOMPARE(customers.first().Children.size(), 2); // Dear ..., the e-mail address
+    }
+
+    // Step 1: the proposed internal number, the company look-up with its counter, Enter walking the
+    // fields, and the message for what is missing.
+    void customerStep()
+    {
+        for (int i = 0; i < 12; ++i) {
+            TCustomerFields c;
+            c.FullName = QString("Person %1").arg(i);
+            c.CompanyName = i < 7 ? QString("Acme %1").arg(i) : QString("Beta %1").arg(i);
+            c.Salutation = "Hi";
+            AddCustomer(c);
+        }
+        TSettings settings;
+        settings.NextInternalOrderNo = 7;
+        TfrmMainAddAnOrder step(settings);
+        step.show();
+        step.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&step));
+        QCOMPARE(step.edInternalOrderNumber->text(), QString("W00007"));
+        QCOMPARE(step.GeneratedInternalOrderNo, QString("W00007"));
+        QCOMPARE(step.lblCount->text(), QString("12"));
+        QTest::keyClicks(step.edCompany, "Ac");
+        QCOMPARE(step.lblCount->text(), QString("07"));
+        QTest::keyClick(step.edCompany, Qt::Key_Down);
+        QTest::keyClick(step.edCompany, Qt::Key_Down);
+        QTest::keyClick(step.edCompany, Qt::Key_Return);
+        QCOMPARE(step.edCompany->text(), QString("Acme 1"));
+        QVERIFY(step.InNameLookup);
+        QCOMPARE(step.lblCount->text(), QString("01"));
+        QTest::keyClick(step.edFullName, Qt::Key_Down);
+        QTest::keyClick(step.edFullName, Qt::Key_Return);
+        QCOMPARE(step.edFullName->text(), QString("Person 1"));
+        QCOMPARE(step.edSalutation->text(), QString("Hi"));
+        QVERIFY(step.edCustomersOrderNumber->hasFocus());
+        QVERIFY(!step.lbCompaniesOrNames->isVisible());
+        QCOMPARE(step.Order()->CompanyName, QString("Acme 1"));
+
+        step.btnNext->click();
+        QCOMPARE(
+            MessageBoxHook::lastText(),
+            QString("Please enter the following information before continuing with your Order:\r\n\r\n\r\n"
+                    "Please enter your Customer's Order Number.\r\n"));
+        QVERIFY(step.isVisible());
+        QTest::keyClicks(step.edCustomersOrderNumber, "PO-1");
+        QTest::keyClick(step.edCustomersOrderNumber, Qt::Key_Return);
+        QVERIFY(step.edInternalOrderNumber->hasFocus());
+        QTest::keyClick(step.edInternalOrderNumber, Qt::Key_Return);
+        QVERIFY(step.dtpEstimatedCompletionDate->hasFocus());
+        QTest::keyClick(step.dtpEstimatedCompletionDate, Qt::Key_Return);
+        QCOMPARE(step.result(), int(mrYes));
+        QCOMPARE(step.Order()->CustomerOrderNo, QString("PO-1"));
+        QCOMPARE(WholeDays(step.Order()->OrderDueDate), WholeDays(Now()) + 14);
+    }
+
+    // Step 2: adding with Enter, the price cleaned, the checks' messages, and Next without items.
+    void itemsStep()
+    {
+        AddProduct("Television", "TV-1", 0, 1250.0);
+        TOrder order;
+        fillOrder(order, "A", "B");
+        TfrmAddASubItem step(&order, "$");
+        step.show();
+        step.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&step));
+        QVERIFY(!step.btnNext->isEnabled());
+        QTest::keyClicks(step.edProductName, "Tel");
+        QCOMPARE(step.lblCount->text(), QString("01"));
+        QTest::keyClick(step.edProductName, Qt::Key_Down);
+        QTest::keyClick(step.edProductName, Qt::Key_Return);
+        QCOMPARE(step.edProductName->text(), QString("Television"));
+        QTest::keyClick(step.edProductModel, Qt::Key_Down);
+        QTest::keyClick(step.edProductModel, Qt::Key_Return);
+        QCOMPARE(step.edProductPrice->text(), QString("1,250.00"));
+        QVERIFY(step.edProductQuantity->hasFocus());
+        QTest::keyClicks(step.edProductQuantity, "2");
+        QTest::keyClick(step.edProductQuantity, Qt::Key_Return);
+        QCOMPARE(order.Items.size(), 1);
+        QCOMPARE(order.Items[0]->Price, 1250.0);
+        QVERIFY(step.btnNext->isEnabled());
+        QCOMPARE(step.treeBrevanta->topLevelItem(0)->child(0)->text(1),
+                 QString("<html><font color=\"clNavy\">$2,500.00</font>"));
+
+        step.edProductName->setText("Cable");
+        step.edProductPrice->setText("12.5.1");
+        step.elbtnAddNewSubitem->click();
+        QCOMPARE(MessageBoxHook::lastText(),
+                 QString("Please check the following information before adding your Subitem:\r\n\r\n\r\n"
+                         "Please enter the Product Quantity.\r\n"
+                         "The Product Quantity must be a number (e.g. 9).\r\n"
+                         "The Product Price must be a valid number (format 4500.99).\r\n"));
+        QCOMPARE(order.Items.size(), 1);
+
+        // Select the item and remove it: Next stays enabled but asks for an item.
+        step.treeBrevanta->setCurrentItem(step.treeBrevanta->topLevelItem(0)->child(0));
+        QCOMPARE(step.edProductQuantity->text(), QString("2"));
+        step.btnRemoveItem->click();
+        QVERIFY(order.Items.isEmpty());
+        QVERIFY(step.btnNext->isEnabled());
+        step.btnNext->click();
+        QCOMPARE(MessageBoxHook::lastText(), QString("You must add one Item to your Order"));
+    }
+
+    // The extra details dialog writes back only through Close, with the notes cut to 255.
+    void extraDetailsCarrier()
+    {
+        TOrder carrier;
+        carrier.Notes = QString(300, 'n');
+        carrier.City = "Leeds";
+        {
+            TfrmExtraCustomerDetails dialog;
+            dialog.Load(&carrier);
+            dialog.edCity->setText("York");
+            dialog.reject(); // the title bar's close box
+        }
+        QCOMPARE(carrier.City, QString("Leeds"));
+        TfrmExtraCustomerDetails dialog;
+        dialog.Load(&carrier);
+        dialog.edAddress1->setText("1 Way");
+        dialog.cbCopyDelivery->setChecked(true);
+        QCOMPARE(dialog.edIAddress1->text(), QString("1 Way"));
+        QVERIFY(!dialog.edIAddress1->isEnabled());
+        dialog.cbCopyDelivery->setChecked(false);
+        QVERIFY(dialog.edIAddress1->isEnabled());
+        QCOMPARE(dialog.edIAddress1->text(), QString("1 Way"));
+        dialog.btnClose->click();
+        QCOMPARE(carrier.Address1, QString("1 Way"));
+        QCOMPARE(carrier.InvoiceAddress1, QString("1 Way"));
+        QCOMPARE(carrier.Notes.size(), 255);
+    }
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+};
+
+QTEST_MAIN(TestOrderEntry)
+#include "test_orderentry.moc"
