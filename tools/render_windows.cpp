@@ -1,12 +1,18 @@
 // Draws the program's windows to PNG files so they can be looked at without a desktop:
 // render_windows <folder>
 // (the main window is drawn at its minimum size and wider, with the sample orders)
+#include "charts/uStateCharts.h"
 #include "core/Fonts.h"
 #include "core/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uSplash.h"
+#include "entry/uAddASubItem.h"
+#include "entry/uCompleteOrder.h"
+#include "entry/uMainAddAnOrder.h"
 #include "help/uHelp.h"
+#include "masters/uExtraCustomerDetails.h"
+#include "orders/uClasses.h"
 #include "orders/uInvoicesAndPayments.h"
 #include "orders/uOrdersNotes.h"
 
@@ -14,7 +20,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -98,6 +106,42 @@ int main(int argc, char* argv[])
             QApplication::processEvents();
         window.grab().save(
             QDir(folder).filePath(QStringLiteral("main_%1x%2.png").arg(size.width()).arg(size.height())));
+    }
+    // The new order wizard's steps on the sample data.
+    {
+        TfrmMainAddAnOrder step1(window.Settings);
+        step1.show();
+        step1.edCompany->setText(QStringLiteral("Big"));
+        QApplication::processEvents();
+        save(step1, "wizard_step1_lookup");
+        step1.edCompany->setText(QStringLiteral("Big Import Co."));
+        step1.edFullName->setText(QStringLiteral("Mr. Graham Whitcombe (sample)"));
+        step1.edSalutation->setText(QStringLiteral("Graham"));
+        step1.edEmailAddress->setText(QStringLiteral("graham.whitcombe@bigimport.example.com"));
+        step1.edCustomersOrderNumber->setText(QStringLiteral("P-2004-777"));
+        step1.edCustomersOrderNumber->setFocus();
+        QApplication::processEvents();
+        save(step1, "wizard_step1");
+        TfrmAddASubItem step2(step1.Order(), window.Settings.CurrencySymbol);
+        step2.show();
+        for (const auto& entry :
+             {std::make_pair("Panasonic PKX-400", "399"), std::make_pair("Sony DP-550", "199")}) {
+            step2.edProductName->setText(QStringLiteral("Television"));
+            step2.edProductModel->setText(QString::fromLatin1(entry.first));
+            step2.edProductPrice->setText(QString::fromLatin1(entry.second));
+            step2.edProductQuantity->setText(QStringLiteral("2"));
+            step2.elbtnAddNewSubitem->click();
+        }
+        step2.edProductName->setText(QStringLiteral("Tele"));
+        QApplication::processEvents();
+        save(step2, "wizard_step2");
+        step1.Order()->Chart()->LoadTemplate();
+        TfrmCompleteOrder step4(step1, &step2, window.Settings);
+        save(step4, "wizard_step4");
+        TfrmExtraCustomerDetails details;
+        details.Load(step1.Order());
+        details.edCity->setText(QStringLiteral("London"));
+        save(details, "extra_details");
     }
     window.close();
     return 0;

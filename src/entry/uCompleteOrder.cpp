@@ -27,13 +27,37 @@ namespace {
 // The icons of the two lists: 0 existing customer, 1 existing product, 2 new customer, 3 new product.
 QIcon summaryIcon(int index)
 {
-    static const int pictures[] = {0, 2, 4, 4};
     static QHash<int, QIcon> cache;
-    if (!cache.contains(index)) {
-        QPixmap pixmap = QPixmap::fromImage(OrderImage(pictures[qBound(0, index, 3)] + (index >= 2 ? 1 : 0)));
-        cache.insert(index, QIcon(pixmap));
+    if (cache.contains(index))
+        return cache.value(index);
+    QPixmap pixmap(28, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor blue(0x31, 0x6A, 0xC5), green(0x2E, 0x9E, 0x5B);
+    p.setPen(Qt::NoPen);
+    p.setBrush(index == 2 ? green : blue);
+    if (index == 0 || index == 2) {
+        p.drawEllipse(QRectF(8, 2, 9, 9));
+        p.drawRoundedRect(QRectF(4, 12, 17, 10), 5, 5);
+    } else {
+        // A parcel: front, top and the tape.
+        p.setBrush(QColor(0xC8, 0x9B, 0x5A));
+        p.drawRect(QRectF(4, 9, 16, 13));
+        p.setBrush(QColor(0xDE, 0xB8, 0x7E));
+        p.drawPolygon(QPolygonF{QPointF(4, 9), QPointF(8, 4), QPointF(24, 4), QPointF(20, 9)});
+        p.setBrush(QColor(0xA0, 0x74, 0x3C));
+        p.drawPolygon(QPolygonF{QPointF(20, 9), QPointF(24, 4), QPointF(24, 17), QPointF(20, 22)});
     }
-    return cache.value(index);
+    if (index >= 2) {
+        p.setBrush(green);
+        p.drawEllipse(QRectF(16, 12, 11, 11));
+        p.setPen(QPen(Qt::white, 2));
+        p.drawLine(QPointF(21.5, 14.5), QPointF(21.5, 20.5));
+        p.drawLine(QPointF(18.5, 17.5), QPointF(24.5, 17.5));
+    }
+    p.end();
+    return cache.insert(index, QIcon(pixmap)).value();
 }
 
 QTreeWidget* summaryTree(QWidget* parent, const char* name, const QRect& geometry)
@@ -65,8 +89,9 @@ TfrmCompleteOrder::TfrmCompleteOrder(TfrmMainAddAnOrder& step1, const TfrmAddASu
     auto* picture = place<QLabel>(this, "imgMain4", rect());
     picture->setObjectName(QStringLiteral("imgMain4"));
 
-    treeCustomerOrder = MakeOrderPreviewTree(this, "treeCustomerOrder", QRect(9 + 16, 50, 432, 40));
-    m_chartScroll = place<QScrollArea>(this, "imgChartScroll", QRect(482, 62, 208, 200));
+    treeCustomerOrder = MakeOrderPreviewTree(this, "treeCustomerOrder", QRect(24, 74, 428, 184));
+    treeCustomerOrder->setRootIsDecorated(true);
+    m_chartScroll = place<QScrollArea>(this, "imgChartScroll", QRect(482, 74, 208, 186));
     m_chartScroll->setFrameShape(QFrame::NoFrame);
     m_chartScroll->setStyleSheet(QStringLiteral("QScrollArea { background: #FFF3DA; } QScrollBar:vertical { "
                                                 "width: 8px; } QScrollBar:horizontal { height: 8px; }"));
@@ -157,6 +182,20 @@ void TfrmCompleteOrder::showEvent(QShowEvent* event)
     treeCustomerOrder->clear();
     for (int i = 0; i < m_step1.treeCustomerOrder->topLevelItemCount(); ++i)
         treeCustomerOrder->addTopLevelItem(m_step1.treeCustomerOrder->topLevelItem(i)->clone());
+    // Under the order, its items with their line totals, as the last check before storing.
+    if (QTreeWidgetItem* top = treeCustomerOrder->topLevelItem(0)) {
+        for (const TOrderItem* item : order->Items) {
+            auto* row = new QTreeWidgetItem(top);
+            row->setText(0, QStringLiteral("<html><font color=\"clGray\">") +
+                                QString::number(item->Quantity) + QStringLiteral(" x ") +
+                                item->ProductCategory + QStringLiteral(", ") + item->ProductModel +
+                                QStringLiteral("</font>"));
+            row->setText(1, QStringLiteral("<html><font color=\"clNavy\">") +
+                                FormatMoney(item->Quantity * item->Price, m_settings.CurrencySymbol) +
+                                QStringLiteral("</font>"));
+        }
+        top->setExpanded(true);
+    }
 
     QImage image = Background(size(),
                               EditMode ? QStringLiteral("Edit an existing Order: Summary")
@@ -164,22 +203,11 @@ void TfrmCompleteOrder::showEvent(QShowEvent* event)
                               QStringLiteral("4 of 4"));
     {
         QPainter p(&image);
-        Panel(p, QRect(14, 98, 446, 160), InfoPanel, QStringLiteral("Order Items"));
-        Panel(p, QRect(474, 40, 224, 230), PreviewPanel, QStringLiteral("Order Progress"));
+        Panel(p, QRect(14, 50, 446, 218), InfoPanel, QStringLiteral("Order"));
+        Panel(p, QRect(474, 50, 224, 218), PreviewPanel, QStringLiteral("Order Progress"));
         Label(p, 26, 290, QStringLiteral("Impending Changes"), true);
         p.setPen(QColor::fromRgba(RuleColour));
         p.drawLine(26, 306, width() - 26, 306);
-        Note(p, QRect(30, 124, 420, 120),
-             QString::number(order->Items.size()) + QStringLiteral(" item(s), ") +
-                 FormatMoney(
-                     [order] {
-                         double total = 0;
-                         for (const TOrderItem* item : order->Items)
-                             total += item->Quantity * item->Price;
-                         return total;
-                     }(),
-                     m_settings.CurrencySymbol) +
-                 QStringLiteral(" in all. Press Finish to store the order; nothing is stored before."));
     }
     findChild<QLabel*>(QStringLiteral("imgMain4"))->setPixmap(QPixmap::fromImage(image));
 
