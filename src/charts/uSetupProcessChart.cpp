@@ -128,9 +128,9 @@ TfrmSetupProcessChartStages::TfrmSetupProcessChartStages(TOrder* holderOrder, bo
 
 TfrmSetupProcessChartStages::~TfrmSetupProcessChartStages()
 {
-    // The chart outlives this page: it must not keep drawing on the page's picture.
+    // The chart outlives this page: it goes back to the picture it drew on before.
     if (m_setupChart && m_setupChart->Surface == &imgProcessChart->Bitmap())
-        m_setupChart->Surface = nullptr;
+        m_setupChart->Surface = m_previousSurface;
 }
 
 void TfrmSetupProcessChartStages::showEvent(QShowEvent* event)
@@ -150,6 +150,7 @@ void TfrmSetupProcessChartStages::Prepare()
         chart->LoadTemplate(ChartTemplateFile());
     }
     m_setupChart = chart;
+    m_previousSurface = chart->Surface;
     imgEditHeading->setVisible(EditMode);
     StagePages->FillingControls = true;
     StagePages->SetChart(chart);

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QImage;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -52,5 +53,6 @@ private:
 
     TOrder* m_holder;
     TGraphicalStateChart* m_setupChart = nullptr;
+    QImage* m_previousSurface = nullptr;
     bool m_shown = false;
 };

@@ -499,15 +499,19 @@ private slots:
         writeTemplate(ChartTemplateFile(), 5);
         TOrder order;
         addStages(*order.Chart(), 3);
-        TfrmSetupProcessChartStages page(&order, true);
-        page.show();
-        QVERIFY(page.imgEditHeading->isVisible());
-        QCOMPARE(page.SetupChart(), order.Chart());
+        QImage mainSurface(10, 10, QImage::Format_ARGB32);
+        order.Chart()->Surface = &mainSurface;
+        auto page = std::make_unique<TfrmSetupProcessChartStages>(&order, true);
+        page->show();
+        QVERIFY(page->imgEditHeading->isVisible());
+        QCOMPARE(page->SetupChart(), order.Chart());
         QCOMPARE(order.Chart()->Stages.size(), 3); // the order's own stages, not the template
-        QCOMPARE(child<QLineEdit>(&page, "ed3")->text(), QString("Step 3"));
+        QCOMPARE(child<QLineEdit>(page.get(), "ed3")->text(), QString("Step 3"));
         QVERIFY(order.Chart()->Stages[0]->Completed); // marks are left alone
-        QTest::keyClick(&page, Qt::Key_Escape);
-        QCOMPARE(page.result(), int(QDialog::Rejected));
+        QTest::keyClick(page.get(), Qt::Key_Escape);
+        QCOMPARE(page->result(), int(QDialog::Rejected));
+        page.reset();
+        QVERIFY(order.Chart()->Surface == &mainSurface); // drawn where it was drawn before
     }
 };
 
