@@ -1,6 +1,9 @@
 // Draws the program's windows to PNG files so they can be looked at without a desktop:
 // render_windows <folder>
 // (the main window is drawn at its minimum size and wider, with the sample orders)
+#include "charts/uEditProcessChart.h"
+#include "charts/uSetupProcessChart.h"
+#include "charts/uStagePage.h"
 #include "charts/uStateCharts.h"
 #include "core/Fonts.h"
 #include "core/uMain.h"
@@ -23,6 +26,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -86,6 +91,23 @@ int main(int argc, char* argv[])
     }
     QFile::copy(QStringLiteral(PELLOMAR_SOURCE_DIR "/resources/Style.plm"),
                 programDir.filePath(QStringLiteral("Style.plm")));
+    // The chart editor on the built-in stages, five of them, on the third page; the wizard's stage
+    // step for a new order (no template: the built-in stages) and in edit mode.
+    {
+        TGraphicalStateChart source(nullptr, nullptr, false);
+        source.LoadTemplate(programDir.filePath(QStringLiteral("none.ini")));
+        TfrmEditProcessChart editor;
+        editor.LoadForEditing(source);
+        editor.seNumStages->setValue(5);
+        editor.StagePages->Pages.at(4)->ed->setText(QStringLiteral("Invoice and follow up payment"));
+        editor.pcMain->setCurrentIndex(2);
+        save(editor, "chart_editor");
+        TAddOrder holder;
+        TfrmSetupProcessChartStages setup(holder.Order(), false);
+        save(setup, "setup_chart_stages");
+        TfrmSetupProcessChartStages edit(holder.Order(), true);
+        save(edit, "setup_chart_stages_edit");
+    }
     MessageBoxHook::setCapture(true);
     TfrmMainPellomarAlpha window(QStringList{});
     TdmOrders module;

@@ -346,6 +346,15 @@ void TfrmMainPellomarAlpha::buildMenus()
 
     popupmenuCustomerTree = new QMenu(this);
     popupmenuCustomerTree->setObjectName(QStringLiteral("popupmenuCustomerTree"));
+    popupmenuEditThisOrder = popupmenuCustomerTree->addMenu(QStringLiteral("Edit this Order"));
+    popupmenuEditThisOrder->setObjectName(QStringLiteral("popupmenuEditThisOrder"));
+    popupmenuEditOrderDetails = popupmenuEditThisOrder->addMenu(QStringLiteral("Edit Order Details"));
+    popupmenuEditOrderDetails->setObjectName(QStringLiteral("popupmenuEditOrderDetails"));
+    tbiEditCustomerOrderProgressChart =
+        popupmenuEditOrderDetails->addAction(QStringLiteral("Progress Chart..."));
+    tbiEditCustomerOrderProgressChart->setObjectName(QStringLiteral("tbiEditCustomerOrderProgressChart"));
+    connect(tbiEditCustomerOrderProgressChart, &QAction::triggered, this,
+            &TfrmMainPellomarAlpha::EditOrderProgressChart);
     tbiDeleteOrderPopup = popupmenuCustomerTree->addAction(QStringLiteral("Delete this Order..."));
     tbiDeleteOrderPopup->setObjectName(QStringLiteral("tbiDeleteOrderPopup"));
     connect(tbiDeleteOrderPopup, &QAction::triggered, this, &TfrmMainPellomarAlpha::DeleteSelectedOrder);

@@ -88,6 +88,9 @@ public:
     TActiveInformationPanel* panActiveInformation;
     QPushButton* elbtnConnect;
     QMenu* popupmenuCustomerTree;
+    QMenu* popupmenuEditThisOrder;    // tree pop-up submenu "Edit this Order"
+    QMenu* popupmenuEditOrderDetails; // its submenu "Edit Order Details"
+    QAction* tbiEditCustomerOrderProgressChart;
     QAction* tbiDeleteOrder;
     QAction* tbiDeleteOrderPopup;
     QAction* tbiExit;
@@ -120,6 +123,8 @@ public:
     void ClearMemos();
     void ToggleSampleOrders();
     void DeleteSelectedOrder();
+    // "Progress Chart...": the chart editor on the selected order's chart, its definitions written.
+    void EditOrderProgressChart();
     QString CurrentSortClause() const;
     void StartupSequence();
     void Checkpoint(int number);

@@ -2,9 +2,11 @@
 #include "core/uMain.h"
 
 #include "charts/uChartArea.h"
+#include "charts/uEditProcessChart.h"
 #include "charts/uStateCharts.h"
 #include "core/ImageView.h"
 #include "core/StartupClock.h"
+#include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"
 #include "orders/uBox32.h"
@@ -197,5 +199,37 @@ void TfrmMainPellomarAlpha::DeleteSelectedOrder()
     OrderProgressChart = m_emptyChart.get();
     DeleteOrder(order, LoadedOrders);
     RebuildTree();
+    RefreshDetails();
+}
+
+void TfrmMainPellomarAlpha::EditOrderProgressChart()
+{
+    if (!OrderSelected())
+        return;
+    TOrder* order = CurrentOrder;
+    TGraphicalStateChart* chart = order->Chart();
+    if (!order->ChartLoaded) {
+        chart->LoadFromStates(order->MasterStatesID, order->OrderDueDate);
+        order->ChartLoaded = true;
+    }
+    TfrmEditProcessChart* frm = nullptr;
+    CreateFormChecked(frm, this);
+    if (!frm)
+        return;
+    frm->LoadForEditing(*chart);
+    // The dialog is freed as soon as it closes: keep what it answered.
+    TGraphicalStateChart edited(nullptr, nullptr, false);
+    TfrmEditProcessChart* dialog = frm;
+    connect(frm, &QDialog::accepted, this,
+            [&edited, dialog] { edited.CopyStagesFrom(*dialog->EditorChart); });
+    ModalFormOpen() = true;
+    if (ShowCreatedFormModal(frm) != QDialog::Accepted)
+        return;
+    try {
+        edited.WriteDefinitions(order->MasterStatesID);
+    } catch (const DbError& e) {
+        HandleApplicationError(QString::fromLocal8Bit(e.what()));
+    }
+    ReloadOrders();
     RefreshDetails();
 }
