@@ -15,6 +15,8 @@ struct Transfer
     QString lastReply; // the last line the server sent
     bool mailFromSent = false;
     bool begun = false;
+    bool quitSent = false;
+    QString quitReply;
 };
 
 size_t readData(char* buffer, size_t size, size_t count, void* user)
@@ -43,7 +45,11 @@ int debug(CURL*, curl_infotype type, char* text, size_t size, void* user)
         const QString line = QString::fromUtf8(text, int(size)).trimmed();
         if (!line.isEmpty())
             t->lastReply = line.section(QLatin1Char('\n'), -1).trimmed();
+        if (t->quitSent && !line.isEmpty())
+            t->quitReply = t->lastReply;
     } else if (type == CURLINFO_HEADER_OUT) {
+        if (size >= 4 && std::strncmp(text, "QUIT", 4) == 0)
+            t->quitSent = true;
         if (size >= 9 && std::strncmp(text, "MAIL FROM", 9) == 0) {
             t->mailFromSent = true;
             if (!t->begun) {
@@ -123,6 +129,8 @@ TSmtpOutcome TSmtpClient::Send(const TSmtpServer& server, const TMailMessage& me
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &t);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // Close (QUIT) inside the transfer, where its answer can still be seen.
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     // A server that stops answering must not hold the program: every wait is bounded.
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
@@ -138,12 +146,18 @@ TSmtpOutcome TSmtpClient::Send(const TSmtpServer& server, const TMailMessage& me
     }
 
     const CURLcode rc = curl_easy_perform(curl);
-    curl_slist_free_all(rcpt);
     curl_easy_cleanup(curl);
+    curl_slist_free_all(rcpt);
 
     if (rc == CURLE_OK) {
         if (t.begun && OnEnd)
             OnEnd();
+        if (t.quitSent && !t.quitReply.startsWith(QLatin1String("221"))) {
+            outcome.step = TSmtpOutcome::DisconnectFailed;
+            outcome.detail = t.quitReply.isEmpty()
+                                 ? QStringLiteral("The server did not confirm the end of the session.")
+                                 : t.quitReply;
+        }
         return outcome;
     }
     outcome.loginRefused = rc == CURLE_LOGIN_DENIED;

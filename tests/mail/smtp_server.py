@@ -11,6 +11,7 @@ ap.add_argument("--key")
 ap.add_argument("--auth")
 ap.add_argument("--out", required=True)
 ap.add_argument("--stall", action="store_true")
+ap.add_argument("--quit-fails", action="store_true")
 a = ap.parse_args()
 
 def free_port():
@@ -78,6 +79,9 @@ class Handler:
             json.dump(info, f)
         os.rename(base + ".json.tmp", base + ".json")
         return "250 Message accepted"
+
+    async def handle_QUIT(self, server, session, envelope):
+        return "421 Closing with trouble" if a.quit_fails else "221 Bye"
 
 def authenticator(server, session, envelope, mechanism, auth_data):
     user, pw = a.auth.split(":", 1)

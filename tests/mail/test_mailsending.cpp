@@ -349,6 +349,10 @@ private slots:
                                             << "reject@customer.example" << int(mrNo) << transfer << "550";
         QTest::newRow("server stalls after data") << "stall" << 0 << false << ""
                                                   << "" << int(mrNo) << transfer << "did not answer";
+        QTest::newRow("closing refused")
+            << "quitfails" << 0 << false << ""
+            << "" << int(mrNo) << "Error occurred disconnecting from SMTP Server."
+            << "421";
         QTest::newRow("server never speaks") << "silent" << 0 << false << ""
                                              << "" << int(mrNo) << connect << "did not answer";
     }
@@ -370,9 +374,12 @@ private slots:
             probe.listen(QHostAddress::LocalHost);
             port = probe.serverPort();
         } else {
-            QStringList args{"--mode", mode == "stall" ? QStringLiteral("plain") : mode};
+            const bool plainVariant = mode == "stall" || mode == "quitfails";
+            QStringList args{"--mode", plainVariant ? QStringLiteral("plain") : mode};
             if (mode == "stall")
                 args << "--stall";
+            if (mode == "quitfails")
+                args << "--quit-fails";
             if (mode == "starttls" || mode == "tls")
                 args << "--cert" << certFile << "--key" << keyFile;
             if (!password.isEmpty())
@@ -473,6 +480,30 @@ private slots:
         });
         emit mail().SentEmails->lblEmailsSent->linkActivated("#");
         QVERIFY(listed);
+    }
+
+    void switchedAccountSendsFromIt()
+    {
+        startWindowWithOrder();
+        SmtpServer server;
+        QVERIFY(server.start({}, fx->dir.file("received")));
+        useServer(server.port);
+        TEmailAccount& home = w().Settings.account(2);
+        home = w().Settings.account(1);
+        home.AccountName = QStringLiteral("Home");
+        home.YourEmail = QStringLiteral("ann@home.example");
+        home.UserName = QStringLiteral("Ann at Home");
+        ModalDriver driver;
+        driver.onMailDialog = [](TMailDialogBase* d) {
+            d->tbiEmailAccount2->trigger();
+            d->elbtnSendEmail->click();
+        };
+        QCOMPARE(mail().SendOrderUpdateEmail(*order->Chart(), 0), int(mrYes));
+        QCOMPARE(mail().CurrentEmailAccount, 2);
+        QCOMPARE(server.message()["from"].toString(), QStringLiteral("Ann at Home <ann@home.example>"));
+        const TRow row = logRows().value(0);
+        QCOMPARE(row.text("From"), QStringLiteral("Ann Tömson<ann@tomson.example>"));
+        QCOMPARE(row.text("BCC"), QStringLiteral("ann@tomson.example"));
     }
 
     void nothingComposed_data()
