@@ -616,6 +616,22 @@ private slots:
             MessageBoxHook::shown()[0].text.startsWith("Your E-mail Options have not been configured for the "
                                                        "default account."));
         QVERIFY(MessageBoxHook::lastText().startsWith("You cannot send e-mail until"));
+
+        // An unconfigured account chosen from the main window's menu and declined: nothing changes.
+        MessageBoxHook::queueAnswer(mrNo);
+        mail().tbiEmailAccount3->trigger();
+        QCOMPARE(mail().CurrentEmailAccount, 2);
+        QVERIFY(mail().tbiEmailAccount2->isChecked());
+        QVERIFY(!mail().tbiEmailAccount3->isChecked());
+
+        // Every logged text is cut to 255 characters, the sender's address included.
+        TEmailLogRow row;
+        row.From = QString(300, QLatin1Char('n')) + QStringLiteral("<a@b>");
+        row.HTMLBody = QString(400, QLatin1Char('h'));
+        mail().LogSentEmail(row);
+        const TRow logged = Db::select("select * from EmailStore").value(0);
+        QCOMPARE(logged.text("From"), QString(255, QLatin1Char('n')));
+        QCOMPARE(logged.text("HTMLBody").size(), 255);
     }
 };
 
