@@ -237,12 +237,18 @@ private slots:
         TGraphicalStateChart* chart = order->Chart();
         chart->Stages[1]->EmailText =
             QStringLiteral("Dear [SALUTATION],\r\rYour order [CUSTOMER_ORDER_NO] is on its way.");
+        const QSize displaySize = w().imgOrderProgress->Bitmap().size();
         QCOMPARE(mail().SendOrderUpdateEmail(*chart, 1), int(mrYes));
         QCOMPARE(MessageBoxHook::lastText(), QStringLiteral("The Order Update E-mail has been sent."));
         QVERIFY(w().isEnabled());
         QVERIFY(!mail().lblEmailing->isVisible());
-        QVERIFY(QFileInfo::exists(fx->dir.file("chart_saved.bmp")));
-        QVERIFY(QFileInfo::exists(fx->dir.file("chart_saved.jpg")));
+        // The e-mail drawing is 225 wide with its frame; the window's chart has its own surface back.
+        QCOMPARE(QImage(fx->dir.file("chart_saved.bmp")).width(), 225);
+        QCOMPARE(QImage(fx->dir.file("chart_saved.jpg")).size(),
+                 QImage(fx->dir.file("chart_saved.bmp")).size());
+        QVERIFY(chart->Surface == &w().imgOrderProgress->Bitmap());
+        QVERIFY(!chart->ShowFrame);
+        QCOMPARE(w().imgOrderProgress->Bitmap().size(), displaySize);
 
         const QJsonObject m = server.message();
         QCOMPARE(m["subject"].toString(), QStringLiteral("Order Update: PO-ZÅ-1"));
