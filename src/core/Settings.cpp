@@ -87,6 +87,11 @@ std::vector<SettingKey> settingKeys(TSettings& s)
     text("Preferences", "CompanyFax", s.CompanyFax);
     boolean("Preferences", "PrintOrderPricesAndTotals", s.PrintOrderPricesAndTotals);
     text("Preferences", "OrderPrintoutAdditionalText", s.OrderPrintoutAdditionalText);
+    // Our own keys after the table's, so an older file reads as before.
+    for (int n = 1; n <= 3; ++n)
+        integer("E-mail", "SMTPSecurity" + QString::number(n), s.account(n).SMTPSecurity);
+    for (int n = 1; n <= 3; ++n)
+        text("E-mail", "SMTPLogin" + QString::number(n), s.account(n).SMTPLogin);
     return keys;
 }
 

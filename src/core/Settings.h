@@ -14,6 +14,8 @@ struct TEmailAccount
     QString YourEmail;
     QString UserName;
     QString UserCC;
+    int SMTPSecurity = 0; // 0 none, 1 STARTTLS, 2 SSL/TLS
+    QString SMTPLogin;    // empty: no log-in; the password lives in the keychain
 };
 
 // Every key of the settings file, one field each. Held by the main window; other windows change the

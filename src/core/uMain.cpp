@@ -11,6 +11,7 @@
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "help/uHelp.h"
+#include "mail/uEmail.h"
 #include "orders/uBox32.h"
 #include "orders/uClasses.h"
 #include "orders/uMemos.h"
@@ -121,6 +122,7 @@ TfrmMainPellomarAlpha::TfrmMainPellomarAlpha(const QStringList& arguments, QWidg
     // resets the cursor and reports them.
     ModalFormOpen() = false;
     LoadSettings();
+    m_mail->RefreshEmailAccounts(true);
     Checkpoint(1);
     restorePosition();
     Checkpoint(2);
@@ -600,7 +602,7 @@ void TfrmMainPellomarAlpha::DrawUserAndEmail()
         p.drawImage(10, 20, envelopeGlyph(28, 20, QColor(0xA7, 0xBA, 0xE4)));
     }
     drawTopLeftText(email, 46, 17, QStringLiteral("E-mail:"), TahomaFont(8), 0xFFA9A99F);
-    imgTopEmail->update();
+    m_mail->DrawAccountName();
 
     QImage& user = imgTopLeft->Bitmap();
     user.fill(Qt::white);

@@ -29,6 +29,7 @@ class TOrdersTree;
 class TChartArea;
 class TMemoPanel;
 class TOrderDetails;
+class TEmailController;
 
 // The main window: the hub that owns the settings, the orders in memory and the three charts.
 class TfrmMainPellomarAlpha : public QMainWindow
@@ -135,6 +136,7 @@ public:
     TChartArea* ChartArea() const { return m_chartArea; }
     TMemoPanel* MemoPanel() const { return m_memos; }
     TOrderDetails* OrderDetails() const { return m_details; }
+    TEmailController* Mail() const { return m_mail; }
 
     // The copy-data handler: returns 0 for an empty word, 22 otherwise.
     int HandleCopyData(const QString& word);
@@ -177,6 +179,7 @@ private:
     TChartArea* m_chartArea = nullptr;
     TMemoPanel* m_memos = nullptr;
     TOrderDetails* m_details = nullptr;
+    TEmailController* m_mail = nullptr;
     TInstanceServer* m_instanceServer = nullptr;
     bool m_settingsSaved = false;
     QStringList m_startupErrors; // shown once the window is drawn

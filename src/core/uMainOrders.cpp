@@ -9,6 +9,7 @@
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"
+#include "mail/uEmail.h"
 #include "orders/uBox32.h"
 #include "orders/uClasses.h"
 #include "orders/uMemos.h"
@@ -31,6 +32,7 @@ void TfrmMainPellomarAlpha::createControllers()
     m_chartArea = new TChartArea(*this);
     m_memos = new TMemoPanel(*this);
     m_details = new TOrderDetails(*this);
+    m_mail = new TEmailController(*this);
     m_emptyChart = std::make_unique<TGraphicalStateChart>(nullptr, nullptr, false);
     m_details->CreateSummaryBox();
 }

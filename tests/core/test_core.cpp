@@ -126,6 +126,10 @@ private slots:
             for (const char* k : {"AccountName", "AccountAsDefault", "SMTPServer", "SMTPPort", "YourEmail",
                                   "UserName", "UserCC"})
                 email << k + QString::number(n);
+        // The security and log-in keys follow the table's keys.
+        for (const char* k : {"SMTPSecurity", "SMTPLogin"})
+            for (int n = 1; n <= 3; ++n)
+                email << k + QString::number(n);
         QCOMPARE(ini.sectionKeys("E-mail"), email);
         QCOMPARE(ini.sectionKeys("Order Settings"),
                  QStringList({"DefaultLeadTimeDays", "GenerateInternalOrderNo", "NextInternalOrderNo",

@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(ini.readString("E-mail", "AccountAsDefault2", ""), QString("0"));
         QCOMPARE(ini.readString("Preferences", "CustomerOrderReportTitle", ""), QString("Packing List"));
         QCOMPARE(ini.readInteger("WebUpdate", "LastWeeklyCheck", -1), defaults.LastWeeklyCheck);
-        QCOMPARE(ini.sectionKeys("E-mail").size(), 21);
+        QCOMPARE(ini.sectionKeys("E-mail").size(), 21 + 6);
         QCOMPARE(ini.sectionKeys("Preferences").size(), 20);
         QVERIFY(ini.contains("Position", "Left"));
     }

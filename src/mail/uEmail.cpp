@@ -1,0 +1,557 @@
+#include "mail/uEmail.h"
+
+#include "core/Fonts.h"
+#include "core/ImageView.h"
+#include "core/uMain.h"
+#include "core/uOrders.h"
+#include "core/uPellomarShow.h"
+#include "mail/uChartPicture.h"
+#include "mail/uEmailDisplay.h"
+#include "mail/uPasswords.h"
+#include "mail/uSendMail.h"
+#include "mail/uSentEmails.h"
+#include "mail/uTemplates.h"
+#include "orders/uClasses.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+
+const QString kNotConfiguredForAccount =
+    QStringLiteral("Your E-mail options have not been configured for this account.");
+
+QString withDetail(const QString& sentence, const QString& detail)
+{
+    return detail.isEmpty() ? sentence : sentence + QStringLiteral("\r\n\r\n") + detail;
+}
+
+bool accountValuesComplete(const TEmailAccount& a)
+{
+    return !a.SMTPServer.isEmpty() && a.SMTPPort >= 0 && !a.UserName.isEmpty() && !a.YourEmail.isEmpty();
+}
+
+QString fromText(const TEmailAccount& a)
+{
+    return a.UserName + QLatin1Char('<') + a.YourEmail + QLatin1Char('>');
+}
+
+TMimePart picturePart(const QString& path, const QByteArray& contentId)
+{
+    TMimePart part;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return part;
+    part.Data = f.readAll();
+    part.ContentType = ContentTypeForFile(path, part.Data);
+    part.ContentID = contentId;
+    part.FileName = QFileInfo(path).fileName();
+    return part;
+}
+
+} // namespace
+
+TEmailController::TEmailController(TfrmMainPellomarAlpha& main) : QObject(&main), m(main)
+{
+    sbtnEmailSelect = new QToolButton(m.imgTopEmail);
+    sbtnEmailSelect->setObjectName(QStringLiteral("sbtnEmailSelect"));
+    sbtnEmailSelect->setToolTip(QStringLiteral("E-mail Account"));
+    sbtnEmailSelect->setArrowType(Qt::DownArrow);
+    popupmenuEmailAccount = new QMenu(&m);
+    popupmenuEmailAccount->setObjectName(QStringLiteral("popupmenuEmailAccount"));
+    auto* group = new QActionGroup(this);
+    const char* const names[] = {"tbiEmailAccount1", "tbiEmailAccount2", "tbiEmailAccount3"};
+    const char* const captions[] = {"I'm At Work", "I'm at Home", "I'm in Transit"};
+    QAction* items[3];
+    for (int i = 0; i < 3; ++i) {
+        items[i] = popupmenuEmailAccount->addAction(QLatin1String(captions[i]));
+        items[i]->setObjectName(QLatin1String(names[i]));
+        items[i]->setCheckable(true);
+        group->addAction(items[i]);
+        connect(items[i], &QAction::triggered, this, [this, i] { accountItemTriggered(i + 1); });
+    }
+    tbiEmailAccount1 = items[0];
+    tbiEmailAccount2 = items[1];
+    tbiEmailAccount3 = items[2];
+    connect(sbtnEmailSelect, &QToolButton::clicked, this, [this] {
+        popupmenuEmailAccount->popup(sbtnEmailSelect->mapToGlobal(QPoint(0, sbtnEmailSelect->height())));
+    });
+
+    lblEmailing = new QLabel(QStringLiteral("E-mailing..."), m.imgTopEmail);
+    lblEmailing->setObjectName(QStringLiteral("lblEmailing"));
+    lblEmailing->setFont(TahomaFont(8, true));
+    lblEmailing->hide();
+    prgEmailing = new QProgressBar(m.imgTopEmail);
+    prgEmailing->setObjectName(QStringLiteral("prgEmailing"));
+    prgEmailing->setTextVisible(false);
+    prgEmailing->hide();
+    m.imgTopEmail->installEventFilter(this);
+
+    tbMain = m.addToolBar(QStringLiteral("Commands"));
+    tbMain->setObjectName(QStringLiteral("tbMain"));
+    tbMain->setMovable(false);
+    btnSendEmail = new QToolButton(tbMain);
+    btnSendEmail->setObjectName(QStringLiteral("btnSendEmail"));
+    btnSendEmail->setText(QStringLiteral("E-mail this Customer"));
+    btnSendEmail->setToolTip(QStringLiteral("E-mail this Customer"));
+    tbMain->addWidget(btnSendEmail);
+    connect(btnSendEmail, &QToolButton::clicked, this, &TEmailController::onSendEmailClicked);
+
+    Client.OnBegin = [this](qint64 total) {
+        lblEmailing->show();
+        prgEmailing->show();
+        prgEmailing->setMaximum(int(qMin<qint64>(total, INT_MAX)));
+        prgEmailing->setValue(0);
+        QCoreApplication::processEvents();
+    };
+    Client.OnProgress = [this](qint64 done) {
+        prgEmailing->setValue(int(qMin<qint64>(done, prgEmailing->maximum())));
+        QCoreApplication::processEvents();
+    };
+    Client.OnEnd = [this] {
+        prgEmailing->setValue(prgEmailing->maximum());
+        lblEmailing->hide();
+        prgEmailing->hide();
+        QCoreApplication::processEvents();
+    };
+    SentEmails = new TSentEmailsLink(m);
+    connect(this, &TEmailController::EmailLogged, SentEmails, &TSentEmailsLink::Refresh);
+    TGraphicalStateChart::SetDefaultEmailHook(this);
+}
+
+TEmailController::~TEmailController()
+{
+    if (TGraphicalStateChart::DefaultEmailHook() == this)
+        TGraphicalStateChart::SetDefaultEmailHook(nullptr);
+}
+
+bool TEmailController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m.imgTopEmail && event->type() == QEvent::Resize) {
+        const int w = m.imgTopEmail->width();
+        sbtnEmailSelect->setGeometry(w - 36, 22, 26, 22);
+        lblEmailing->setGeometry(w - 150, 6, 110, 14);
+        prgEmailing->setGeometry(w - 150, 46, 110, 10);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QString TEmailController::MailerName()
+{
+    return QStringLiteral("Pellomar Brevanta Lite 2.1.0 Build 0021 - []");
+}
+
+QAction* TEmailController::accountItem(int n) const
+{
+    return n == 1 ? tbiEmailAccount1 : n == 2 ? tbiEmailAccount2 : n == 3 ? tbiEmailAccount3 : nullptr;
+}
+
+QStringList TEmailController::accountCaptions() const
+{
+    return {tbiEmailAccount1->text(), tbiEmailAccount2->text(), tbiEmailAccount3->text()};
+}
+
+bool TEmailController::IsEmailAccountConfigured(int n) const
+{
+    if (n < 1 || n > 3)
+        return false;
+    return accountValuesComplete(m.Settings.account(n));
+}
+
+void TEmailController::checkCurrentItem()
+{
+    for (int n = 1; n <= 3; ++n)
+        accountItem(n)->setChecked(n == CurrentEmailAccount);
+    if (m.StartupDone)
+        m.DrawUserAndEmail();
+}
+
+void TEmailController::SelectEmailAccount(int n, bool force)
+{
+    if (force || IsEmailAccountConfigured(n)) {
+        if (n >= 1 && n <= 3)
+            CurrentEmailAccount = n;
+        checkCurrentItem();
+        return;
+    }
+    const int answer = ShowMessageBox(
+        QStringLiteral(
+            "Your E-mail Options have not been configured for this account.\r\n\r\nWould you like to "
+            "configure your E-mail Options now?"),
+        mtInformation, mbYesNo);
+    if (answer == mrYes && OpenOptionsDialog) {
+        OpenOptionsDialog();
+        RefreshEmailAccounts(false);
+    }
+    checkCurrentItem();
+}
+
+void TEmailController::accountItemTriggered(int n)
+{
+    if (n != CurrentEmailAccount)
+        SelectEmailAccount(n, false);
+    else
+        checkCurrentItem();
+}
+
+void TEmailController::RefreshEmailAccounts(bool startup)
+{
+    for (int n = 1; n <= 3; ++n)
+        accountItem(n)->setText(m.Settings.account(n).AccountName);
+    if (startup) {
+        int k = 1;
+        for (int n = 3; n >= 1; --n)
+            if (m.Settings.account(n).AccountAsDefault)
+                k = n;
+        SelectEmailAccount(k, true);
+    } else {
+        SelectEmailAccount(CurrentEmailAccount, false);
+    }
+}
+
+bool TEmailController::EnsureEmailConfigured()
+{
+    if (IsEmailAccountConfigured(CurrentEmailAccount))
+        return true;
+    const int answer = ShowMessageBox(
+        QStringLiteral(
+            "Your E-mail Options have not been configured for the default account.\r\n\r\nWould you "
+            "like to configure your E-mail Options now?"),
+        mtInformation, mbYesNo);
+    if (answer != mrYes)
+        return false;
+    if (OpenOptionsDialog) {
+        OpenOptionsDialog();
+        RefreshEmailAccounts(false);
+    }
+    if (IsEmailAccountConfigured(CurrentEmailAccount))
+        return true;
+    ShowPlainMessage(
+        QStringLiteral("You cannot send e-mail until your E-mail Options are correctly configured.  "
+                       "Please review your options and try again."));
+    return false;
+}
+
+void TEmailController::PrepareMessage(const QString& server, int port, const QString& senderName,
+                                      const QString& senderAddress)
+{
+    Server = TSmtpServer();
+    Server.Host = server;
+    Server.Port = port;
+    Message.Clear();
+    Message.SenderName = senderName;
+    Message.SenderAddress = senderAddress;
+    Message.Mailer = MailerName();
+}
+
+void TEmailController::SetServerAccount(const TEmailAccount& account)
+{
+    Server.Host = account.SMTPServer;
+    Server.Port = account.SMTPPort;
+    Server.Security = account.SMTPSecurity;
+    Server.Login = account.SMTPLogin;
+    Message.SenderName = account.UserName;
+    Message.SenderAddress = account.YourEmail;
+}
+
+bool TEmailController::obtainPassword()
+{
+    if (Server.Login.isEmpty())
+        return true;
+    const QString key = SmtpPasswords::KeyFor(Server.Login, Server.Host);
+    Server.Password = SmtpPasswords::Find(key);
+    if (!Server.Password.isEmpty())
+        return true;
+    TfrmSmtpPassword dialog(Server.Login, Server.Host, &m);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    Server.Password = dialog.Password();
+    QString error;
+    if (!SmtpPasswords::Store(key, Server.Password, dialog.Remember(), &error))
+        ShowPlainMessage(
+            QStringLiteral("The password could not be kept in the system keychain, so it is kept "
+                           "only until the program closes.\r\n\r\n") +
+            error);
+    return true;
+}
+
+bool TEmailController::SendPreparedMessage()
+{
+    if (!obtainPassword())
+        return false;
+    m.setEnabled(false);
+    const TSmtpOutcome outcome = Client.Send(Server, Message);
+    m.setEnabled(true);
+    lblEmailing->hide();
+    prgEmailing->hide();
+    if (outcome.loginRefused)
+        SmtpPasswords::Forget(SmtpPasswords::KeyFor(Server.Login, Server.Host));
+    switch (outcome.step) {
+    case TSmtpOutcome::Sent:
+        return true;
+    case TSmtpOutcome::ConnectFailed:
+        ShowPlainMessage(
+            withDetail(QStringLiteral("Error connecting to SMTP Server.  Please check your E-mail options."),
+                       outcome.detail));
+        return false;
+    case TSmtpOutcome::TransferFailed:
+        ShowPlainMessage(withDetail(
+            QStringLiteral("Error occurred while E-mailing Data File.  Please check your E-mail options."),
+            outcome.detail));
+        return false;
+    case TSmtpOutcome::DisconnectFailed:
+        ShowPlainMessage(
+            withDetail(QStringLiteral("Error occurred disconnecting from SMTP Server."), outcome.detail));
+        return false;
+    }
+    return false;
+}
+
+void TEmailController::LogSentEmail(const TEmailLogRow& row)
+{
+    try {
+        Db::insert(QStringLiteral("EmailStore"), {{"To", Db::cut255(row.To)},
+                                                  {"From", Db::cut255(row.From)},
+                                                  {"CC", Db::cut255(row.CC)},
+                                                  {"BCC", Db::cut255(row.BCC)},
+                                                  {"Title", Db::cut255(row.Title)},
+                                                  {"Body", Db::cut255(row.Body)},
+                                                  {"HTMLBody", Db::cut255(row.HTMLBody)},
+                                                  {"DateSent", Now()},
+                                                  {"OrderID", row.OrderID},
+                                                  {"CustomerID", row.CustomerID},
+                                                  {"ProductID", 0}});
+    } catch (const std::exception&) {
+        ShowPlainMessage(QStringLiteral("Error updating E-mail Table"));
+    }
+}
+
+void TEmailController::DrawAccountName()
+{
+    const QString name = m.Settings.account(qBound(1, CurrentEmailAccount, 3)).AccountName;
+    QImage& bmp = m.imgTopEmail->Bitmap();
+    DrawFittedText(bmp, TahomaFont(12), 44, 0, 46, 29, name, 4, 0xFF000000);
+    m.imgTopEmail->update();
+}
+
+void TEmailController::CopyAccountMenuToDialog(TMailDialogBase& dialog)
+{
+    dialog.SetAccounts(accountCaptions(), CurrentEmailAccount);
+    dialog.OnAccountChosen = [this, &dialog](int n) {
+        if (n != CurrentEmailAccount)
+            SelectEmailAccount(n, false);
+        dialog.SetAccounts(accountCaptions(), CurrentEmailAccount);
+    };
+}
+
+int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stageIndex)
+{
+    struct Enable
+    {
+        TfrmMainPellomarAlpha& w;
+        ~Enable() { w.setEnabled(true); }
+    } enableAfterwards{m};
+    TOrder* order = chart.Owner;
+    TGraphicalState* stage = chart.Stages.value(stageIndex);
+    if (!order || !stage)
+        return mrNone;
+    if (!EnsureEmailConfigured())
+        return mrNone;
+
+    const TEmailAccount composing = m.Settings.account(CurrentEmailAccount);
+    const QString subject = QStringLiteral("Order Update: ") + order->CustomerOrderNo;
+    EmailBodyText = ApplyOrderPlaceholders(stage->EmailText, *order);
+    const QString to = order->EmailAddress;
+    if (!accountValuesComplete(composing)) {
+        ShowPlainMessage(kNotConfiguredForAccount);
+        return mrNone;
+    }
+    if (to.isEmpty()) {
+        ShowPlainMessage(QStringLiteral("You must enter a To: E-mail address before sending an E-mail."));
+        return mrNone;
+    }
+    PrepareMessage(composing.SMTPServer, composing.SMTPPort, composing.UserName, composing.YourEmail);
+    const QString templatePath = MailFiles::TemplateFile();
+    QString templateText;
+    if (!QFileInfo(templatePath).isFile() || !MailFiles::ReadTemplate(templatePath, templateText)) {
+        ShowPlainMessage(QStringLiteral("Error loading HTML Template - ") + templatePath);
+        return mrNone;
+    }
+    const QString plain = ExtractPlainText(templateText, *order);
+    Message.Body = plain;
+
+    SaveChartPicture(chart, stageIndex);
+    m.RepaintChartArea();
+
+    TfrmEmailDisplay* frmEmailDisplay = nullptr;
+    CreateFormChecked(frmEmailDisplay, &m);
+    if (!frmEmailDisplay)
+        return mrNone;
+    CopyAccountMenuToDialog(*frmEmailDisplay);
+    frmEmailDisplay->TemplateText = templateText;
+    frmEmailDisplay->Inputs.order = order;
+    frmEmailDisplay->Inputs.bodyText = EmailBodyText;
+    frmEmailDisplay->Inputs.settings = &m.Settings;
+    frmEmailDisplay->CommentsTarget = &EmailComments;
+    frmEmailDisplay->txtEmailTo->setText(to);
+    frmEmailDisplay->txtEmailSubject->setText(subject);
+    frmEmailDisplay->txtEmailCC->setText(composing.UserCC);
+    frmEmailDisplay->memAdditionalComments->setText(EmailComments);
+    frmEmailDisplay->Open();
+
+    std::unique_ptr<TfrmEmailDisplay> dialog(frmEmailDisplay);
+    ModalFormOpen() = true;
+    const int result = dialog->exec();
+    ModalFormOpen() = false;
+    if (result != mrYes)
+        return mrNo;
+
+    const QString sendTo = dialog->txtEmailTo->text();
+    const QString sendSubject = dialog->txtEmailSubject->text();
+    const QString sendCC = dialog->txtEmailCC->text();
+    EmailComments = dialog->memAdditionalComments->text();
+    const bool includeChart = dialog->elcb_IncludeProcessChart->isChecked();
+    const QString attachment = dialog->AttachmentPath;
+    Message.CCList = sendCC;
+    Message.BCCList.clear();
+    Message.Subject = sendSubject;
+    SetServerAccount(m.Settings.account(CurrentEmailAccount));
+
+    Message.Parts.clear();
+    TMimePart html;
+    html.ContentType = "text/html";
+    TMimePart plainPart;
+    plainPart.ContentType = "text/plain";
+    plainPart.Text = plain;
+    Message.Parts << html << plainPart;
+    const std::pair<QString, QByteArray> pictures[] = {
+        {MailFiles::TemplatePicture(QStringLiteral("HorizontalLine.gif")), "horizline"},
+        {MailFiles::CompanyLogoFile(m.Settings), "companylogo"},
+        {MailFiles::TemplatePicture(QStringLiteral("your_order_update.jpg")), "yourorderupdate"},
+        {MailFiles::TemplatePicture(QStringLiteral("Pellomar_Background_Logo.jpg")), "pmlogo"},
+    };
+    for (const auto& [path, cid] : pictures)
+        if (QFileInfo(path).isFile())
+            Message.Parts << picturePart(path, cid);
+    if (includeChart && QFileInfo(MailFiles::ChartPictureJpg()).isFile())
+        Message.Parts << picturePart(MailFiles::ChartPictureJpg(), "pmchart");
+    if (!attachment.isEmpty() && QFileInfo(attachment).isFile()) {
+        TMimePart file = picturePart(attachment, "file_attach_1");
+        file.ContentType = "application/octet-stream";
+        file.Attachment = true;
+        Message.Parts << file;
+    }
+    TOrderUpdateInputs in;
+    in.order = order;
+    in.bodyText = EmailBodyText;
+    in.comments = EmailComments;
+    in.includeChart = includeChart;
+    in.settings = &m.Settings;
+    const QString htmlText = BuildOrderUpdateHtml(templateText, THtmlForm::Sending, in);
+    Message.Parts[0].Text = htmlText;
+    Message.Recipients = sendTo;
+
+    if (!SendPreparedMessage())
+        return mrNo;
+    TEmailLogRow row;
+    row.To = sendTo;
+    row.From = fromText(composing);
+    row.CC = sendCC;
+    row.BCC = composing.YourEmail;
+    row.Title = sendSubject;
+    row.Body = stage->EmailText;
+    row.HTMLBody = htmlText;
+    row.OrderID = order->OrderID;
+    row.CustomerID = order->CustomerID;
+    LogSentEmail(row);
+    emit EmailLogged();
+    ShowPlainMessage(QStringLiteral("The Order Update E-mail has been sent."));
+    Message.Parts.clear();
+    return mrYes;
+}
+
+int TEmailController::SendCustomerEmail(TOrder& order)
+{
+    if (!EnsureEmailConfigured())
+        return mrNone;
+    const TEmailAccount composing = m.Settings.account(CurrentEmailAccount);
+    const QString subject = QStringLiteral("Order Update: ") + order.CustomerOrderNo;
+    if (!accountValuesComplete(composing)) {
+        ShowPlainMessage(kNotConfiguredForAccount);
+        return mrNone;
+    }
+    PrepareMessage(composing.SMTPServer, composing.SMTPPort, composing.UserName, composing.YourEmail);
+    Message.Body.clear();
+
+    TfrmSendMail* frmSendMail = nullptr;
+    CreateFormChecked(frmSendMail, &m);
+    if (!frmSendMail)
+        return mrNone;
+    std::unique_ptr<TfrmSendMail> dialog(frmSendMail);
+    CopyAccountMenuToDialog(*dialog);
+    dialog->txtEmailTo->setText(order.EmailAddress);
+    dialog->txtEmailSubject->setText(subject);
+    dialog->txtEmailCC->setText(composing.UserCC);
+    dialog->memEmail->clear();
+    dialog->AttachmentPath.clear();
+    ModalFormOpen() = true;
+    const int result = dialog->exec();
+    ModalFormOpen() = false;
+    if (result != mrYes)
+        return mrNo;
+
+    const QString to = dialog->txtEmailTo->text();
+    const QString cc = dialog->txtEmailCC->text();
+    const QString sendSubject = dialog->txtEmailSubject->text();
+    const QString text = dialog->memEmail->toPlainText();
+    SetServerAccount(m.Settings.account(CurrentEmailAccount));
+    Message.CCList = cc;
+    Message.BCCList.clear();
+    Message.Subject = sendSubject;
+    Message.Body = text;
+    TMimePart plain;
+    plain.ContentType = "text/plain";
+    plain.Text = text;
+    Message.Parts << plain;
+    if (!dialog->AttachmentPath.isEmpty() && QFileInfo(dialog->AttachmentPath).isFile()) {
+        TMimePart file = picturePart(dialog->AttachmentPath, QByteArray());
+        file.Attachment = true;
+        Message.Parts << file;
+    }
+    Message.Recipients = to;
+    if (!SendPreparedMessage())
+        return mrNo;
+    TEmailLogRow row;
+    row.To = to;
+    row.From = fromText(composing);
+    row.CC = cc;
+    row.BCC = composing.YourEmail;
+    row.Title = sendSubject;
+    row.Body = text;
+    LogSentEmail(row);
+    emit EmailLogged();
+    ShowPlainMessage(QStringLiteral("The E-mail has been sent."));
+    Message.Parts.clear();
+    return mrYes;
+}
+
+void TEmailController::onSendEmailClicked()
+{
+    if (!m.OrderSelected() || !m.CurrentOrder)
+        return;
+    SendCustomerEmail(*m.CurrentOrder);
+    m.setEnabled(true);
+}

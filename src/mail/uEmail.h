@@ -1,0 +1,92 @@
+#pragma once
+
+#include "charts/uStateCharts.h"
+#include "core/Settings.h"
+#include "mail/uMime.h"
+#include "mail/uSmtp.h"
+
+#include <QObject>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QToolBar;
+class QToolButton;
+class TfrmMainPellomarAlpha;
+class TMailDialogBase;
+class TOrder;
+class TSentEmailsLink;
+
+// The values of one e-mail log row.
+struct TEmailLogRow
+{
+    QString To, From, CC, BCC, Title, Body, HTMLBody;
+    int OrderID = 0;
+    int CustomerID = 0;
+};
+
+// The main window's e-mail: the account panel and menu, the checks before composing, the message and
+// its sending, the log, and the order update and customer e-mails.
+class TEmailController : public QObject, public TChartEmailHook
+{
+    Q_OBJECT
+public:
+    explicit TEmailController(TfrmMainPellomarAlpha& main);
+    ~TEmailController() override;
+
+    int CurrentEmailAccount = 1;
+    QString EmailBodyText;
+    QString EmailComments;
+    TMailMessage Message;
+    TSmtpClient Client;
+    TSmtpServer Server;
+    // The options dialog, once it exists; until then the questions that offer it open nothing.
+    std::function<void()> OpenOptionsDialog;
+
+    QToolButton* sbtnEmailSelect;
+    QMenu* popupmenuEmailAccount;
+    QAction* tbiEmailAccount1;
+    QAction* tbiEmailAccount2;
+    QAction* tbiEmailAccount3;
+    QLabel* lblEmailing;
+    QProgressBar* prgEmailing;
+    QToolBar* tbMain;
+    QToolButton* btnSendEmail;
+    TSentEmailsLink* SentEmails;
+
+    bool IsEmailAccountConfigured(int n) const;
+    void SelectEmailAccount(int n, bool force);
+    void RefreshEmailAccounts(bool startup);
+    bool EnsureEmailConfigured();
+    void PrepareMessage(const QString& server, int port, const QString& senderName,
+                        const QString& senderAddress);
+    // Our additions to the client's settings: security and log-in of the account.
+    void SetServerAccount(const TEmailAccount& account);
+    bool SendPreparedMessage();
+    void LogSentEmail(const TEmailLogRow& row);
+    int SendOrderUpdateEmail(TGraphicalStateChart& chart, int stageIndex) override;
+    int SendCustomerEmail(TOrder& order);
+    void CopyAccountMenuToDialog(TMailDialogBase& dialog);
+    void DrawAccountName();
+    QAction* accountItem(int n) const;
+    QStringList accountCaptions() const;
+    // The X-Mailer value.
+    static QString MailerName();
+
+signals:
+    // A row was added to the e-mail log.
+    void EmailLogged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void accountItemTriggered(int n);
+    void checkCurrentItem();
+    bool obtainPassword();
+    void onSendEmailClicked();
+
+    TfrmMainPellomarAlpha& m;
+};

@@ -1,0 +1,348 @@
+#include "mail/uMime.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTimeZone>
+
+QList<TMailbox> ParseAddressList(const QString& list)
+{
+    QList<TMailbox> result;
+    QStringList items;
+    QString current;
+    bool quoted = false;
+    int angle = 0;
+    for (const QChar c : list) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('<'))
+            ++angle;
+        else if (!quoted && c == QLatin1Char('>') && angle > 0)
+            --angle;
+        if (!quoted && angle == 0 && (c == QLatin1Char(',') || c == QLatin1Char(';'))) {
+            items << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    items << current;
+    for (QString item : items) {
+        item = item.trimmed();
+        if (item.isEmpty())
+            continue;
+        TMailbox box;
+        const int lt = item.lastIndexOf(QLatin1Char('<'));
+        const int gt = item.lastIndexOf(QLatin1Char('>'));
+        if (lt >= 0 && gt > lt) {
+            box.Address = item.mid(lt + 1, gt - lt - 1).trimmed();
+            box.Name = item.left(lt).trimmed();
+            if (box.Name.size() >= 2 && box.Name.startsWith(QLatin1Char('"')) &&
+                box.Name.endsWith(QLatin1Char('"')))
+                box.Name = box.Name.mid(1, box.Name.size() - 2);
+        } else {
+            box.Address = item;
+        }
+        if (!box.Address.isEmpty())
+            result << box;
+    }
+    return result;
+}
+
+QByteArray ContentTypeForFile(const QString& path, const QByteArray& data)
+{
+    if (data.startsWith("\xFF\xD8\xFF"))
+        return "image/jpeg";
+    if (data.startsWith("GIF87a") || data.startsWith("GIF89a"))
+        return "image/gif";
+    if (data.startsWith("\x89PNG\r\n\x1A\n"))
+        return "image/png";
+    if (data.startsWith("BM"))
+        return "image/bmp";
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("pdf"))
+        return "application/pdf";
+    if (ext == QLatin1String("txt"))
+        return "text/plain";
+    return "application/octet-stream";
+}
+
+void TMailMessage::Clear()
+{
+    *this = TMailMessage();
+}
+
+QStringList TMailMessage::EnvelopeRecipients() const
+{
+    QStringList all;
+    for (const QString* list : {&Recipients, &CCList, &BCCList})
+        for (const TMailbox& box : ParseAddressList(*list))
+            all << box.Address;
+    return all;
+}
+
+namespace {
+
+bool isAscii(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80 || c.unicode() < 0x20)
+            return false;
+    return true;
+}
+
+QByteArray foldBase64(const QByteArray& data)
+{
+    const QByteArray b64 = data.toBase64();
+    QByteArray out;
+    out.reserve(b64.size() + b64.size() / 76 * 2 + 2);
+    for (int i = 0; i < b64.size(); i += 76)
+        out += b64.mid(i, 76) + "\r\n";
+    return out;
+}
+
+QByteArray normaliseLineEnds(const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QByteArray utf8 = t.toUtf8();
+    utf8.replace("\n", "\r\n");
+    return utf8;
+}
+
+QByteArray newBoundary()
+{
+    return "=_pellomar_" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
+           QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+QByteArray quotedParameter(const QString& value)
+{
+    if (isAscii(value) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\\')))
+        return '"' + value.toLatin1() + '"';
+    // RFC 2231 for names outside ASCII; mail clients read it for file names.
+    return QByteArray("*=UTF-8''") + value.toUtf8().toPercentEncoding();
+}
+
+QByteArray leafPart(const TMimePart& part)
+{
+    QByteArray out;
+    if (part.isText()) {
+        out += "Content-Type: " + part.ContentType + "; charset=UTF-8\r\n";
+        out += "Content-Transfer-Encoding: quoted-printable\r\n";
+    } else {
+        out += "Content-Type: " + part.ContentType;
+        if (!part.FileName.isEmpty()) {
+            const QByteArray p = quotedParameter(part.FileName);
+            out += p.startsWith('*') ? "; name" + p : "; name=" + p;
+        }
+        out += "\r\nContent-Transfer-Encoding: base64\r\n";
+    }
+    if (!part.ContentID.isEmpty())
+        out += "Content-ID: <" + part.ContentID + ">\r\n";
+    if (part.Attachment || !part.ContentID.isEmpty()) {
+        out += part.Attachment ? "Content-Disposition: attachment" : "Content-Disposition: inline";
+        if (!part.FileName.isEmpty()) {
+            const QByteArray p = quotedParameter(part.FileName);
+            out += p.startsWith('*') ? "; filename" + p : "; filename=" + p;
+        }
+        out += "\r\n";
+    }
+    out += "\r\n";
+    out +=
+        part.isText() ? EncodeQuotedPrintable(normaliseLineEnds(part.Text)) + "\r\n" : foldBase64(part.Data);
+    return out;
+}
+
+struct Node
+{
+    QByteArray subtype; // empty: a leaf
+    const TMimePart* leaf = nullptr;
+    QList<Node> children;
+};
+
+QByteArray serialiseNode(const Node& node)
+{
+    if (node.subtype.isEmpty())
+        return leafPart(*node.leaf);
+    const QByteArray boundary = newBoundary();
+    QByteArray out = "Content-Type: multipart/" + node.subtype + "; boundary=\"" + boundary + "\"\r\n\r\n";
+    for (const Node& child : node.children)
+        out += "--" + boundary + "\r\n" + serialiseNode(child);
+    out += "--" + boundary + "--\r\n";
+    return out;
+}
+
+Node group(const QByteArray& subtype, const QList<Node>& children)
+{
+    if (children.size() == 1)
+        return children.first();
+    Node n;
+    n.subtype = subtype;
+    n.children = children;
+    return n;
+}
+
+Node leafNode(const TMimePart& part)
+{
+    Node n;
+    n.leaf = &part;
+    return n;
+}
+
+QByteArray addressHeader(const char* name, const QString& list)
+{
+    const QList<TMailbox> boxes = ParseAddressList(list);
+    if (boxes.isEmpty())
+        return QByteArray();
+    QByteArrayList encoded;
+    for (const TMailbox& box : boxes)
+        encoded << EncodeMailbox(box);
+    return QByteArray(name) + ": " + encoded.join(",\r\n ") + "\r\n";
+}
+
+} // namespace
+
+QByteArray EncodeHeaderWord(const QString& text)
+{
+    if (isAscii(text))
+        return text.toLatin1();
+    // Encoded words of at most 75 characters, never splitting a UTF-8 sequence.
+    QByteArrayList words;
+    QByteArray chunk;
+    for (int i = 0; i < text.size(); ++i) {
+        QString ch = text.at(i);
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size())
+            ch += text.at(++i);
+        const QByteArray bytes = ch.toUtf8();
+        if ((chunk.size() + bytes.size() + 2) / 3 * 4 > 60) {
+            words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
+            chunk.clear();
+        }
+        chunk += bytes;
+    }
+    if (!chunk.isEmpty())
+        words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
+    return words.join("\r\n ");
+}
+
+QByteArray EncodeMailbox(const TMailbox& box)
+{
+    if (box.Name.isEmpty())
+        return box.Address.toUtf8();
+    QByteArray name;
+    if (isAscii(box.Name)) {
+        QString n = box.Name;
+        n.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        name = '"' + n.toLatin1() + '"';
+    } else {
+        name = EncodeHeaderWord(box.Name);
+    }
+    return name + " <" + box.Address.toUtf8() + ">";
+}
+
+QByteArray EncodeQuotedPrintable(const QByteArray& data)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    int column = 0;
+    auto put = [&](const QByteArray& token) {
+        if (column + token.size() > 75) {
+            out += "=\r\n";
+            column = 0;
+        }
+        out += token;
+        column += token.size();
+    };
+    for (int i = 0; i < data.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(data.at(i));
+        if (c == '\r' && i + 1 < data.size() && data.at(i + 1) == '\n') {
+            out += "\r\n";
+            column = 0;
+            ++i;
+            continue;
+        }
+        const bool lineEnd = i + 1 >= data.size() || data.at(i + 1) == '\r';
+        const bool plain = (c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !lineEnd);
+        // A dot at the start of a line is encoded too, so no server or client mistakes it for the end.
+        if (plain && !(c == '.' && column == 0))
+            put(QByteArray(1, char(c)));
+        else
+            put(QByteArray("=") + hex[c >> 4] + hex[c & 15]);
+    }
+    return out;
+}
+
+QByteArray RfcDate(const QDateTime& date)
+{
+    static const char* const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const int offset = date.offsetFromUtc();
+    const int absMinutes = qAbs(offset) / 60;
+    return QStringLiteral("%1, %2 %3 %4 %5 %6%7%8")
+        .arg(QLatin1String(days[date.date().dayOfWeek() - 1]))
+        .arg(date.date().day())
+        .arg(QLatin1String(months[date.date().month() - 1]))
+        .arg(date.date().year())
+        .arg(date.time().toString(QStringLiteral("HH:mm:ss")))
+        .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(absMinutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(absMinutes % 60, 2, 10, QLatin1Char('0'))
+        .toLatin1();
+}
+
+QByteArray TMailMessage::Serialise(const QDateTime& date, const QByteArray& messageId) const
+{
+    QByteArray h;
+    h += "Date: " + RfcDate(date) + "\r\n";
+    h += "From: " + EncodeMailbox({SenderName, SenderAddress}) + "\r\n";
+    h += addressHeader("To", Recipients);
+    h += addressHeader("Cc", CCList);
+    h += "Subject: " + EncodeHeaderWord(Subject) + "\r\n";
+    QByteArray id = messageId;
+    if (id.isEmpty()) {
+        const int at = SenderAddress.lastIndexOf(QLatin1Char('@'));
+        const QByteArray domain = at >= 0 ? SenderAddress.mid(at + 1).toUtf8() : QByteArray("localhost");
+        id = QByteArray::number(date.toMSecsSinceEpoch(), 36) + '.' +
+             QByteArray::number(QRandomGenerator::global()->generate64(), 36) + '@' + domain;
+    }
+    h += "Message-ID: <" + id + ">\r\n";
+    if (!Mailer.isEmpty())
+        h += "X-Mailer: " + EncodeHeaderWord(Mailer) + "\r\n";
+    h += "MIME-Version: 1.0\r\n";
+
+    const TMimePart* plain = nullptr;
+    const TMimePart* html = nullptr;
+    QList<Node> pictures, attachments;
+    for (const TMimePart& part : Parts) {
+        if (part.Attachment)
+            attachments << leafNode(part);
+        else if (part.ContentType == "text/plain" && !plain)
+            plain = &part;
+        else if (part.ContentType == "text/html" && !html)
+            html = &part;
+        else if (!part.ContentID.isEmpty())
+            pictures << leafNode(part);
+        else
+            attachments << leafNode(part);
+    }
+    TMimePart bodyPart;
+    if (!plain && !html) {
+        bodyPart.ContentType = "text/plain";
+        bodyPart.Text = Body;
+        plain = &bodyPart;
+    }
+    QList<Node> alternatives;
+    if (plain)
+        alternatives << leafNode(*plain);
+    if (html)
+        alternatives << group("related", QList<Node>{leafNode(*html)} + pictures);
+    else
+        attachments = pictures + attachments;
+    Node root = group("alternative", alternatives);
+    if (!attachments.isEmpty())
+        root = group("mixed", QList<Node>{root} + attachments);
+    return h + serialiseNode(root);
+}

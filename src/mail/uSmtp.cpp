@@ -1,0 +1,176 @@
+#include "mail/uSmtp.h"
+
+#include "mail/uMime.h"
+
+#include <cstring>
+#include <curl/curl.h>
+
+namespace {
+
+struct Transfer
+{
+    const QByteArray* data = nullptr;
+    qint64 sent = 0;
+    TSmtpClient* client = nullptr;
+    QString lastReply; // the last line the server sent
+    bool mailFromSent = false;
+    bool begun = false;
+    bool quitSent = false;
+    QString quitReply;
+};
+
+size_t readData(char* buffer, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const qint64 left = t->data->size() - t->sent;
+    const qint64 n = qMin<qint64>(left, qint64(size * count));
+    if (n > 0)
+        std::memcpy(buffer, t->data->constData() + t->sent, size_t(n));
+    t->sent += n;
+    return size_t(n);
+}
+
+int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
+{
+    auto* t = static_cast<Transfer*>(user);
+    if (t->begun && t->client->OnProgress)
+        t->client->OnProgress(qMin<qint64>(uploaded, t->data->size()));
+    return 0;
+}
+
+int debug(CURL*, curl_infotype type, char* text, size_t size, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    if (type == CURLINFO_HEADER_IN) {
+        const QString line = QString::fromUtf8(text, int(size)).trimmed();
+        if (!line.isEmpty())
+            t->lastReply = line.section(QLatin1Char('\n'), -1).trimmed();
+        if (t->quitSent && !line.isEmpty())
+            t->quitReply = t->lastReply;
+    } else if (type == CURLINFO_HEADER_OUT) {
+        if (size >= 4 && std::strncmp(text, "QUIT", 4) == 0)
+            t->quitSent = true;
+        if (size >= 9 && std::strncmp(text, "MAIL FROM", 9) == 0) {
+            t->mailFromSent = true;
+            if (!t->begun) {
+                t->begun = true;
+                if (t->client->OnBegin)
+                    t->client->OnBegin(t->data->size());
+            }
+        }
+    }
+    return 0;
+}
+
+bool isErrorReply(const QString& line)
+{
+    return line.size() >= 3 && (line.at(0) == QLatin1Char('4') || line.at(0) == QLatin1Char('5')) &&
+           line.at(1).isDigit() && line.at(2).isDigit();
+}
+
+} // namespace
+
+int TSmtpClient::TimeoutSeconds()
+{
+    bool ok = false;
+    const int s = qEnvironmentVariableIntValue("PELLOMAR_SMTP_TIMEOUT", &ok);
+    return ok && s > 0 ? s : 60;
+}
+
+QString TSmtpClient::ExtraCaFile()
+{
+    return qEnvironmentVariable("PELLOMAR_SMTP_CA_FILE");
+}
+
+TSmtpOutcome TSmtpClient::Send(const TSmtpServer& server, const TMailMessage& message)
+{
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    Q_UNUSED(initialised);
+    m_data = message.Serialise();
+    TSmtpOutcome outcome;
+
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        outcome.step = TSmtpOutcome::ConnectFailed;
+        outcome.detail = QStringLiteral("The mail library could not start.");
+        return outcome;
+    }
+    Transfer t;
+    t.data = &m_data;
+    t.client = this;
+
+    QString host = server.Host.trimmed();
+    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    const QByteArray fullUrl = (server.Security == ssImplicitTls ? "smtps://" : "smtp://") + host.toUtf8() +
+                               ':' + QByteArray::number(qBound(0, server.Port, 65535)) + '/';
+    const QByteArray from = '<' + message.SenderAddress.toUtf8() + '>';
+    curl_slist* rcpt = nullptr;
+    for (const QString& r : message.EnvelopeRecipients())
+        rcpt = curl_slist_append(rcpt, ('<' + r.toUtf8() + '>').constData());
+    const QByteArray login = server.Login.toUtf8();
+    const QByteArray password = server.Password.toUtf8();
+    const QByteArray caFile = ExtraCaFile().toLocal8Bit();
+    const long timeout = TimeoutSeconds();
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+
+    curl_easy_setopt(curl, CURLOPT_URL, fullUrl.constData());
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readData);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(m_data.size()));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debug);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // Close (QUIT) inside the transfer, where its answer can still be seen.
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    // A server that stops answering must not hold the program: every wait is bounded.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
+    if (server.Security == ssStartTls)
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    if (!caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+    if (!login.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, login.constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    }
+
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    curl_slist_free_all(rcpt);
+
+    if (rc == CURLE_OK) {
+        if (t.begun && OnEnd)
+            OnEnd();
+        if (t.quitSent && !t.quitReply.startsWith(QLatin1String("221"))) {
+            outcome.step = TSmtpOutcome::DisconnectFailed;
+            outcome.detail = t.quitReply.isEmpty()
+                                 ? QStringLiteral("The server did not confirm the end of the session.")
+                                 : t.quitReply;
+        }
+        return outcome;
+    }
+    outcome.loginRefused = rc == CURLE_LOGIN_DENIED;
+    outcome.step =
+        t.mailFromSent && !outcome.loginRefused ? TSmtpOutcome::TransferFailed : TSmtpOutcome::ConnectFailed;
+    const QString library = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
+    if (rc == CURLE_OPERATION_TIMEDOUT)
+        outcome.detail = QStringLiteral("The server did not answer within %1 seconds.").arg(timeout);
+    else if (isErrorReply(t.lastReply))
+        outcome.detail = t.lastReply;
+    else
+        outcome.detail = library;
+    if (t.begun && OnEnd)
+        OnEnd();
+    return outcome;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+struct TMailMessage;
+
+enum TSmtpSecurity { ssNone = 0, ssStartTls = 1, ssImplicitTls = 2 };
+
+struct TSmtpServer
+{
+    QString Host;
+    int Port = 25;
+    int Security = ssNone;
+    QString Login; // empty: no log-in
+    QString Password;
+};
+
+// How a transfer ended: which of the three steps failed, and what the server or library said.
+struct TSmtpOutcome
+{
+    enum Step { Sent, ConnectFailed, TransferFailed, DisconnectFailed };
+    Step step = Sent;
+    bool loginRefused = false;
+    QString detail;
+    bool ok() const { return step == Sent; }
+};
+
+// Sends one message over SMTP with libcurl on the calling thread; the progress callbacks let the
+// window repaint meanwhile.
+class TSmtpClient
+{
+public:
+    std::function<void(qint64 total)> OnBegin;
+    std::function<void(qint64 done)> OnProgress;
+    std::function<void()> OnEnd;
+
+    TSmtpOutcome Send(const TSmtpServer& server, const TMailMessage& message);
+    // The bytes of the last message sent, as written out.
+    const QByteArray& LastMessage() const { return m_data; }
+
+    // 60 s unless PELLOMAR_SMTP_TIMEOUT names another number of seconds (tests).
+    static int TimeoutSeconds();
+    // An extra certificate authority file (PELLOMAR_SMTP_CA_FILE, for tests); empty: the system's store.
+    static QString ExtraCaFile();
+
+private:
+    QByteArray m_data;
+};

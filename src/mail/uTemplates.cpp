@@ -1,0 +1,187 @@
+#include "mail/uTemplates.h"
+
+#include "core/DateTimeUtils.h"
+#include "core/ProgramDir.h"
+#include "core/Settings.h"
+#include "orders/uClasses.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+QString ReplaceAll(const QString& text, const QString& word, const QString& value)
+{
+    if (word.isEmpty())
+        return text;
+    QString result;
+    result.reserve(text.size());
+    int from = 0;
+    for (int at = text.indexOf(word, 0, Qt::CaseSensitive); at >= 0;
+         at = text.indexOf(word, from, Qt::CaseSensitive)) {
+        result += QStringView(text).mid(from, at - from);
+        result += value;
+        from = at + word.size();
+    }
+    result += QStringView(text).mid(from);
+    return result;
+}
+
+QString ApplyOrderPlaceholders(const QString& text, const TOrder& order)
+{
+    QString t = text;
+    t = ReplaceAll(t, QStringLiteral("[SALUTATION]"), order.Salutation);
+    t = ReplaceAll(t, QStringLiteral("[TITLE]"), order.Title);
+    t = ReplaceAll(t, QStringLiteral("[FIRST_NAME]"), order.FirstName);
+    t = ReplaceAll(t, QStringLiteral("[LAST_NAME]"), order.LastName);
+    t = ReplaceAll(t, QStringLiteral("[FULL_NAME]"), order.FullName);
+    t = ReplaceAll(t, QStringLiteral("[ORDER_DUE_DATE]"),
+                   FormatDateTime(Regional::current().LongDateFormat, WholeDays(order.OrderDueDate)));
+    t = ReplaceAll(t, QStringLiteral("[CUSTOMER_ORDER_NO]"), order.CustomerOrderNo);
+    t = ReplaceAll(t, QStringLiteral("[INTERNAL_ORDER_NO]"), order.InternalOrderNo);
+    return ReplaceAll(t, QStringLiteral("\r"), QStringLiteral("<br>"));
+}
+
+QString ExtractPlainText(const QString& templateText, const TOrder& order)
+{
+    static const QString start = QStringLiteral("[PLAIN_TEXT_START]");
+    static const QString end = QStringLiteral("[PLAIN_TEXT_END]");
+    const int s = templateText.indexOf(start);
+    if (s < 0)
+        return QString();
+    const QString rest = templateText.mid(s + start.size());
+    const int e = rest.indexOf(end);
+    if (e < 0)
+        return QString();
+    return ApplyOrderPlaceholders(rest.left(e), order);
+}
+
+QString RemoveSection(const QString& text, const QString& startMarker, const QString& endMarker)
+{
+    const int s = text.indexOf(startMarker);
+    if (s < 0)
+        return text;
+    const int e = text.indexOf(endMarker);
+    if (e < 0)
+        return text;
+    return text.left(s) + text.mid(e + endMarker.size());
+}
+
+namespace {
+
+QString lineOrEmpty(const QString& value, const QString& prefix = QString())
+{
+    return value.isEmpty() ? QString() : prefix + value + QStringLiteral("<BR>");
+}
+
+QString fileUrl(const QString& path)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
+}
+
+} // namespace
+
+QString BuildOrderUpdateHtml(const QString& templateText, THtmlForm form, const TOrderUpdateInputs& in)
+{
+    static const TSettings defaults;
+    const TSettings& s = in.settings ? *in.settings : defaults;
+    QString h =
+        RemoveSection(templateText, QStringLiteral("[PLAIN_TEXT_START]"), QStringLiteral("[PLAIN_TEXT_END]"));
+    if (in.includeChart) {
+        h = ReplaceAll(h, QStringLiteral("[PROCESS_CHART_START]"), QString());
+        h = ReplaceAll(h, QStringLiteral("[PROCESS_CHART_END]"), QString());
+    } else {
+        h = RemoveSection(h, QStringLiteral("[PROCESS_CHART_START]"), QStringLiteral("[PROCESS_CHART_END]"));
+    }
+
+    const QString orderNo = in.order ? in.order->CustomerOrderNo : QString();
+    const std::pair<const char*, QString> values[] = {
+        {"[BODY_TEXT]", in.bodyText},
+        {"[EMAIL_COMMENTS]", in.comments},
+        {"[CUSTOMER_ORDER_NO]", orderNo},
+        {"[COMPANY_NAME]", s.Company},
+        {"[YOUR_NAME]", s.Name},
+        {"[YOUR_ADDRESS1]", lineOrEmpty(s.CompanyAddress1)},
+        {"[YOUR_ADDRESS2]", lineOrEmpty(s.CompanyAddress2)},
+        {"[YOUR_ADDRESS3]", lineOrEmpty(s.CompanyAddress3)},
+        {"[YOUR_CITY]", lineOrEmpty(s.CompanyCity)},
+        {"[YOUR_REGION]", lineOrEmpty(s.CompanyRegion)},
+        {"[YOUR_POSTCODE]", lineOrEmpty(s.CompanyPostcode)},
+        {"[YOUR_COUNTRY]", lineOrEmpty(s.CompanyCountry)},
+        {"[YOUR_TEL]", lineOrEmpty(s.CompanyTel, QStringLiteral("Tel: "))},
+        {"[YOUR_FAX]", lineOrEmpty(s.CompanyFax, QStringLiteral("Fax: "))},
+    };
+    for (const auto& [word, value] : values)
+        h = ReplaceAll(h, QLatin1String(word), value);
+
+    if (form == THtmlForm::Preview) {
+        const std::pair<const char*, QString> pictures[] = {
+            {"[IMG_COMPANYLOGO]", MailFiles::CompanyLogoFile(s)},
+            {"[IMG_PELLOMAR_LOGO]",
+             MailFiles::TemplatePicture(QStringLiteral("Pellomar_Background_Logo.jpg"))},
+            {"[IMG_HORIZ_LINE]", MailFiles::TemplatePicture(QStringLiteral("HorizontalLine.gif"))},
+            {"[IMG_YOUR_ORDER_UPDATE]", MailFiles::TemplatePicture(QStringLiteral("your_order_update.jpg"))},
+            {"[IMG_PROCESSCHART]", MailFiles::ChartPictureJpg()},
+        };
+        for (const auto& [word, path] : pictures)
+            h = ReplaceAll(h, QLatin1String(word), fileUrl(path));
+    } else {
+        const std::pair<const char*, const char*> pictures[] = {
+            {"[IMG_BACKGROUND]", "cid:background"},
+            {"[IMG_COMPANYLOGO]", "cid:companylogo"},
+            {"[IMG_PELLOMAR_BACKGROUND]", "cid:pmbackground"},
+            {"[IMG_PELLOMAR_LOGO]", "cid:pmlogo"},
+            {"[IMG_HORIZ_LINE]", "cid:horizline"},
+            {"[IMG_YOUR_ORDER_UPDATE]", "cid:yourorderupdate"},
+            {"[IMG_PROCESSCHART]", "cid:pmchart"},
+        };
+        for (const auto& [word, cid] : pictures)
+            h = ReplaceAll(h, QLatin1String(word), QLatin1String(cid));
+    }
+    return h;
+}
+
+namespace MailFiles {
+
+QString TemplateFile()
+{
+    return ProgramDir::file(QStringLiteral("Templates/Default.html"));
+}
+
+QString TemplatePicture(const QString& name)
+{
+    return ProgramDir::file(QStringLiteral("Templates/images/") + name);
+}
+
+QString ChartPictureBmp()
+{
+    return ProgramDir::file(QStringLiteral("chart_saved.bmp"));
+}
+
+QString ChartPictureJpg()
+{
+    return ProgramDir::file(QStringLiteral("chart_saved.jpg"));
+}
+
+QString CompanyLogoFile(const TSettings& settings)
+{
+    if (settings.UseCustomCompanyLogo && !settings.CustomCompanyLogoPath.isEmpty() &&
+        QFileInfo(settings.CustomCompanyLogoPath).isFile())
+        return settings.CustomCompanyLogoPath;
+    return TemplatePicture(QStringLiteral("BlankLogo.jpg"));
+}
+
+bool ReadTemplate(const QString& path, QString& text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QString all = QString::fromUtf8(f.readAll());
+    all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = all.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    text = lines.join(QStringLiteral("\r\n"));
+    return true;
+}
+
+} // namespace MailFiles

@@ -1,0 +1,645 @@
+#include "TestSupport.h"
+#include "charts/uStateCharts.h"
+#include "charts/uStatePresets.h"
+#include "core/ImageView.h"
+#include "core/uMain.h"
+#include "core/uPellomarShow.h"
+#include "core/uRecords.h"
+#include "mail/uEmail.h"
+#include "mail/uEmailDisplay.h"
+#include "mail/uPasswords.h"
+#include "mail/uSendMail.h"
+#include "mail/uSentEmails.h"
+#include "mail/uTemplates.h"
+#include "orders/uClasses.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+const QString kServerScript = QStringLiteral(PELLOMAR_TEST_SOURCE_DIR "/tests/mail/smtp_server.py");
+const QString kPassword = QStringLiteral("s3cret-Ünï");
+
+// The test SMTP server (aiosmtpd) on 127.0.0.1, stopped when the object goes.
+class SmtpServer
+{
+public:
+    bool start(const QStringList& args, const QString& outDir)
+    {
+        m_out = outDir;
+        QDir().mkpath(outDir);
+        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+        m_process.setArguments(QStringList{kServerScript, "--out", outDir} + args);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (!m_process.waitForStarted(5000))
+            return false;
+        QByteArray line;
+        while (!line.contains('\n') && m_process.waitForReadyRead(10000))
+            line += m_process.readAll();
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (words.size() != 2 || words[0] != "READY")
+            return false;
+        port = words[1].toInt();
+        return true;
+    }
+    ~SmtpServer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+    QJsonObject message(int n = 1) const
+    {
+        QFile f(m_out + QStringLiteral("/%1.json").arg(n));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+    int received() const { return QDir(m_out).entryList({"*.json"}).size(); }
+    int port = 0;
+
+private:
+    QProcess m_process;
+    QString m_out;
+};
+
+void copyTree(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + file.mid(from.size());
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(file, target);
+    }
+}
+
+QByteArray settingsText()
+{
+    return QStringLiteral("[E-mail]\r\nAccountName1=Work\r\nAccountAsDefault1=1\r\nSMTPServer1=127.0.0.1\r\n"
+                          "SMTPPort1=1\r\nYourEmail1=ann@tomson.example\r\nUserName1=Ann Tömson\r\n"
+                          "UserCC1=boss@tomson.example\r\nAccountName2=Home\r\nAccountName3=Away\r\n"
+                          "[Registration]\r\nName=Ann Tömson\r\nCompany=Tomson & Daughters\r\n"
+                          "[Preferences]\r\nShowTutorial=0\r\nShowTips=0\r\nCompanyAddress1=1 Mill Lane\r\n"
+                          "CompanyTel=0123 456\r\n")
+        .toUtf8();
+}
+
+// Acts inside the modal windows that open while a call runs: the preview, the send-mail dialog and
+// the password dialog.
+class ModalDriver : public QObject
+{
+public:
+    std::function<void(TMailDialogBase*)> onMailDialog;
+    QString password;
+    bool remember = true;
+    int passwordAsked = 0;
+    ModalDriver()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* d = qobject_cast<TMailDialogBase*>(w)) {
+                if (d->property("driven").toBool())
+                    return;
+                d->setProperty("driven", true);
+                if (onMailDialog)
+                    onMailDialog(d);
+                else
+                    d->elbtnSendEmail->click();
+            } else if (auto* p = qobject_cast<TfrmSmtpPassword*>(w)) {
+                ++passwordAsked;
+                if (password.isEmpty()) {
+                    p->reject();
+                    return;
+                }
+                p->edPassword->setText(password);
+                p->cbRememberPassword->setChecked(remember);
+                p->accept();
+            }
+        });
+        m_timer.start(20);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestMailSending : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MainWindowFixture> fx;
+    TOrder* order = nullptr;
+    QString certFile, keyFile;
+    QTemporaryDir certDir;
+
+    TfrmMainPellomarAlpha& w() { return *fx->window; }
+    TEmailController& mail() { return *fx->window->Mail(); }
+
+    void startWindowWithOrder(const QString& email = QStringLiteral("zoe@customer.example"))
+    {
+        fx = std::make_unique<MainWindowFixture>(settingsText());
+        copyTree(QStringLiteral(PELLOMAR_TEST_SOURCE_DIR "/resources/Templates"), fx->dir.file("Templates"));
+        QVERIFY(fx->start());
+        TCustomerFields c;
+        c.FullName = QStringLiteral("Zoë Ångström");
+        c.FirstName = QStringLiteral("Zoë");
+        c.LastName = QStringLiteral("Ångström");
+        c.Salutation = QStringLiteral("Zoë");
+        c.EmailAddress = email;
+        const int customer = AddCustomer(c);
+        const int states = AddPresetStatesRow(spStandard);
+        QVERIFY(AddOrder(QStringLiteral("PO-ZÅ-1"), QStringLiteral("W7"), 1, customer, states) > 0);
+        w().ReloadOrders();
+        QTreeWidgetItem* row = w().treeBrevanta->topLevelItem(0);
+        QVERIFY(row);
+        w().treeBrevanta->setCurrentItem(row);
+        order = w().CurrentOrder;
+        QVERIFY(order);
+        QCOMPARE(order->FullName, QStringLiteral("Zoë Ångström"));
+    }
+
+    void useServer(int port, int security = 0, const QString& login = QString())
+    {
+        TEmailAccount& a = w().Settings.account(1);
+        a.SMTPPort = port;
+        a.SMTPSecurity = security;
+        a.SMTPLogin = login;
+    }
+
+    QVector<TRow> logRows()
+    {
+        return Db::select(QStringLiteral("select * from EmailStore order by EmailID"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("PELLOMAR_SMTP_TIMEOUT", "3");
+        certFile = certDir.filePath("cert.pem");
+        keyFile = certDir.filePath("key.pem");
+        QProcess openssl;
+        openssl.setProcessChannelMode(QProcess::MergedChannels);
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", keyFile, "-out",
+                                  certFile, "-days", "2", "-subj", "/CN=localhost", "-addext",
+                                  "subjectAltName=IP:127.0.0.1,DNS:localhost"});
+        QVERIFY(openssl.waitForFinished(60000));
+        QCOMPARE(openssl.exitCode(), 0);
+    }
+    void cleanup()
+    {
+        fx.reset();
+        order = nullptr;
+        qunsetenv("PELLOMAR_SMTP_CA_FILE");
+        TMailDialogBase::ChooseAttachmentFile() = [](QWidget*) { return QString(); };
+    }
+
+    void orderUpdateArrivesWhole()
+    {
+        startWindowWithOrder();
+        SmtpServer server;
+        QVERIFY(server.start({}, fx->dir.file("received")));
+        useServer(server.port);
+        QVERIFY(TGraphicalStateChart::DefaultEmailHook() == &mail());
+        QFile attachment(fx->dir.file("terms.pdf"));
+        QVERIFY(attachment.open(QIODevice::WriteOnly));
+        attachment.write("%PDF-1.4 terms");
+        attachment.close();
+        TMailDialogBase::ChooseAttachmentFile() = [&](QWidget*) { return attachment.fileName(); };
+        ModalDriver driver;
+        driver.onMailDialog = [](TMailDialogBase* d) {
+            auto* preview = static_cast<TfrmEmailDisplay*>(d);
+            QTest::keyClicks(preview->memAdditionalComments, QStringLiteral("Thank you, "));
+            preview->memAdditionalComments->insert(QStringLiteral("Zoë"));
+            preview->elsbAttachment->click();
+            preview->elbtnSendEmail->click();
+        };
+        TGraphicalStateChart* chart = order->Chart();
+        chart->Stages[1]->EmailText =
+            QStringLiteral("Dear [SALUTATION],\r\rYour order [CUSTOMER_ORDER_NO] is on its way.");
+        const QSize displaySize = w().imgOrderProgress->Bitmap().size();
+        QCOMPARE(mail().SendOrderUpdateEmail(*chart, 1), int(mrYes));
+        QCOMPARE(MessageBoxHook::lastText(), QStringLiteral("The Order Update E-mail has been sent."));
+        QVERIFY(w().isEnabled());
+        QVERIFY(!mail().lblEmailing->isVisible());
+        // The e-mail drawing is 225 wide with its frame; the window's chart has its own surface back.
+        QCOMPARE(QImage(fx->dir.file("chart_saved.bmp")).width(), 225);
+        QCOMPARE(QImage(fx->dir.file("chart_saved.jpg")).size(),
+                 QImage(fx->dir.file("chart_saved.bmp")).size());
+        QVERIFY(chart->Surface == &w().imgOrderProgress->Bitmap());
+        QVERIFY(!chart->ShowFrame);
+        QCOMPARE(w().imgOrderProgress->Bitmap().size(), displaySize);
+
+        const QJsonObject m = server.message();
+        QCOMPARE(m["subject"].toString(), QStringLiteral("Order Update: PO-ZÅ-1"));
+        QCOMPARE(m["from"].toString(), QStringLiteral("Ann Tömson <ann@tomson.example>"));
+        QCOMPARE(m["mail_from"].toString(), QStringLiteral("ann@tomson.example"));
+        QCOMPARE(m["rcpt_tos"].toArray().size(), 2);
+        QVERIFY(m["mailer"].toString().startsWith("Pellomar Brevanta Lite 2.1.0 Build 0021 - ["));
+        QVERIFY(!m["date"].toString().isEmpty());
+        QVERIFY(m["message_id"].toString().endsWith("@tomson.example>"));
+
+        QStringList layout;
+        QMap<QString, QJsonObject> byCid;
+        QString html, plain;
+        for (const QJsonValue& v : m["parts"].toArray()) {
+            const QJsonObject p = v.toObject();
+            layout << p["type"].toString();
+            if (!p["cid"].toString().isEmpty())
+                byCid[p["cid"].toString()] = p;
+            if (p["type"] == "text/html")
+                html = p["text"].toString();
+            if (p["type"] == "text/plain")
+                plain = p["text"].toString();
+            if (p["type"].toString().startsWith("text/")) {
+                QCOMPARE(p["charset"].toString(), QStringLiteral("utf-8"));
+                QCOMPARE(p["cte"].toString(), QStringLiteral("quoted-printable"));
+            }
+        }
+        QCOMPARE(layout, QStringList({"multipart/mixed", "multipart/alternative", "text/plain",
+                                      "multipart/related", "text/html", "image/gif", "image/jpeg",
+                                      "image/jpeg", "image/jpeg", "image/jpeg", "application/octet-stream"}));
+        const std::pair<const char*, const char*> pictures[] = {
+            {"<horizline>", "HorizontalLine.gif"},
+            {"<companylogo>", "BlankLogo.jpg"},
+            {"<yourorderupdate>", "your_order_update.jpg"},
+            {"<pmlogo>", "Pellomar_Background_Logo.jpg"},
+            {"<pmchart>", "chart_saved.jpg"}};
+        for (const auto& [cid, file] : pictures) {
+            QVERIFY2(byCid.contains(cid), cid);
+            QCOMPARE(byCid[cid]["filename"].toString(), QString::fromLatin1(file));
+            QCOMPARE(byCid[cid]["disposition"].toString(), QStringLiteral("inline"));
+            const QString ref = QStringLiteral("cid:") + QString::fromLatin1(cid).mid(1).chopped(1);
+            QVERIFY2(html.contains("\"" + ref + "\""), cid);
+        }
+        QCOMPARE(byCid["<file_attach_1>"]["filename"].toString(), QStringLiteral("terms.pdf"));
+        QCOMPARE(byCid["<file_attach_1>"]["disposition"].toString(), QStringLiteral("attachment"));
+        QVERIFY(html.contains(QStringLiteral("Dear Zoë,<br><br>Your order PO-ZÅ-1 is on its way.")));
+        QVERIFY(html.contains(QStringLiteral("Thank you, Zoë")));
+        QVERIFY(html.contains(QStringLiteral("Tomson & Daughters")));
+        QVERIFY(html.contains(QStringLiteral("1 Mill Lane<BR>")));
+        QVERIFY(!html.contains(QStringLiteral("[PLAIN_TEXT_START]")));
+        QVERIFY(plain.contains(QStringLiteral("Dear Zoë,")));
+        if (!qEnvironmentVariableIsEmpty("PELLOMAR_SHOTS")) {
+            // The received HTML with the received pictures, as a mail client shows it.
+            QTextBrowser view;
+            view.resize(660, 900);
+            for (auto it = byCid.begin(); it != byCid.end(); ++it)
+                view.document()->addResource(QTextDocument::ImageResource,
+                                             QUrl("cid:" + it.key().mid(1).chopped(1)),
+                                             QImage(it.value()["saved"].toString()));
+            view.setHtml(html);
+            view.grab().save(qEnvironmentVariable("PELLOMAR_SHOTS") + "/received.png");
+        }
+
+        const QVector<TRow> rows = logRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].text("To"), QStringLiteral("zoe@customer.example"));
+        QCOMPARE(rows[0].text("From"), QStringLiteral("Ann Tömson<ann@tomson.example>"));
+        QCOMPARE(rows[0].text("CC"), QStringLiteral("boss@tomson.example"));
+        QCOMPARE(rows[0].text("BCC"), QStringLiteral("ann@tomson.example"));
+        QCOMPARE(rows[0].text("Title"), QStringLiteral("Order Update: PO-ZÅ-1"));
+        QCOMPARE(rows[0].text("Body"), chart->Stages[1]->EmailText);
+        QCOMPARE(rows[0].text("HTMLBody"), html.left(255));
+        QCOMPARE(rows[0].integer("OrderID"), order->OrderID);
+        QCOMPARE(rows[0].integer("CustomerID"), order->CustomerID);
+        QVERIFY(rows[0].number("DateSent") > 0);
+    }
+
+    void failuresAndSecurity_data()
+    {
+        QTest::addColumn<QString>("mode");     // server mode; "none": nothing listening
+        QTest::addColumn<int>("security");     // the account's choice
+        QTest::addColumn<bool>("trustCert");   // the test CA file named
+        QTest::addColumn<QString>("password"); // typed in the password dialog; empty: no log-in
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("sentence"); // the first line shown
+        QTest::addColumn<QString>("detail");   // part of the line under it
+        const QString connect =
+            QStringLiteral("Error connecting to SMTP Server.  Please check your E-mail options.");
+        const QString transfer =
+            QStringLiteral("Error occurred while E-mailing Data File.  Please check your E-mail options.");
+        const QString sent = QStringLiteral("The Order Update E-mail has been sent.");
+        QTest::newRow("starttls with log-in")
+            << "starttls" << 1 << true << kPassword << "" << int(mrYes) << sent << "";
+        QTest::newRow("implicit tls") << "tls" << 2 << true << ""
+                                      << "" << int(mrYes) << sent << "";
+        QTest::newRow("wrong password") << "starttls" << 1 << true << "wrong"
+                                        << "" << int(mrNo) << connect << "535";
+        QTest::newRow("certificate not trusted") << "tls" << 2 << false << ""
+                                                 << "" << int(mrNo) << connect << "certificate";
+        QTest::newRow("nothing listening") << "none" << 0 << false << ""
+                                           << "" << int(mrNo) << connect << "onnect";
+        QTest::newRow("recipient rejected") << "plain" << 0 << false << ""
+                                            << "reject@customer.example" << int(mrNo) << transfer << "550";
+        QTest::newRow("server stalls after data") << "stall" << 0 << false << ""
+                                                  << "" << int(mrNo) << transfer << "did not answer";
+        QTest::newRow("closing refused")
+            << "quitfails" << 0 << false << ""
+            << "" << int(mrNo) << "Error occurred disconnecting from SMTP Server."
+            << "421";
+        QTest::newRow("server never speaks") << "silent" << 0 << false << ""
+                                             << "" << int(mrNo) << connect << "did not answer";
+    }
+    void failuresAndSecurity()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, security);
+        QFETCH(bool, trustCert);
+        QFETCH(QString, password);
+        QFETCH(QString, to);
+        QFETCH(int, result);
+        QFETCH(QString, sentence);
+        QFETCH(QString, detail);
+        startWindowWithOrder();
+        SmtpServer server;
+        int port = 0;
+        if (mode == "none") {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost);
+            port = probe.serverPort();
+        } else {
+            const bool plainVariant = mode == "stall" || mode == "quitfails";
+            QStringList args{"--mode", plainVariant ? QStringLiteral("plain") : mode};
+            if (mode == "stall")
+                args << "--stall";
+            if (mode == "quitfails")
+                args << "--quit-fails";
+            if (mode == "starttls" || mode == "tls")
+                args << "--cert" << certFile << "--key" << keyFile;
+            if (!password.isEmpty())
+                args << "--auth" << ("ann:" + kPassword);
+            QVERIFY(server.start(args, fx->dir.file("received")));
+            port = server.port;
+        }
+        if (trustCert)
+            qputenv("PELLOMAR_SMTP_CA_FILE", certFile.toLocal8Bit());
+        useServer(port, security, password.isEmpty() ? QString() : QStringLiteral("ann"));
+        SmtpPasswords::Forget(SmtpPasswords::KeyFor("ann", "127.0.0.1"));
+        ModalDriver driver;
+        driver.password = password;
+        if (!to.isEmpty())
+            driver.onMailDialog = [to](TMailDialogBase* d) {
+                d->txtEmailTo->setText(to);
+                d->elbtnSendEmail->click();
+            };
+        MessageBoxHook::clear();
+        QCOMPARE(mail().SendOrderUpdateEmail(*order->Chart(), 1), result);
+        QVERIFY(w().isEnabled());
+        const QString shown = MessageBoxHook::lastText();
+        QCOMPARE(shown.section("\r\n", 0, 0), sentence);
+        QVERIFY2(shown.section("\r\n", 2).contains(detail), qPrintable(shown));
+        QCOMPARE(logRows().size(), result == mrYes ? 1 : 0);
+        if (result == mrYes)
+            QCOMPARE(server.received(), 1);
+        if (!password.isEmpty())
+            QCOMPARE(driver.passwordAsked, 1);
+
+        if (QTest::currentDataTag() == QLatin1String("starttls with log-in")) {
+            QCOMPARE(server.message()["login"].toString(), QStringLiteral("ann"));
+            // Remembered: in the keychain, in no file of the program directory.
+            SmtpPasswords::ForgetSession();
+            QCOMPARE(SmtpPasswords::Find(SmtpPasswords::KeyFor("ann", "127.0.0.1")), kPassword);
+            w().SaveSettings();
+            QDirIterator it(fx->dir.path(), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                const QByteArray content = f.readAll();
+                QVERIFY2(!content.contains(kPassword.toUtf8()) && !content.contains(kPassword.toLatin1()),
+                         qPrintable(f.fileName()));
+            }
+            // The next e-mail does not ask again.
+            QCOMPARE(mail().SendOrderUpdateEmail(*order->Chart(), 1), int(mrYes));
+            QCOMPARE(driver.passwordAsked, 1);
+        }
+        if (QTest::currentDataTag() == QLatin1String("wrong password"))
+            QCOMPARE(SmtpPasswords::Find(SmtpPasswords::KeyFor("ann", "127.0.0.1")), QString());
+    }
+
+    void stageTickSendsThroughChart()
+    {
+        startWindowWithOrder();
+        SmtpServer server;
+        QVERIFY(server.start({}, fx->dir.file("received")));
+        useServer(server.port);
+        TGraphicalStateChart* chart = order->Chart();
+        for (TGraphicalState* s : chart->Stages)
+            s->EmailPrompt = true;
+        w().RepaintChartArea();
+        ModalDriver driver;
+        QTest::mouseDClick(w().imgOrderProgress, Qt::LeftButton, Qt::NoModifier,
+                           chart->Stages[0]->BoxRect.toQRect().center());
+        QVERIFY(chart->Stages[0]->Completed);
+        QVERIFY(chart->Stages[0]->Emailed);
+        QCOMPARE(mail().prgEmailing->maximum(), int(mail().Client.LastMessage().size()));
+        QVERIFY(mail().SentEmails->lblEmailsSent->text().contains("E-mails sent (1)"));
+        if (!qEnvironmentVariableIsEmpty("PELLOMAR_SHOTS"))
+            w().grab().save(qEnvironmentVariable("PELLOMAR_SHOTS") + "/main.png");
+
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        useServer(probe.serverPort());
+        probe.close();
+        QTest::mouseDClick(w().imgOrderProgress, Qt::LeftButton, Qt::NoModifier,
+                           chart->Stages[1]->BoxRect.toQRect().center());
+        QVERIFY(chart->Stages[1]->Completed);
+        QVERIFY(!chart->Stages[1]->Emailed);
+        QVERIFY(MessageBoxHook::shown().last().text.startsWith("Error connecting to SMTP Server."));
+        const QVector<TRow> states =
+            Db::select("select * from States where StateID = :p", {{"p", order->MasterStatesID}});
+        QVERIFY(states.value(0).boolean("State1Emailed"));
+        QVERIFY(!states.value(0).boolean("State2Emailed"));
+
+        // The order's sent e-mails, listed and opened read-only.
+        bool listed = false;
+        QTimer::singleShot(50, [&] {
+            auto* frm = qobject_cast<TfrmSentEmails*>(QApplication::activeModalWidget());
+            if (!frm)
+                return;
+            listed =
+                frm->treeSentEmails->topLevelItemCount() == 1 &&
+                frm->treeSentEmails->topLevelItem(0)->text(2) == QStringLiteral("Order Update: PO-ZÅ-1") &&
+                frm->txtSentEmail->toPlainText().contains("zoe@customer.example");
+            frm->reject();
+        });
+        emit mail().SentEmails->lblEmailsSent->linkActivated("#");
+        QVERIFY(listed);
+    }
+
+    void switchedAccountSendsFromIt()
+    {
+        startWindowWithOrder();
+        SmtpServer server;
+        QVERIFY(server.start({}, fx->dir.file("received")));
+        useServer(server.port);
+        TEmailAccount& home = w().Settings.account(2);
+        home = w().Settings.account(1);
+        home.AccountName = QStringLiteral("Home");
+        home.YourEmail = QStringLiteral("ann@home.example");
+        home.UserName = QStringLiteral("Ann at Home");
+        ModalDriver driver;
+        driver.onMailDialog = [](TMailDialogBase* d) {
+            d->tbiEmailAccount2->trigger();
+            d->elbtnSendEmail->click();
+        };
+        QCOMPARE(mail().SendOrderUpdateEmail(*order->Chart(), 0), int(mrYes));
+        QCOMPARE(mail().CurrentEmailAccount, 2);
+        QCOMPARE(server.message()["from"].toString(), QStringLiteral("Ann at Home <ann@home.example>"));
+        const TRow row = logRows().value(0);
+        QCOMPARE(row.text("From"), QStringLiteral("Ann Tömson<ann@tomson.example>"));
+        QCOMPARE(row.text("BCC"), QStringLiteral("ann@tomson.example"));
+    }
+
+    void nothingComposed_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("templatePresent");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no recipient")
+            << "" << true << "You must enter a To: E-mail address before sending an E-mail.";
+        QTest::newRow("no template") << "zoe@customer.example" << false << "Error loading HTML Template - ";
+    }
+    void nothingComposed()
+    {
+        QFETCH(QString, email);
+        QFETCH(bool, templatePresent);
+        QFETCH(QString, message);
+        startWindowWithOrder(email);
+        if (!templatePresent)
+            QVERIFY(QFile::remove(fx->dir.file("Templates/Default.html")));
+        ModalDriver driver;
+        QCOMPARE(mail().SendOrderUpdateEmail(*order->Chart(), 1), int(mrNone));
+        QVERIFY(MessageBoxHook::lastText().startsWith(message));
+        if (!templatePresent)
+            QCOMPARE(MessageBoxHook::lastText(), message + fx->dir.file("Templates/Default.html"));
+    }
+
+    void previewFollowsCommentsChartAndAccount()
+    {
+        startWindowWithOrder();
+        QString htmlWithComment, htmlWithoutChart;
+        bool accountKept = false;
+        ModalDriver driver;
+        driver.onMailDialog = [&](TMailDialogBase* d) {
+            auto* preview = static_cast<TfrmEmailDisplay*>(d);
+            QTest::keyClicks(preview->memAdditionalComments, QStringLiteral("Note 42"));
+            htmlWithComment = preview->WebBrowser1->toHtml();
+            preview->elcb_IncludeProcessChart->click();
+            htmlWithoutChart = preview->WebBrowser1->toHtml();
+            QVERIFY(!htmlWithoutChart.contains("chart_saved.jpg"));
+            preview->elcb_IncludeProcessChart->click();
+            QVERIFY(preview->WebBrowser1->toHtml().contains("chart_saved.jpg"));
+            // Account 2 is not configured: declining keeps account 1 in the dialog and the main window.
+            MessageBoxHook::queueAnswer(mrNo);
+            preview->tbiEmailAccount2->trigger();
+            accountKept = preview->tbiEmailAccount1->isChecked() && !preview->tbiEmailAccount2->isChecked() &&
+                          mail().CurrentEmailAccount == 1 && mail().tbiEmailAccount1->isChecked();
+            if (!qEnvironmentVariableIsEmpty("PELLOMAR_SHOTS"))
+                preview->grab().save(qEnvironmentVariable("PELLOMAR_SHOTS") + "/preview.png");
+            preview->elbtnCancelEmail->click();
+        };
+        QCOMPARE(mail().SendOrderUpdateEmail(*order->Chart(), 1), int(mrNo));
+        QVERIFY(htmlWithComment.contains("Note 42"));
+        QVERIFY(htmlWithComment.contains("chart_saved.jpg"));
+        QVERIFY(accountKept);
+        QCOMPARE(mail().EmailComments, QStringLiteral("Note 42"));
+        QCOMPARE(logRows().size(), 0);
+    }
+
+    void customerEmail()
+    {
+        startWindowWithOrder();
+        SmtpServer server;
+        QVERIFY(server.start({}, fx->dir.file("received")));
+        useServer(server.port);
+        ModalDriver driver;
+        driver.onMailDialog = [](TMailDialogBase* d) { d->elbtnCancelEmail->click(); };
+        mail().btnSendEmail->click();
+        QCOMPARE(logRows().size(), 0);
+        driver.onMailDialog = [](TMailDialogBase* d) {
+            static_cast<TfrmSendMail*>(d)->memEmail->setPlainText(QStringLiteral("Hello Zoë,\nsee you."));
+            if (!qEnvironmentVariableIsEmpty("PELLOMAR_SHOTS"))
+                d->grab().save(qEnvironmentVariable("PELLOMAR_SHOTS") + "/sendmail.png");
+            d->elbtnSendEmail->click();
+        };
+        mail().btnSendEmail->click();
+        QCOMPARE(MessageBoxHook::lastText(), QStringLiteral("The E-mail has been sent."));
+        const QJsonArray parts = server.message()["parts"].toArray();
+        QCOMPARE(parts.size(), 1);
+        QCOMPARE(parts[0].toObject()["text"].toString(), QStringLiteral("Hello Zoë,\r\nsee you.\r\n"));
+        const QVector<TRow> rows = logRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].integer("OrderID"), 0);
+        QCOMPARE(rows[0].integer("CustomerID"), 0);
+        QCOMPARE(rows[0].text("HTMLBody"), QString());
+    }
+
+    void accountsAtStartAndChecks()
+    {
+        fx = std::make_unique<MainWindowFixture>(
+            "[E-mail]\r\nAccountAsDefault1=0\r\nAccountAsDefault2=1\r\nAccountName2=Home\r\n"
+            "[Preferences]\r\nShowTutorial=0\r\nShowTips=0\r\n");
+        QVERIFY(fx->start());
+        QCOMPARE(mail().CurrentEmailAccount, 2);
+        QVERIFY(mail().tbiEmailAccount2->isChecked());
+        QCOMPARE(mail().tbiEmailAccount2->text(), QStringLiteral("Home"));
+        TEmailAccount& a = w().Settings.account(2);
+        a.SMTPServer = "h";
+        a.YourEmail = "a@b";
+        a.UserName = "A";
+        a.SMTPPort = 0;
+        QVERIFY(mail().IsEmailAccountConfigured(2));
+        a.SMTPPort = -1;
+        QVERIFY(!mail().IsEmailAccountConfigured(2));
+        QVERIFY(!mail().IsEmailAccountConfigured(4));
+        MessageBoxHook::clear();
+        MessageBoxHook::queueAnswer(mrYes);
+        QVERIFY(!mail().EnsureEmailConfigured());
+        QCOMPARE(MessageBoxHook::shown().size(), 2);
+        QVERIFY(
+            MessageBoxHook::shown()[0].text.startsWith("Your E-mail Options have not been configured for the "
+                                                       "default account."));
+        QVERIFY(MessageBoxHook::lastText().startsWith("You cannot send e-mail until"));
+
+        // An unconfigured account chosen from the main window's menu and declined: nothing changes.
+        MessageBoxHook::queueAnswer(mrNo);
+        mail().tbiEmailAccount3->trigger();
+        QCOMPARE(mail().CurrentEmailAccount, 2);
+        QVERIFY(mail().tbiEmailAccount2->isChecked());
+        QVERIFY(!mail().tbiEmailAccount3->isChecked());
+
+        // Every logged text is cut to 255 characters, the sender's address included.
+        TEmailLogRow row;
+        row.From = QString(300, QLatin1Char('n')) + QStringLiteral("<a@b>");
+        row.HTMLBody = QString(400, QLatin1Char('h'));
+        mail().LogSentEmail(row);
+        const TRow logged = Db::select("select * from EmailStore").value(0);
+        QCOMPARE(logged.text("From"), QString(255, QLatin1Char('n')));
+        QCOMPARE(logged.text("HTMLBody").size(), 255);
+    }
+};
+
+QTEST_MAIN(TestMailSending)
+#include "test_mailsending.moc"

@@ -1,0 +1,304 @@
+#include "TestSupport.h"
+#include "core/ProgramDir.h"
+#include "core/Settings.h"
+#include "mail/uChartPicture.h"
+#include "mail/uMime.h"
+#include "mail/uTemplates.h"
+#include "orders/uClasses.h"
+
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+void fillOrder(TOrder& o)
+{
+    o.Salutation = QStringLiteral("Mr Whitcombe");
+    o.Title = QStringLiteral("Mr");
+    o.FirstName = QStringLiteral("Graham");
+    o.LastName = QStringLiteral("Whitcombe");
+    o.FullName = QStringLiteral("Graham Whitcombe");
+    o.OrderDueDate = EncodeDate(2024, 5, 6) + 0.75;
+    o.CustomerOrderNo = QStringLiteral("PO-77");
+    o.InternalOrderNo = QStringLiteral("W12");
+}
+
+// A drawing whose every row has its own colour: red = row / 4, green = row % 256, blue 0.
+QImage rowCoded(int height)
+{
+    QImage img(225, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(img.scanLine(y)), 225, qRgb(y / 4, y % 256, 0));
+    return img;
+}
+
+} // namespace
+
+class TestTemplates : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { InitTestEnvironment(); }
+
+    void replaceAll_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("every occurrence") << "a[X]b[X]"
+                                          << "[X]"
+                                          << "1"
+                                          << "a1b1";
+        QTest::newRow("case-sensitive") << "[x][X]"
+                                        << "[X]"
+                                        << "1"
+                                        << "[x]1";
+        QTest::newRow("value not rescanned") << "[X]"
+                                             << "[X]"
+                                             << "[X][X]"
+                                             << "[X][X]";
+        QTest::newRow("empty value") << "a [X] b"
+                                     << "[X]"
+                                     << ""
+                                     << "a  b";
+        QTest::newRow("absent") << "abc"
+                                << "[X]"
+                                << "1"
+                                << "abc";
+    }
+    void replaceAll()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, word);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        QCOMPARE(ReplaceAll(text, word, value), expected);
+    }
+
+    void orderPlaceholders_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("all eight")
+            << "[SALUTATION]|[TITLE]|[FIRST_NAME]|[LAST_NAME]|[FULL_NAME]|[ORDER_DUE_DATE]|[CUSTOMER_ORDER_"
+               "NO]|"
+               "[INTERNAL_ORDER_NO]"
+            << "Mr Whitcombe|Mr|Graham|Whitcombe|Graham Whitcombe|Monday, 6 May 2024|PO-77|W12";
+        QTest::newRow("lower case and spaces stay") << "[salutation] [ SALUTATION ] [OTHER]"
+                                                    << "[salutation] [ SALUTATION ] [OTHER]";
+        QTest::newRow("double CR") << "One\r\rTwo"
+                                   << "One<br><br>Two";
+        QTest::newRow("CR LF") << "One\r\nTwo"
+                               << "One<br>\nTwo";
+        QTest::newRow("company stays") << "[COMPANY_NAME]"
+                                       << "[COMPANY_NAME]";
+    }
+    void orderPlaceholders()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        TOrder o;
+        fillOrder(o);
+        QCOMPARE(ApplyOrderPlaceholders(text, o), expected);
+    }
+
+    void laterPlaceholderInsideValueIsFilled()
+    {
+        TOrder o;
+        fillOrder(o);
+        o.Salutation = QStringLiteral("Dear [TITLE] [LAST_NAME]");
+        o.FirstName.clear();
+        QCOMPARE(ApplyOrderPlaceholders("[SALUTATION], [FIRST_NAME]!", o),
+                 QStringLiteral("Dear Mr Whitcombe, !"));
+    }
+
+    void sections_data()
+    {
+        QTest::addColumn<QString>("templ");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("html");
+        QTest::newRow("first text") << "[PLAIN_TEXT_START]Hi [FIRST_NAME]\r\n[PLAIN_TEXT_END]<p>x</p>"
+                                    << "Hi Graham<br>\n"
+                                    << "<p>x</p>";
+        QTest::newRow("no end") << "<p>[PLAIN_TEXT_START]a</p>"
+                                << ""
+                                << "<p>[PLAIN_TEXT_START]a</p>";
+        QTest::newRow("none") << "<p>a</p>"
+                              << ""
+                              << "<p>a</p>";
+        QTest::newRow("body text stays in plain")
+            << "x[PLAIN_TEXT_START][BODY_TEXT] [COMPANY_NAME][PLAIN_TEXT_END]y"
+            << "[BODY_TEXT] [COMPANY_NAME]"
+            << "xy";
+    }
+    void sections()
+    {
+        QFETCH(QString, templ);
+        QFETCH(QString, plain);
+        QFETCH(QString, html);
+        TOrder o;
+        fillOrder(o);
+        QCOMPARE(ExtractPlainText(templ, o), plain);
+        TOrderUpdateInputs in;
+        in.order = &o;
+        QCOMPARE(BuildOrderUpdateHtml(templ, THtmlForm::Sending, in), html);
+    }
+
+    void removeSection_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("first only") << "a<S>b<E>c<S>d<E>"
+                                    << "ac<S>d<E>";
+        QTest::newRow("end before start") << "a<E>b<S>c<E>d"
+                                          << "a<E>bb<S>c<E>d";
+        QTest::newRow("missing end") << "a<S>b"
+                                     << "a<S>b";
+        QTest::newRow("missing start") << "a<E>b"
+                                       << "a<E>b";
+    }
+    void removeSection()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(RemoveSection(text, "<S>", "<E>"), expected);
+    }
+
+    void chartSection()
+    {
+        TOrder o;
+        fillOrder(o);
+        const QString t = "A[PROCESS_CHART_START]<img src=\"[IMG_PROCESSCHART]\">[PROCESS_CHART_END]B"
+                          "[PROCESS_CHART_START]C[PROCESS_CHART_END]";
+        TOrderUpdateInputs in;
+        in.order = &o;
+        in.includeChart = true;
+        QCOMPARE(BuildOrderUpdateHtml(t, THtmlForm::Sending, in),
+                 QStringLiteral("A<img src=\"cid:pmchart\">BC"));
+        in.includeChart = false;
+        QCOMPARE(BuildOrderUpdateHtml(t, THtmlForm::Sending, in),
+                 QStringLiteral("AB[PROCESS_CHART_START]C[PROCESS_CHART_END]"));
+    }
+
+    void companyAndPictures()
+    {
+        TempProgramDir dir;
+        TOrder o;
+        fillOrder(o);
+        TSettings s;
+        s.Company = QStringLiteral("Tom & <Co>");
+        s.Name = QStringLiteral("Ann");
+        s.CompanyAddress1 = QStringLiteral("1 Road");
+        s.CompanyAddress3 = QStringLiteral("Area");
+        s.CompanyFax = QStringLiteral("55");
+        s.UseCustomCompanyLogo = true;
+        s.CustomCompanyLogoPath = dir.file("gone.bmp");
+        TOrderUpdateInputs in;
+        in.order = &o;
+        in.settings = &s;
+        in.bodyText = QStringLiteral("Body for [COMPANY_NAME]");
+        in.comments = QStringLiteral("line1\nline2 [YOUR_NAME]");
+        const QString t =
+            "[BODY_TEXT]|[EMAIL_COMMENTS]|[YOUR_ADDRESS1][YOUR_ADDRESS2][YOUR_ADDRESS3]|[YOUR_TEL]|"
+            "[YOUR_FAX]|[IMG_COMPANYLOGO]|[IMG_BACKGROUND]|[IMG_HORIZ_LINE]";
+        QCOMPARE(BuildOrderUpdateHtml(t, THtmlForm::Sending, in),
+                 QStringLiteral("Body for Tom & <Co>|line1\nline2 Ann|1 Road<BR>Area<BR>||Fax: 55<BR>|"
+                                "cid:companylogo|cid:background|cid:horizline"));
+        const QString preview = BuildOrderUpdateHtml(t, THtmlForm::Preview, in);
+        QVERIFY(preview.contains("file://" + dir.path() + "/Templates/images/BlankLogo.jpg"));
+        QVERIFY(preview.contains("|[IMG_BACKGROUND]|"));
+        QVERIFY(preview.endsWith("/Templates/images/HorizontalLine.gif"));
+
+        QFile logo(s.CustomCompanyLogoPath);
+        QVERIFY(logo.open(QIODevice::WriteOnly));
+        logo.write("BM");
+        logo.close();
+        QVERIFY(BuildOrderUpdateHtml("[IMG_COMPANYLOGO]", THtmlForm::Preview, in).endsWith("/gone.bmp"));
+    }
+
+    void shippedTemplateUsesEveryPlaceholder()
+    {
+        QString t;
+        QVERIFY(MailFiles::ReadTemplate(
+            QStringLiteral(PELLOMAR_TEST_SOURCE_DIR "/resources/Templates/Default.html"), t));
+        for (const char* word : {"[PLAIN_TEXT_START]",  "[PLAIN_TEXT_END]",  "[PROCESS_CHART_START]",
+                                 "[PROCESS_CHART_END]", "[SALUTATION]",      "[CUSTOMER_ORDER_NO]",
+                                 "[INTERNAL_ORDER_NO]", "[ORDER_DUE_DATE]",  "[BODY_TEXT]",
+                                 "[EMAIL_COMMENTS]",    "[COMPANY_NAME]",    "[YOUR_NAME]",
+                                 "[YOUR_ADDRESS1]",     "[YOUR_ADDRESS2]",   "[YOUR_ADDRESS3]",
+                                 "[YOUR_CITY]",         "[YOUR_REGION]",     "[YOUR_POSTCODE]",
+                                 "[YOUR_COUNTRY]",      "[YOUR_TEL]",        "[YOUR_FAX]",
+                                 "[IMG_BACKGROUND]",    "[IMG_COMPANYLOGO]", "[IMG_PELLOMAR_BACKGROUND]",
+                                 "[IMG_PELLOMAR_LOGO]", "[IMG_HORIZ_LINE]",  "[IMG_YOUR_ORDER_UPDATE]",
+                                 "[IMG_PROCESSCHART]"})
+            QVERIFY2(t.contains(QLatin1String(word)), word);
+        QVERIFY(!t.contains("<script", Qt::CaseInsensitive));
+        QVERIFY(!t.contains("http://", Qt::CaseInsensitive) || t.count("http://") == 1); // only the doctype
+    }
+
+    void chartBand_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("completed");
+        QTest::addColumn<int>("boxBottom");
+        QTest::addColumn<int>("firstRow");
+        QTest::addColumn<bool>("topFaded");
+        QTest::addColumn<bool>("bottomFaded");
+        QTest::newRow("short drawing whole") << 250 << false << 200 << 0 << false << false;
+        QTest::newRow("box at 300") << 600 << false << 300 << 175 << true << true;
+        QTest::newRow("box at 100") << 600 << false << 100 << 0 << false << true;
+        QTest::newRow("box at 500") << 600 << false << 500 << 350 << true << false;
+        QTest::newRow("completed order") << 600 << true << 100 << 350 << true << false;
+    }
+    void chartBand()
+    {
+        QFETCH(int, height);
+        QFETCH(bool, completed);
+        QFETCH(int, boxBottom);
+        QFETCH(int, firstRow);
+        QFETCH(bool, topFaded);
+        QFETCH(bool, bottomFaded);
+        TempProgramDir dir;
+        const QImage drawing = rowCoded(height);
+        // Through the saved bitmap, as the e-mail takes it.
+        QVERIFY(CutChartBand(drawing, completed, boxBottom).save(MailFiles::ChartPictureBmp(), "BMP"));
+        const QImage cut = QImage(MailFiles::ChartPictureBmp()).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(cut.height(), qMin(height, 250));
+        auto expectedAt = [&](int row, int lighten) {
+            const QRgb src = drawing.pixel(0, firstRow + row);
+            return qRgb(qMin(255, qRed(src) + lighten), qMin(255, qGreen(src) + lighten), qMin(255, lighten));
+        };
+        const int fade[8] = {230, 202, 172, 142, 112, 82, 52, 22};
+        for (int row = 0; row < cut.height(); ++row) {
+            int lighten = 0;
+            if (topFaded && row < 8)
+                lighten += fade[row];
+            if (bottomFaded && row >= cut.height() - 8)
+                lighten += fade[cut.height() - 1 - row];
+            QVERIFY2(cut.pixel(100, row) == expectedAt(row, lighten), qPrintable(QString::number(row)));
+        }
+    }
+
+    void mimeHeadersAndEncoding()
+    {
+        QCOMPARE(EncodeHeaderWord("Plain"), QByteArray("Plain"));
+        QCOMPARE(EncodeHeaderWord(QStringLiteral("Zoë")), QByteArray("=?UTF-8?B?Wm/Dqw==?="));
+        QCOMPARE(EncodeMailbox({QStringLiteral("Smith, \"J\""), "j@x.org"}),
+                 QByteArray("\"Smith, \\\"J\\\"\" <j@x.org>"));
+        const QList<TMailbox> boxes = ParseAddressList("A <a@x>; b@y, \"C, D\" <c@z>;; ");
+        QCOMPARE(boxes.size(), 3);
+        QCOMPARE(boxes[2].Name, QStringLiteral("C, D"));
+        QCOMPARE(boxes[2].Address, QStringLiteral("c@z"));
+        const QByteArray qp =
+            EncodeQuotedPrintable(QByteArray("a=b ") + "\r\n.dot\r\n" + QByteArray(100, 'x'));
+        QVERIFY(qp.startsWith("a=3Db=20\r\n=2Edot\r\n"));
+        for (const QByteArray& line : qp.split('\n'))
+            QVERIFY(line.size() <= 77);
+        QCOMPARE(RfcDate(QDateTime(QDate(2024, 5, 6), QTime(9, 5, 1), Qt::OffsetFromUTC, 3600)),
+                 QByteArray("Mon, 6 May 2024 09:05:01 +0100"));
+    }
+};
+
+QTEST_MAIN(TestTemplates)
+#include "test_templates.moc"
