@@ -10,6 +10,7 @@
 #include "core/StartupClock.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
+#include "entry/uOrderWizard.h"
 #include "help/uHelp.h"
 #include "mail/uEmail.h"
 #include "orders/uBox32.h"
@@ -36,6 +37,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -300,7 +302,22 @@ void TfrmMainPellomarAlpha::buildControls()
 
 void TfrmMainPellomarAlpha::buildMenus()
 {
+    tbMain = addToolBar(QStringLiteral("Commands"));
+    tbMain->setObjectName(QStringLiteral("tbMain"));
+    tbMain->setMovable(false);
+    tbMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    btnNewOrder = new QToolButton(tbMain);
+    btnNewOrder->setObjectName(QStringLiteral("btnNewOrder"));
+    btnNewOrder->setText(QStringLiteral("New Order"));
+    btnNewOrder->setToolTip(QStringLiteral("New Order"));
+    tbMain->addWidget(btnNewOrder);
+
     QMenu* orders = menuBar()->addMenu(QStringLiteral("&Orders"));
+    tbiAddOrder = orders->addAction(QStringLiteral("Add an Order..."));
+    tbiAddOrder->setObjectName(QStringLiteral("tbiAddOrder"));
+    tbiAddOrder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(tbiAddOrder, &QAction::triggered, this, [this] { RunNewOrderWizard(*this); });
+    connect(btnNewOrder, &QToolButton::clicked, tbiAddOrder, &QAction::trigger);
     tbiDeleteOrder = orders->addAction(QStringLiteral("Delete this Order..."));
     tbiDeleteOrder->setObjectName(QStringLiteral("tbiDeleteOrder"));
     connect(tbiDeleteOrder, &QAction::triggered, this, &TfrmMainPellomarAlpha::DeleteSelectedOrder);
@@ -357,6 +374,9 @@ void TfrmMainPellomarAlpha::buildMenus()
     tbiEditCustomerOrderProgressChart->setObjectName(QStringLiteral("tbiEditCustomerOrderProgressChart"));
     connect(tbiEditCustomerOrderProgressChart, &QAction::triggered, this,
             &TfrmMainPellomarAlpha::EditOrderProgressChart);
+    tbiNewOrderPopup = popupmenuCustomerTree->addAction(QStringLiteral("New Order..."));
+    tbiNewOrderPopup->setObjectName(QStringLiteral("tbiNewOrderPopup"));
+    connect(tbiNewOrderPopup, &QAction::triggered, tbiAddOrder, &QAction::trigger);
     tbiDeleteOrderPopup = popupmenuCustomerTree->addAction(QStringLiteral("Delete this Order..."));
     tbiDeleteOrderPopup->setObjectName(QStringLiteral("tbiDeleteOrderPopup"));
     connect(tbiDeleteOrderPopup, &QAction::triggered, this, &TfrmMainPellomarAlpha::DeleteSelectedOrder);

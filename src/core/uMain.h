@@ -10,6 +10,7 @@
 class QAction;
 class QCheckBox;
 class QLabel;
+class QToolBar;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
@@ -89,6 +90,10 @@ public:
     TActiveInformationPanel* panActiveInformation;
     QPushButton* elbtnConnect;
     QMenu* popupmenuCustomerTree;
+    QToolBar* tbMain;
+    QToolButton* btnNewOrder;
+    QAction* tbiAddOrder;
+    QAction* tbiNewOrderPopup;
     QMenu* popupmenuEditThisOrder;    // tree pop-up submenu "Edit this Order"
     QMenu* popupmenuEditOrderDetails; // its submenu "Edit Order Details"
     QAction* tbiEditCustomerOrderProgressChart;

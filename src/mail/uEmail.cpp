@@ -100,9 +100,7 @@ TEmailController::TEmailController(TfrmMainPellomarAlpha& main) : QObject(&main)
     prgEmailing->hide();
     m.imgTopEmail->installEventFilter(this);
 
-    tbMain = m.addToolBar(QStringLiteral("Commands"));
-    tbMain->setObjectName(QStringLiteral("tbMain"));
-    tbMain->setMovable(false);
+    tbMain = m.tbMain;
     btnSendEmail = new QToolButton(tbMain);
     btnSendEmail->setObjectName(QStringLiteral("btnSendEmail"));
     btnSendEmail->setText(QStringLiteral("E-mail this Customer"));

@@ -1,8 +1,10 @@
 #include "TestSupport.h"
 
+#include "charts/uSetupProcessChart.h"
 #include "charts/uStateCharts.h"
 #include "core/DateTimeUtils.h"
 #include "core/Settings.h"
+#include "core/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"
@@ -62,6 +64,68 @@ TCompletionSummary summaryOf(const TOrder& order)
 {
     QVector<TSummaryRow> customers, products;
     return BuildNewOrderSummary(order, "$", customers, products);
+}
+
+// Acts inside the wizard's modal windows as each one comes up, by object name, once each.
+class ModalScript
+{
+public:
+    using Step = std::function<void(QDialog*)>;
+    void on(const QString& name, Step step) { m_steps.append({name, std::move(step)}); }
+    void run(const std::function<void()>& action)
+    {
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || m_next >= m_steps.size() || dialog->objectName() != m_steps[m_next].first ||
+                dialog == m_last)
+                return;
+            m_last = dialog;
+            Step step = m_steps[m_next++].second;
+            step(dialog);
+        });
+        timer.start();
+        action();
+    }
+    int done() const { return int(m_next); }
+
+private:
+    QVector<std::pair<QString, Step>> m_steps;
+    int m_next = 0;
+    QDialog* m_last = nullptr;
+};
+
+const QByteArray kQuiet = "[Preferences]\r\nShowTutorial=0\r\nShowTips=0\r\n"
+                          "[Order Settings]\r\nNextInternalOrderNo=41\r\n";
+
+void typeCustomer(QDialog* d, const QString& company, const QString& name)
+{
+    auto* step = static_cast<TfrmMainAddAnOrder*>(d);
+    step->edCompany->setText(company);
+    step->edFullName->setText(name);
+    step->edSalutation->setText("Dear Zoë");
+    step->edCustomersOrderNumber->setText("PO-NEW-1");
+    step->btnNext->click();
+}
+
+void addItems(QDialog* d)
+{
+    auto* step = static_cast<TfrmAddASubItem*>(d);
+    for (const auto& entry :
+         {std::make_pair("Panasonic PKX-400", "399"), std::make_pair("Brand New 9", "12.50")}) {
+        step->edProductName->setText("Television");
+        step->edProductModel->setText(QString::fromLatin1(entry.first));
+        step->edProductPrice->setText(QString::fromLatin1(entry.second));
+        step->edProductQuantity->setText("2");
+        step->elbtnAddNewSubitem->click();
+    }
+    step->btnNext->click();
+}
+
+void nextPage(QDialog* d)
+{
+    d->findChild<QPushButton*>("btnNext")->click();
 }
 
 } // namespace
@@ -321,6 +385,91 @@ private slots:
         QVERIFY(step.btnNext->isEnabled());
         step.btnNext->click();
         QCOMPARE(MessageBoxHook::lastText(), QString("You must add one Item to your Order"));
+    }
+
+    // The whole wizard from the main window's command: a new customer's order with two items (one
+    // product new) is stored, listed in the tree, and the proposed internal number moves on.
+    void wizardStoresANewOrder()
+    {
+        m_db.reset();
+        MainWindowFixture f(kQuiet, true);
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        const int ordersBefore = int(w.LoadedOrders.size());
+        const int statesBefore = rows("States");
+        ModalScript script;
+        script.on("frmMainAddAnOrder",
+                  [](QDialog* d) { typeCustomer(d, "Nordic AB", QString::fromUtf8("Zoë Ångström")); });
+        script.on("frmAddASubItem", addItems);
+        script.on("frmSetupProcessChartStages", nextPage);
+        script.on("frmCompleteOrder",
+                  [](QDialog* d) { static_cast<TfrmCompleteOrder*>(d)->btnFinish->click(); });
+        script.run([&] { w.tbiAddOrder->trigger(); });
+        QCOMPARE(script.done(), 4);
+        QVERIFY(!ModalFormOpen());
+        QCOMPARE(w.LoadedOrders.size(), ordersBefore + 1);
+        QCOMPARE(w.treeBrevanta->topLevelItemCount(), ordersBefore + 1);
+        QCOMPARE(rows("States"), statesBefore + 3);
+        QCOMPARE(Db::count("select count(*) from Products where ProductModel = 'Brand New 9'"), 1);
+        QCOMPARE(w.Settings.NextInternalOrderNo, 42);
+        TCursor order("select InternalOrderNo from Brevanta where CustomerOrderNo = 'PO-NEW-1'");
+        QVERIFY(order.next());
+        QCOMPARE(order.text(0), QString("W00041"));
+    }
+
+    // Cancelling in any step stores nothing; a refused store leaves no row and the last step open; a
+    // changed internal number leaves the counter alone.
+    void wizardCancelAndFailure()
+    {
+        m_db.reset();
+        MainWindowFixture f(kQuiet, true);
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        QStringList before;
+        for (const QString& t : Schema::tableNames())
+            before << QString::number(rows(t));
+        auto counts = [] {
+            QStringList now;
+            for (const QString& t : Schema::tableNames())
+                now << QString::number(rows(t));
+            return now;
+        };
+        {
+            ModalScript script;
+            script.on("frmMainAddAnOrder", [](QDialog* d) { typeCustomer(d, "Gone Ltd", "Never Stored"); });
+            script.on("frmAddASubItem", [](QDialog* d) { d->findChild<QPushButton*>("btnCancel")->click(); });
+            script.run([&] { w.tbiAddOrder->trigger(); });
+            QCOMPARE(script.done(), 2);
+        }
+        QCOMPARE(counts(), before);
+        QCOMPARE(w.Settings.NextInternalOrderNo, 41);
+
+        Db::exec(
+            "create trigger refuseItems before insert on OrderItems begin select raise(abort, 'no'); end");
+        bool stillOpen = false;
+        {
+            ModalScript script;
+            script.on("frmMainAddAnOrder", [](QDialog* d) {
+                static_cast<TfrmMainAddAnOrder*>(d)->edInternalOrderNumber->setText("MY-OWN-1");
+                typeCustomer(d, "Nordic AB", "Failing Order");
+            });
+            script.on("frmAddASubItem", addItems);
+            script.on("frmSetupProcessChartStages", nextPage);
+            script.on("frmCompleteOrder", [&](QDialog* d) {
+                auto* step4 = static_cast<TfrmCompleteOrder*>(d);
+                step4->btnFinish->click();
+                stillOpen = step4->isVisible();
+                Db::exec("drop trigger refuseItems");
+                step4->btnFinish->click(); // the entries are kept: a second try stores the order
+            });
+            script.run([&] { w.tbiAddOrder->trigger(); });
+            QCOMPARE(script.done(), 4);
+        }
+        QVERIFY(stillOpen);
+        QVERIFY(MessageBoxHook::lastText().startsWith("The order could not be stored"));
+        QCOMPARE(Db::count("select count(*) from Brevanta where CustomerOrderNo = 'PO-NEW-1'"), 1);
+        QCOMPARE(Db::count("select count(*) from Customers where FullName = 'Failing Order'"), 1);
+        QCOMPARE(w.Settings.NextInternalOrderNo, 41); // the proposed number was not used
     }
 
     // The extra details dialog writes back only through Close, with the notes cut to 255.
