@@ -1,18 +1,23 @@
 #include "core/PellomarBrevantaLite.h"
 
 #include "core/Fonts.h"
+#include "core/ProgramDir.h"
 #include "core/SingleInstance.h"
 #include "core/StartupClock.h"
 #include "core/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uSplash.h"
+#include "transfer/uBackup.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QTextStream>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -86,8 +91,73 @@ void installTerminationHandler(QObject* parent)
 
 } // namespace
 
+namespace {
+
+// Scheduled jobs: no window, no single-instance channel; 0 on success, else a one-line reason.
+int runCommandLine(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const QString command = args.value(0);
+    QTextStream err(stderr);
+    if (command == QLatin1String("--help")) {
+        QTextStream(stdout)
+            << "Pellomar Brevanta Lite 2.1.0\n"
+               "  PellomarBrevantaLite [IGNORE | showpellomar | actorder]\n"
+               "  PellomarBrevantaLite --backup FILE   write a consistent copy of the database\n"
+               "  PellomarBrevantaLite --export DIR    write the three export files into DIR\n"
+               "  PellomarBrevantaLite --help\n"
+               "PELLOMAR_PROGRAM_DIR names another program directory.\n";
+        return 0;
+    }
+    const QString target = args.value(1);
+    if (target.isEmpty()) {
+        err << command << " needs a " << (command == QLatin1String("--backup") ? "file" : "folder")
+            << " name\n";
+        return 2;
+    }
+    if (!QFileInfo::exists(ProgramDir::file(ProgramFiles::Database))) {
+        err << "no database at " << ProgramDir::file(ProgramFiles::Database) << "\n";
+        return 1;
+    }
+    TdmOrders module;
+    if (!module.Connect()) {
+        err << "the database " << module.databaseFile() << " cannot be opened\n";
+        return 1;
+    }
+    if (command == QLatin1String("--backup")) {
+        QString error;
+        if (!WriteDatabaseCopy(QFileInfo(target).absoluteFilePath(), &error)) {
+            err << "backup failed: " << error << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    if (!QDir().mkpath(target)) {
+        err << "cannot create the folder " << target << "\n";
+        return 1;
+    }
+    for (TExport part : {exOrders, exCustomers, exProducts}) {
+        if (!WriteExport(part, target)) {
+            err << "export of " << ExportFileName(part) << " failed\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+bool isCommandLineJob(int argc, char* argv[])
+{
+    const QByteArray first = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    return first == "--backup" || first == "--export" || first == "--help";
+}
+
+} // namespace
+
 int PellomarMain(int argc, char* argv[])
 {
+    if (isCommandLineJob(argc, argv))
+        return runCommandLine(argc, argv);
     StartupClock::start();
     TPellomarApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellomar Brevanta Lite"));

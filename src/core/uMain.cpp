@@ -18,6 +18,8 @@
 #include "orders/uMemos.h"
 #include "orders/uOrderDetails.h"
 #include "orders/uOrdersTree.h"
+#include "transfer/uBackup.h"
+#include "transfer/uBackupDB.h"
 
 #include <QAction>
 #include <QApplication>
@@ -327,6 +329,27 @@ void TfrmMainPellomarAlpha::buildMenus()
     tbiExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     tbiExit->setShortcutContext(Qt::ApplicationShortcut);
     connect(tbiExit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* database = menuBar()->addMenu(QStringLiteral("&Database"));
+    tbiDatabaseBackup = database->addAction(QStringLiteral("Backup your Database..."));
+    tbiDatabaseBackup->setObjectName(QStringLiteral("tbiDatabaseBackup"));
+    connect(tbiDatabaseBackup, &QAction::triggered, this, [] {
+        if (dmOrders)
+            BackupDatabase(*dmOrders);
+    });
+    tbiDatabaseRestore = database->addAction(QStringLiteral("Restore your Database..."));
+    tbiDatabaseRestore->setObjectName(QStringLiteral("tbiDatabaseRestore"));
+    connect(tbiDatabaseRestore, &QAction::triggered, this, [this] {
+        // The orders in memory belong to the database being replaced.
+        if (dmOrders && RestoreDatabase(*dmOrders))
+            ReloadOrders();
+    });
+    tbiDatabaseExport = database->addAction(QStringLiteral("Export your Database..."));
+    tbiDatabaseExport->setObjectName(QStringLiteral("tbiDatabaseExport"));
+    connect(tbiDatabaseExport, &QAction::triggered, this, [this] {
+        TfrmBackupDB* frmBackupDB = nullptr;
+        RunModalForm(frmBackupDB, this);
+    });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* helpFile = help->addAction(QStringLiteral("Pellomar Help"));

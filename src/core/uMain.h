@@ -93,6 +93,9 @@ public:
     QToolBar* tbMain;
     QToolButton* btnNewOrder;
     QAction* tbiAddOrder;
+    QAction* tbiDatabaseBackup;
+    QAction* tbiDatabaseRestore;
+    QAction* tbiDatabaseExport;
     QAction* tbiNewOrderPopup;
     QMenu* popupmenuEditThisOrder;    // tree pop-up submenu "Edit this Order"
     QMenu* popupmenuEditOrderDetails; // its submenu "Edit Order Details"

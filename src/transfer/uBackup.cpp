@@ -1,0 +1,325 @@
+#include "transfer/uBackup.h"
+
+#include "core/DateTimeUtils.h"
+#include "core/ProgramDir.h"
+#include "core/uOrders.h"
+#include "core/uPellomarShow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextStream>
+#include <QUuid>
+
+namespace {
+
+const QString kBackupFailed = QStringLiteral("An Error occurred while Pellomar was backing up the Database.");
+const QString kRestoreFailed = QStringLiteral("An Error occurred while Pellomar was restoring the Database.");
+const QString kLinkFailed =
+    QStringLiteral("An Error occurred while Pellomar was initialising the Database Link.");
+
+QString databaseFile()
+{
+    return ProgramDir::file(ProgramFiles::Database);
+}
+
+// A byte-for-byte copy through a temporary file, so a failed copy never leaves half a target.
+bool copyFile(const QString& from, const QString& to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    while (!source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        if (block.isEmpty() || target.write(block) != block.size()) {
+            target.cancelWriting();
+            return false;
+        }
+    }
+    return target.commit();
+}
+
+const QSet<QString>& dateColumns()
+{
+    static const QSet<QString> columns{
+        "OrderCreationDate", "OrderCompletionDate", "OrderDueDate",  "OrderAckDate", "OrderInvoicedDate",
+        "OrderPaidDate",     "CreatedDate",         "CompletedDate", "CreationDate", "EditDate"};
+    return columns;
+}
+
+const QSet<QString>& yesNoColumns()
+{
+    static const QSet<QString> columns{"OrderCompleted", "OrderAcknowledged", "OrderInvoiced", "OrderPaid",
+                                       "Completed"};
+    return columns;
+}
+
+// A value as the export writes it: regional dates (no time at midnight), True/False, prices with
+// thousands, and no apostrophe or line break (they would break the one-line records).
+QString exportValue(const QString& column, const QVariant& value)
+{
+    QString text;
+    if (value.isNull()) {
+        text = QString();
+    } else if (column == QLatin1String("Price")) {
+        text = FormatFloat(QStringLiteral("#,##0.00"), value.toDouble());
+    } else if (dateColumns().contains(column)) {
+        const double when = value.toDouble();
+        const TRegional& r = Regional::current();
+        text = when == 0 ? QString()
+                         : FormatDateTime(r.ShortDateFormat, when) +
+                               (when != double(qint64(when)) ? ' ' + FormatDateTime(r.LongTimeFormat, when)
+                                                             : QString());
+    } else if (yesNoColumns().contains(column)) {
+        text = value.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
+    } else {
+        text = value.toString();
+    }
+    text.replace(QLatin1Char('\''), QLatin1Char('_'));
+    text.replace(QLatin1Char('\r'), QLatin1Char('_'));
+    text.replace(QLatin1Char('\n'), QLatin1Char('_'));
+    return text;
+}
+
+void writeHeader(QTextStream& out, const QString& name, int columns)
+{
+    const TRegional& r = Regional::current();
+    const TDateTime now = Now();
+    out << "Pellomar Database Archive\r\n"
+        << "Version\t2.1.0\tBuild 0021\r\n"
+        << "Archive Created On\t" << FormatDateTime(r.LongTimeFormat, now) << '\t'
+        << FormatDateTime(r.ShortDateFormat, now) << "\r\n"
+        << name << " Export\t" << columns << "\r\n";
+}
+
+// The column-name line and each value line end in a tab; sub-list headings do not.
+void writeNames(QTextStream& out, const QStringList& names, bool trailingTab)
+{
+    out << names.join(QLatin1Char('\t')) << (trailingTab ? "\t" : "") << "\r\n";
+}
+
+void writeValues(QTextStream& out, const QSqlQuery& q, const QStringList& names, int first)
+{
+    for (int i = 0; i < names.size(); ++i)
+        out << exportValue(names[i], q.value(first + i)) << '\t';
+    out << "\r\n";
+}
+
+QStringList columnNames(const QSqlQuery& q, int first)
+{
+    QStringList names;
+    const QSqlRecord record = q.record();
+    for (int i = first; i < record.count(); ++i)
+        names << record.fieldName(i);
+    return names;
+}
+
+int countRows(const QString& sql)
+{
+    try {
+        return Db::count("select count(*) from (" + QString(sql).remove(QLatin1Char(';')) + ") as t");
+    } catch (const DbError&) {
+        return 0;
+    }
+}
+
+} // namespace
+
+namespace DatabaseFiles {
+QString Backup()
+{
+    return ProgramDir::file(QStringLiteral("PellomarBrevantaLite_Backup.mdb"));
+}
+QString Previous()
+{
+    return ProgramDir::file(QStringLiteral("deleted.zip"));
+}
+QString PreRestore()
+{
+    return ProgramDir::file(QStringLiteral("PellomarBrevantaLite_PreRestoral.mdb"));
+}
+} // namespace DatabaseFiles
+
+bool IsOrdersDatabase(const QString& file)
+{
+    if (!QFileInfo(file).isFile())
+        return false;
+    const QString name = QStringLiteral("check-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("pragma quick_check"));
+            ok = ok && q.next() && q.value(0).toString() == QLatin1String("ok");
+            const QStringList tables = db.tables();
+            for (const QString& table : Schema::tableNames())
+                ok = ok && tables.contains(table);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool BackupDatabase(TdmOrders& module)
+{
+    module.Disconnect();
+    // The new copy is made and checked first; only a good copy moves the older ones along.
+    const QString fresh = DatabaseFiles::Backup() + QStringLiteral(".new");
+    QFile::remove(fresh);
+    bool ok = copyFile(databaseFile(), fresh) && IsOrdersDatabase(fresh);
+    if (ok && QFile::exists(DatabaseFiles::Backup())) {
+        QFile::remove(DatabaseFiles::Previous());
+        ok = QFile::rename(DatabaseFiles::Backup(), DatabaseFiles::Previous());
+    }
+    ok = ok && QFile::rename(fresh, DatabaseFiles::Backup());
+    QFile::remove(fresh);
+    if (!ok)
+        ShowMessageBox(kBackupFailed, mtError, mbOK);
+    if (!module.Connect()) {
+        ShowMessageBox(kLinkFailed, mtError, mbOK);
+        return false;
+    }
+    if (ok)
+        ShowMessageBox(QStringLiteral("Database Backup Completed."), mtInformation, mbOK);
+    return ok;
+}
+
+bool RestoreDatabase(TdmOrders& module)
+{
+    if (!QFile::exists(DatabaseFiles::Backup())) {
+        ShowMessageBox(QStringLiteral("There is no backup file from which to restore."), mtInformation, mbOK);
+        return false;
+    }
+    if (ShowMessageBox(
+            QStringLiteral("Are you sure that you want to completely replace the current database with "
+                           "the backup copy?"),
+            mtWarning, mbYesNo) != mrYes)
+        return false;
+    // A backup that is not a whole database never replaces the current one.
+    if (!IsOrdersDatabase(DatabaseFiles::Backup())) {
+        ShowMessageBox(kRestoreFailed +
+                           QStringLiteral("\r\n\r\nThe backup file is damaged or is not a Pellomar "
+                                          "database; your current database is unchanged."),
+                       mtError, mbOK);
+        return false;
+    }
+    module.Disconnect();
+    QFile::remove(DatabaseFiles::PreRestore());
+    bool ok = !QFile::exists(databaseFile()) || QFile::rename(databaseFile(), DatabaseFiles::PreRestore());
+    ok = ok && copyFile(DatabaseFiles::Backup(), databaseFile());
+    if (!ok)
+        ShowMessageBox(kRestoreFailed, mtError, mbOK);
+    if (!module.Connect())
+        ShowMessageBox(kLinkFailed, mtError, mbOK);
+    if (ok)
+        ShowMessageBox(QStringLiteral("Database Restoral Completed."), mtInformation, mbOK);
+    return ok;
+}
+
+bool WriteDatabaseCopy(const QString& target, QString* error)
+{
+    if (QFile::exists(target) && !QFile::remove(target)) {
+        *error = QStringLiteral("cannot replace ") + target;
+        return false;
+    }
+    try {
+        QString quoted = target;
+        quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+        // The statement takes the file name as text: the only statement built from outside text here,
+        // with its quotes doubled.
+        Db::exec(QStringLiteral("vacuum into '") + quoted + QLatin1Char('\''));
+    } catch (const DbError& e) {
+        *error = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+    if (!IsOrdersDatabase(target)) {
+        *error = QStringLiteral("the copy does not open as a database");
+        return false;
+    }
+    return true;
+}
+
+QString ExportFileName(TExport which)
+{
+    switch (which) {
+    case exOrders:
+        return QStringLiteral("customerorders_export.txt");
+    case exCustomers:
+        return QStringLiteral("customers_export.txt");
+    case exProducts:
+        return QStringLiteral("products_export.txt");
+    }
+    return QString();
+}
+
+bool WriteExport(TExport which, const QString& folder, const std::function<void(int, int)>& progress)
+{
+    const QString sql = which == exOrders      ? Queries::qryArchive
+                        : which == exCustomers ? Queries::qryArchiveCustomers
+                                               : Queries::qryArchiveProducts;
+    const int total = countRows(sql);
+    QSqlQuery q;
+    try {
+        q = Db::exec(sql);
+    } catch (const DbError& e) {
+        LogDbError(e);
+        return false;
+    }
+    QFile file(QDir(folder).filePath(ExportFileName(which)));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return true;
+    QTextStream out(&file);
+    out.setEncoding(QStringConverter::Utf8);
+    const int first = which == exOrders ? 1 : 0; // the orders' OrderID is read, not written
+    const QStringList names = columnNames(q, first);
+    const QString title = which == exOrders      ? QStringLiteral("Customer Orders")
+                          : which == exCustomers ? QStringLiteral("Customers")
+                                                 : QStringLiteral("Products");
+    writeHeader(out, title, int(names.size()) + first);
+    if (which != exOrders)
+        writeNames(out, names, true);
+    int done = 0;
+    while (q.next()) {
+        ++done;
+        if (progress)
+            progress(done, qMax(total, done));
+        if (which != exOrders) {
+            writeValues(out, q, names, 0);
+            continue;
+        }
+        out << "\r\n";
+        writeNames(out, names, true);
+        writeValues(out, q, names, 1);
+        const int orderID = q.value(0).toInt();
+        try {
+            for (const auto& [subSql, param] : {std::make_pair(Queries::qryArchiveOrderItems, "P_BrevantaID"),
+                                                std::make_pair(Queries::qryArchiveOrderTasks, "P_OrderID")}) {
+                QSqlQuery sub = Db::exec(subSql, {{QString::fromLatin1(param), orderID}});
+                const QStringList subNames = columnNames(sub, 0);
+                bool heading = false;
+                while (sub.next()) {
+                    if (!heading)
+                        writeNames(out, subNames, false);
+                    heading = true;
+                    writeValues(out, sub, subNames, 0);
+                }
+            }
+        } catch (const DbError& e) {
+            LogDbError(e);
+        }
+    }
+    out.flush();
+    return true;
+}

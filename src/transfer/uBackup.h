@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class TdmOrders;
+
+// Backup, restore and export of the database, all in the program directory.
+namespace DatabaseFiles {
+QString Backup();     // the copy made by the last backup
+QString Previous();   // the backup before that one ("deleted.zip", an unchanged database copy)
+QString PreRestore(); // the database as it was before the last restore
+} // namespace DatabaseFiles
+
+// True when the file opens as a database that holds the program's seven tables.
+bool IsOrdersDatabase(const QString& file);
+
+// Copies the database to the backup file, keeping the previous backup as "deleted.zip". The copy is
+// checked before it replaces anything. Shows the outcome; false on failure.
+bool BackupDatabase(TdmOrders& module);
+// Puts the backup copy in place of the database, keeping the replaced file. Asks first; shows the
+// outcome. True when the database was replaced (the caller reloads the orders).
+bool RestoreDatabase(TdmOrders& module);
+
+// A consistent copy of the open database into a new file (safe while another program has it open).
+bool WriteDatabaseCopy(const QString& target, QString* error);
+
+enum TExport { exOrders = 0, exCustomers = 1, exProducts = 2 };
+QString ExportFileName(TExport which);
+// Writes one export file into the folder; progress is told (done, total). False when its query
+// failed (the message is the caller's); a file that cannot be written ends quietly.
+bool WriteExport(TExport which, const QString& folder, const std::function<void(int, int)>& progress = {});
