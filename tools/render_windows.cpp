@@ -18,11 +18,13 @@
 #include "orders/uClasses.h"
 #include "orders/uInvoicesAndPayments.h"
 #include "orders/uOrdersNotes.h"
+#include "transfer/uBackupDB.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -72,6 +74,10 @@ int main(int argc, char* argv[])
     save(about, "about");
     TfrmInvoicesAndPayments invoices;
     save(invoices, "invoices");
+    TfrmBackupDB exportDialog;
+    exportDialog.imgTick[0]->show();
+    exportDialog.lblStatus->setText(QStringLiteral("Exporting your Customers..."));
+    save(exportDialog, "export");
     TfrmOrdersNotes notes(0);
     notes.CustomerOrderNo = QStringLiteral("P-2004-345");
     notes.memoNotes->setPlainText(QStringLiteral("Deliver to the side entrance; call ahead."));
