@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -301,6 +302,15 @@ private slots:
             QVERIFY(text.contains(QStringLiteral("Page %1 of 4").arg(page)));
         QVERIFY(text.contains(QStringLiteral("Total Value:")));
 
+        // The same pages through a printer, as the preview and printing draw them.
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.file("printed.pdf"));
+        ApplyReportPaper(printer, letter);
+        QVERIFY(built.print(printer));
+        QCOMPARE(pdfPages(dir.file("printed.pdf")), 4);
+        QCOMPARE(pdfText(dir.file("printed.pdf")), text);
+
         const double body = ReportBodySize(ReportPageLayout(letter)).height() - TBandReport::kFooterHeight;
         const auto pages = built.layout(body);
         for (size_t p = 0; p + 1 < pages.size(); ++p) {
@@ -525,12 +535,16 @@ private slots:
         QTreeWidgetItem* row = f.window->treeBrevanta->topLevelItem(0);
         QVERIFY(row);
         f.window->treeBrevanta->setCurrentItem(row);
+        // An item row prints the order it belongs to.
+        QVERIFY(row->childCount() > 0);
+        f.window->treeBrevanta->setCurrentItem(row->child(0));
         QVERIFY(f.window->CurrentOrder);
         for (const char* command : {"tbiCustomerOrderReportPopup", "tbiSalesReport"}) {
             QString title;
             bool maximised = false;
             int pages = 0;
             bool modalFlag = false;
+            bool exportOffered = false;
             QTimer::singleShot(100, [&] {
                 auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
                 if (!dialog)
@@ -538,6 +552,7 @@ private slots:
                 title = dialog->windowTitle();
                 maximised = dialog->windowState() & Qt::WindowMaximized;
                 modalFlag = ModalFormOpen();
+                exportOffered = dialog->findChild<QAction*>("actExportReport") != nullptr;
                 if (auto* preview = dialog->findChild<QPrintPreviewWidget*>())
                     pages = preview->pageCount();
                 dialog->reject();
@@ -547,8 +562,31 @@ private slots:
             QVERIFY(maximised);
             QVERIFY(modalFlag);
             QVERIFY(!ModalFormOpen());
+            QVERIFY(exportOffered);
             QCOMPARE(pages, 1);
         }
+        QCOMPARE(f.window->Reports()->frmReportOrderDetails->Order(), f.window->CurrentOrder);
+    }
+
+    // The printer chosen in the set-up keeps the reports' paper: A4 from the setting, 10 mm margins.
+    void printSetupKeepsThePaper()
+    {
+        MainWindowFixture f(kQuiet + "[Paper]\r\nSize=0\r\n");
+        QVERIFY(f.start());
+        ApplyReportPaper(SelectedPrinter(), true);
+        bool shown = false;
+        QTimer::singleShot(100, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                shown = dialog->objectName() == "dlgPrintSetup";
+                dialog->reject();
+            }
+        });
+        f.window->findChild<QAction*>("tbiPrintSetup")->trigger();
+        QVERIFY(shown);
+        const QPageLayout layout = SelectedPrinter().pageLayout();
+        QCOMPARE(layout.pageSize().id(), QPageSize::A4);
+        QCOMPARE(layout.orientation(), QPageLayout::Portrait);
+        QCOMPARE(layout.margins(QPageLayout::Millimeter), QMarginsF(10, 10, 10, 10));
     }
 };
 
