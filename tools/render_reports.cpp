@@ -4,9 +4,12 @@
 #include "core/Fonts.h"
 #include "reports/uReportInvoicingSummary.h"
 #include "reports/uReportOrderDetails.h"
+#include "reports/uReports.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 int main(int argc, char* argv[])
@@ -69,6 +72,22 @@ int main(int argc, char* argv[])
         TfrmReportInvoicingSummary sales(settings);
         sales.BuildReport(list, EncodeDate(2024, 3, 15))
             .exportPdf(folder.filePath(QStringLiteral("sales_%1.pdf").arg(paper)), letter, "");
+    }
+    // The preview window as the commands show it, on the typical order.
+    {
+        TfrmReportOrderDetails order(settings);
+        order.SetOrder(typical.get());
+        const TBandReport report = order.BuildReport();
+        QPrinter printer(QPrinter::HighResolution);
+        ApplyReportPaper(printer, false);
+        QPrintPreviewDialog preview(&printer);
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
+                         [&report](QPrinter* target) { report.print(*target); });
+        preview.resize(1000, 800);
+        preview.show();
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        preview.grab().save(folder.filePath(QStringLiteral("preview.png")));
     }
     return 0;
 }
