@@ -18,6 +18,7 @@
 #include "orders/uMemos.h"
 #include "orders/uOrderDetails.h"
 #include "orders/uOrdersTree.h"
+#include "reports/uReports.h"
 #include "transfer/uBackup.h"
 #include "transfer/uBackupDB.h"
 
@@ -126,6 +127,7 @@ TfrmMainPellomarAlpha::TfrmMainPellomarAlpha(const QStringList& arguments, QWidg
     // resets the cursor and reports them.
     ModalFormOpen() = false;
     LoadSettings();
+    m_reports->RefreshReportCaptions();
     m_mail->RefreshEmailAccounts(true);
     Checkpoint(1);
     restorePosition();
@@ -403,6 +405,7 @@ void TfrmMainPellomarAlpha::buildMenus()
     tbiDeleteOrderPopup = popupmenuCustomerTree->addAction(QStringLiteral("Delete this Order..."));
     tbiDeleteOrderPopup->setObjectName(QStringLiteral("tbiDeleteOrderPopup"));
     connect(tbiDeleteOrderPopup, &QAction::triggered, this, &TfrmMainPellomarAlpha::DeleteSelectedOrder);
+    m_reports = new TReportsController(*this);
 }
 
 void TfrmMainPellomarAlpha::Checkpoint(int number)

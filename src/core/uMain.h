@@ -31,6 +31,7 @@ class TChartArea;
 class TMemoPanel;
 class TOrderDetails;
 class TEmailController;
+class TReportsController;
 
 // The main window: the hub that owns the settings, the orders in memory and the three charts.
 class TfrmMainPellomarAlpha : public QMainWindow
@@ -145,6 +146,7 @@ public:
     TMemoPanel* MemoPanel() const { return m_memos; }
     TOrderDetails* OrderDetails() const { return m_details; }
     TEmailController* Mail() const { return m_mail; }
+    TReportsController* Reports() const { return m_reports; }
 
     // The copy-data handler: returns 0 for an empty word, 22 otherwise.
     int HandleCopyData(const QString& word);
@@ -188,6 +190,7 @@ private:
     TMemoPanel* m_memos = nullptr;
     TOrderDetails* m_details = nullptr;
     TEmailController* m_mail = nullptr;
+    TReportsController* m_reports = nullptr;
     TInstanceServer* m_instanceServer = nullptr;
     bool m_settingsSaved = false;
     QStringList m_startupErrors; // shown once the window is drawn
