@@ -417,6 +417,48 @@ private slots:
         QCOMPARE(order.text(0), QString("W00041"));
     }
 
+    // Cancelling at each step stores nothing and keeps the proposed number.
+    void wizardCancelAtEachStep_data()
+    {
+        QTest::addColumn<int>("step");
+        for (int step = 1; step <= 4; ++step)
+            QTest::newRow(qPrintable(QString("step %1").arg(step))) << step;
+    }
+    void wizardCancelAtEachStep()
+    {
+        QFETCH(int, step);
+        m_db.reset();
+        MainWindowFixture f(kQuiet, true);
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        QStringList before;
+        for (const QString& t : Schema::tableNames())
+            before << QString::number(rows(t));
+        auto cancel = [](QDialog* d) {
+            MessageBoxHook::queueAnswer(mrYes); // the last step asks first
+            d->findChild<QPushButton*>("btnCancel")->click();
+        };
+        ModalScript script;
+        script.on(
+            "frmMainAddAnOrder", step == 1 ? ModalScript::Step(cancel)
+                                           : [](QDialog* d) { typeCustomer(d, "Gone Ltd", "Never Stored"); });
+        if (step >= 2)
+            script.on("frmAddASubItem", step == 2 ? ModalScript::Step(cancel) : ModalScript::Step(addItems));
+        if (step >= 3)
+            script.on("frmSetupProcessChartStages",
+                      step == 3 ? ModalScript::Step(cancel) : ModalScript::Step(nextPage));
+        if (step >= 4)
+            script.on("frmCompleteOrder", cancel);
+        script.run([&] { w.tbiAddOrder->trigger(); });
+        QCOMPARE(script.done(), step);
+        QStringList after;
+        for (const QString& t : Schema::tableNames())
+            after << QString::number(rows(t));
+        QCOMPARE(after, before);
+        QCOMPARE(w.Settings.NextInternalOrderNo, 41);
+        QVERIFY(!ModalFormOpen());
+    }
+
     // Cancelling in any step stores nothing; a refused store leaves no row and the last step open; a
     // changed internal number leaves the counter alone.
     void wizardCancelAndFailure()
