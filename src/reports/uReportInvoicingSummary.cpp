@@ -126,7 +126,8 @@ void DrawTrendChart(QPainter& p, const QRectF& rect, const QVector<TMonthValue>&
     p.save();
 
     // Legend along the top right.
-    double legendX = rect.right();
+    // A little room at the right: the device's measure of a word can be narrower than its drawing.
+    double legendX = rect.right() - 24;
     for (const auto& entry : {std::make_pair(QStringLiteral("Open"), openColour),
                               std::make_pair(QStringLiteral("Completed"), completedColour)}) {
         legendX -= metrics.horizontalAdvance(entry.first);
