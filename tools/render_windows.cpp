@@ -14,7 +14,11 @@
 #include "entry/uCompleteOrder.h"
 #include "entry/uMainAddAnOrder.h"
 #include "help/uHelp.h"
+#include "masters/uCustomerDialogs.h"
 #include "masters/uExtraCustomerDetails.h"
+#include "masters/uManageCustomers.h"
+#include "masters/uManageProducts.h"
+#include "masters/uProductDialogs.h"
 #include "orders/uClasses.h"
 #include "orders/uInvoicesAndPayments.h"
 #include "orders/uOrdersNotes.h"
@@ -164,6 +168,28 @@ int main(int argc, char* argv[])
         details.Load(step1.Order());
         details.edCity->setText(QStringLiteral("London"));
         save(details, "extra_details");
+    }
+    // The customer and product windows on the sample data, and the edit flows of a stored order.
+    {
+        TfrmManageCustomers customers;
+        customers.LoadList(QString());
+        save(customers, "manage_customers");
+        TfrmAddACustomer addCustomer;
+        addCustomer.edFullname->setText(QStringLiteral("Ms. Olive Brennan"));
+        save(addCustomer, "customer_add");
+        TfrmEditACustomer editCustomer;
+        editCustomer.Load(customers.Rows().value(0).ID);
+        save(editCustomer, "customer_edit");
+        TfrmManageProducts products(window.Settings.CurrencySymbol);
+        products.LoadList(QString());
+        save(products, "manage_products");
+        TfrmAddAProduct addProduct(window.Settings.CurrencySymbol);
+        addProduct.edProdBaseType->setText(QStringLiteral("Television"));
+        addProduct.edUnitPrice->setText(QStringLiteral("4500.99"));
+        save(addProduct, "product_add");
+        TfrmEditAProduct editProduct(window.Settings.CurrencySymbol);
+        editProduct.Load(products.Rows().value(0).ID);
+        save(editProduct, "product_edit");
     }
     window.close();
     return 0;

@@ -13,6 +13,7 @@
 #include "entry/uOrderWizard.h"
 #include "help/uHelp.h"
 #include "mail/uEmail.h"
+#include "masters/uMastersMenus.h"
 #include "orders/uBox32.h"
 #include "orders/uClasses.h"
 #include "orders/uMemos.h"
@@ -380,6 +381,7 @@ void TfrmMainPellomarAlpha::buildMenus()
     tbiDeleteOrderPopup = popupmenuCustomerTree->addAction(QStringLiteral("Delete this Order..."));
     tbiDeleteOrderPopup->setObjectName(QStringLiteral("tbiDeleteOrderPopup"));
     connect(tbiDeleteOrderPopup, &QAction::triggered, this, &TfrmMainPellomarAlpha::DeleteSelectedOrder);
+    InstallMasterCommands(*this);
 }
 
 void TfrmMainPellomarAlpha::Checkpoint(int number)
