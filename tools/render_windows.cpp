@@ -191,6 +191,26 @@ int main(int argc, char* argv[])
         editProduct.Load(products.Rows().value(0).ID);
         save(editProduct, "product_edit");
     }
+    if (!window.LoadedOrders.isEmpty()) {
+        const TOrder& stored = *window.LoadedOrders.first();
+        TfrmMainAddAnOrder basics(window.Settings);
+        basics.EditMode = true;
+        basics.PrepareOrderBasicsEdit(stored);
+        save(basics, "edit_order_basics");
+        TfrmMainAddAnOrder customer(window.Settings);
+        customer.EditMode = true;
+        customer.PrepareSelectCustomerEdit(stored);
+        save(customer, "edit_select_customer");
+        TfrmMainAddAnOrder full(window.Settings);
+        full.LoadExistingOrder(stored);
+        save(full, "edit_full_step1");
+        TfrmAddASubItem items(full.Order(), window.Settings.CurrencySymbol);
+        items.EditMode = true;
+        items.btnNext->setText(QStringLiteral("Finish"));
+        items.setWindowTitle(QStringLiteral("Customer Order - Edit Order Items"));
+        items.DrawBackground(QStringLiteral("Edit an existing Order: Order Items"), QStringLiteral("1 of 1"));
+        save(items, "edit_ordered_items");
+    }
     window.close();
     return 0;
 }

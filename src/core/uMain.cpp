@@ -10,6 +10,7 @@
 #include "core/StartupClock.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
+#include "entry/uOrderEdits.h"
 #include "entry/uOrderWizard.h"
 #include "help/uHelp.h"
 #include "mail/uEmail.h"
@@ -381,6 +382,7 @@ void TfrmMainPellomarAlpha::buildMenus()
     tbiDeleteOrderPopup = popupmenuCustomerTree->addAction(QStringLiteral("Delete this Order..."));
     tbiDeleteOrderPopup->setObjectName(QStringLiteral("tbiDeleteOrderPopup"));
     connect(tbiDeleteOrderPopup, &QAction::triggered, this, &TfrmMainPellomarAlpha::DeleteSelectedOrder);
+    InstallOrderEditCommands(*this);
     InstallMasterCommands(*this);
 }
 
