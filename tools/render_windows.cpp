@@ -21,7 +21,9 @@
 #include "masters/uProductDialogs.h"
 #include "orders/uClasses.h"
 #include "orders/uInvoicesAndPayments.h"
+#include "orders/uOrderSearch.h"
 #include "orders/uOrdersNotes.h"
+#include "orders/uOrdersTree.h"
 
 #include <QApplication>
 #include <QDir>
@@ -211,6 +213,11 @@ int main(int argc, char* argv[])
         items.DrawBackground(QStringLiteral("Edit an existing Order: Order Items"), QStringLiteral("1 of 1"));
         save(items, "edit_ordered_items");
     }
+    window.resize(QSize(900, 640));
+    window.OrdersTree()->Search()->edit()->setText(QStringLiteral("big"));
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    window.grab().save(QDir(folder).filePath(QStringLiteral("main_search.png")));
     window.close();
     return 0;
 }

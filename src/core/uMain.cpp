@@ -19,6 +19,7 @@
 #include "orders/uClasses.h"
 #include "orders/uMemos.h"
 #include "orders/uOrderDetails.h"
+#include "orders/uOrderSearch.h"
 #include "orders/uOrdersTree.h"
 
 #include <QAction>
@@ -704,7 +705,11 @@ void TfrmMainPellomarAlpha::layoutLeftHalf()
     cbSampleOrders->setGeometry(w - 102, 8, 100, 20);
     imgMiddleLeft->setGeometry(0, kTitleHeight, w, h - kTitleHeight);
     imgMiddleLeft->SizeBitmapToControl();
-    treeBrevanta->setGeometry(12, 4, w - 16, imgMiddleLeft->height() - 16);
+    // The search field sits above the tree.
+    const int treeTop = m_tree ? 31 : 4;
+    if (m_tree)
+        m_tree->Search()->edit()->setGeometry(12, 5, w - 16, 22);
+    treeBrevanta->setGeometry(12, treeTop, w - 16, imgMiddleLeft->height() - 12 - treeTop);
     panDatabaseLoading->setGeometry(qMax(0, (w - 260) / 2), qMax(0, (imgMiddleLeft->height() - 70) / 2), 260,
                                     70);
     if (StartupDone) {
