@@ -14,11 +14,17 @@
 #include "entry/uCompleteOrder.h"
 #include "entry/uMainAddAnOrder.h"
 #include "help/uHelp.h"
+#include "masters/uCustomerDialogs.h"
 #include "masters/uExtraCustomerDetails.h"
+#include "masters/uManageCustomers.h"
+#include "masters/uManageProducts.h"
+#include "masters/uProductDialogs.h"
 #include "orders/uClasses.h"
 #include "orders/uInvoicesAndPayments.h"
+#include "orders/uOrderSearch.h"
 #include "orders/uOrdersNotes.h"
 #include "transfer/uBackupDB.h"
+#include "orders/uOrdersTree.h"
 
 #include <QApplication>
 #include <QDir>
@@ -171,6 +177,53 @@ int main(int argc, char* argv[])
         details.edCity->setText(QStringLiteral("London"));
         save(details, "extra_details");
     }
+    // The customer and product windows on the sample data, and the edit flows of a stored order.
+    {
+        TfrmManageCustomers customers;
+        customers.LoadList(QString());
+        save(customers, "manage_customers");
+        TfrmAddACustomer addCustomer;
+        addCustomer.edFullname->setText(QStringLiteral("Ms. Olive Brennan"));
+        save(addCustomer, "customer_add");
+        TfrmEditACustomer editCustomer;
+        editCustomer.Load(customers.Rows().value(0).ID);
+        save(editCustomer, "customer_edit");
+        TfrmManageProducts products(window.Settings.CurrencySymbol);
+        products.LoadList(QString());
+        save(products, "manage_products");
+        TfrmAddAProduct addProduct(window.Settings.CurrencySymbol);
+        addProduct.edProdBaseType->setText(QStringLiteral("Television"));
+        addProduct.edUnitPrice->setText(QStringLiteral("4500.99"));
+        save(addProduct, "product_add");
+        TfrmEditAProduct editProduct(window.Settings.CurrencySymbol);
+        editProduct.Load(products.Rows().value(0).ID);
+        save(editProduct, "product_edit");
+    }
+    if (!window.LoadedOrders.isEmpty()) {
+        const TOrder& stored = *window.LoadedOrders.first();
+        TfrmMainAddAnOrder basics(window.Settings);
+        basics.EditMode = true;
+        basics.PrepareOrderBasicsEdit(stored);
+        save(basics, "edit_order_basics");
+        TfrmMainAddAnOrder customer(window.Settings);
+        customer.EditMode = true;
+        customer.PrepareSelectCustomerEdit(stored);
+        save(customer, "edit_select_customer");
+        TfrmMainAddAnOrder full(window.Settings);
+        full.LoadExistingOrder(stored);
+        save(full, "edit_full_step1");
+        TfrmAddASubItem items(full.Order(), window.Settings.CurrencySymbol);
+        items.EditMode = true;
+        items.btnNext->setText(QStringLiteral("Finish"));
+        items.setWindowTitle(QStringLiteral("Customer Order - Edit Order Items"));
+        items.DrawBackground(QStringLiteral("Edit an existing Order: Order Items"), QStringLiteral("1 of 1"));
+        save(items, "edit_ordered_items");
+    }
+    window.resize(QSize(900, 640));
+    window.OrdersTree()->Search()->edit()->setText(QStringLiteral("big"));
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    window.grab().save(QDir(folder).filePath(QStringLiteral("main_search.png")));
     window.close();
     return 0;
 }

@@ -10,13 +10,16 @@
 #include "core/StartupClock.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
+#include "entry/uOrderEdits.h"
 #include "entry/uOrderWizard.h"
 #include "help/uHelp.h"
 #include "mail/uEmail.h"
+#include "masters/uMastersMenus.h"
 #include "orders/uBox32.h"
 #include "orders/uClasses.h"
 #include "orders/uMemos.h"
 #include "orders/uOrderDetails.h"
+#include "orders/uOrderSearch.h"
 #include "orders/uOrdersTree.h"
 #include "reports/uReports.h"
 #include "transfer/uBackup.h"
@@ -406,6 +409,8 @@ void TfrmMainPellomarAlpha::buildMenus()
     tbiDeleteOrderPopup->setObjectName(QStringLiteral("tbiDeleteOrderPopup"));
     connect(tbiDeleteOrderPopup, &QAction::triggered, this, &TfrmMainPellomarAlpha::DeleteSelectedOrder);
     m_reports = new TReportsController(*this);
+    InstallOrderEditCommands(*this);
+    InstallMasterCommands(*this);
 }
 
 void TfrmMainPellomarAlpha::Checkpoint(int number)
@@ -726,7 +731,11 @@ void TfrmMainPellomarAlpha::layoutLeftHalf()
     cbSampleOrders->setGeometry(w - 102, 8, 100, 20);
     imgMiddleLeft->setGeometry(0, kTitleHeight, w, h - kTitleHeight);
     imgMiddleLeft->SizeBitmapToControl();
-    treeBrevanta->setGeometry(12, 4, w - 16, imgMiddleLeft->height() - 16);
+    // The search field sits above the tree.
+    const int treeTop = m_tree ? 31 : 4;
+    if (m_tree)
+        m_tree->Search()->edit()->setGeometry(12, 5, w - 16, 22);
+    treeBrevanta->setGeometry(12, treeTop, w - 16, imgMiddleLeft->height() - 12 - treeTop);
     panDatabaseLoading->setGeometry(qMax(0, (w - 260) / 2), qMax(0, (imgMiddleLeft->height() - 70) / 2), 260,
                                     70);
     if (StartupDone) {

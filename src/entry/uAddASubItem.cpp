@@ -61,8 +61,6 @@ TfrmAddASubItem::TfrmAddASubItem(TOrder* order, const QString& currencySymbol, Q
     setFixedSize(454, 594);
     setFont(TahomaFont(8));
 
-    QImage image =
-        Background(size(), QStringLiteral("Add a new Order: Add Order Items"), QStringLiteral("2 of 4"));
     edProductName = field(this, "edProductName", QRect(40, 80, 240, 18), 255);
     edProductModel = field(this, "edProductModel", QRect(40, 132, 240, 18), 255);
     lblCurrencySymbol = place<QLabel>(this, "lblCurrencySymbol", currencySymbol, QRect(36, 182, 20, 22));
@@ -73,19 +71,8 @@ TfrmAddASubItem::TfrmAddASubItem(TOrder* order, const QString& currencySymbol, Q
     ElLabel1 = place<QLabel>(this, "ElLabel1", QStringLiteral("(format 4500.99)"), QRect(190, 186, 100, 14));
     ElLabel1->setStyleSheet(QStringLiteral("color: #808080;"));
     edProductQuantity = field(this, "edProductQuantity", QRect(40, 236, 80, 18), 9);
-    {
-        QPainter p(&image);
-        Label(p, 38, 64, QStringLiteral("Product Category"), true);
-        Label(p, 38, 116, QStringLiteral("Product Model"), true);
-        Label(p, 38, 168, QStringLiteral("Price"), true);
-        Label(p, 38, 220, QStringLiteral("Quantity"), true);
-        for (const QLineEdit* e : {edProductName, edProductModel, edProductPrice, edProductQuantity})
-            FieldFrame(p, e->geometry());
-        Panel(p, QRect(24, 310, 406, 230), InfoPanel, QStringLiteral("Preview"));
-    }
-    auto* picture = place<QLabel>(this, "imgMain2", rect());
-    picture->setPixmap(QPixmap::fromImage(image));
-    picture->lower();
+    m_picture = place<QLabel>(this, "imgMain2", rect());
+    DrawBackground(QStringLiteral("Add a new Order: Add Order Items"), QStringLiteral("2 of 4"));
 
     lbProducts = place<QListWidget>(this, "lbProducts", kCategoryListPlace);
     lbProducts->setStyleSheet(
@@ -139,6 +126,22 @@ TfrmAddASubItem::TfrmAddASubItem(TOrder* order, const QString& currencySymbol, Q
     connect(btnNext, &QPushButton::clicked, this, &TfrmAddASubItem::onNext);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(treeBrevanta, &QTreeWidget::itemSelectionChanged, this, &TfrmAddASubItem::onSelectionChanged);
+}
+
+void TfrmAddASubItem::DrawBackground(const QString& heading, const QString& step)
+{
+    QImage image = Background(size(), heading, step);
+    QPainter p(&image);
+    Label(p, 38, 64, QStringLiteral("Product Category"), true);
+    Label(p, 38, 116, QStringLiteral("Product Model"), true);
+    Label(p, 38, 168, QStringLiteral("Price"), true);
+    Label(p, 38, 220, QStringLiteral("Quantity"), true);
+    for (const QLineEdit* e : {edProductName, edProductModel, edProductPrice, edProductQuantity})
+        FieldFrame(p, e->geometry());
+    Panel(p, QRect(24, 310, 406, 230), InfoPanel, QStringLiteral("Preview"));
+    p.end();
+    m_picture->setPixmap(QPixmap::fromImage(image));
+    m_picture->lower();
 }
 
 void TfrmAddASubItem::showEvent(QShowEvent* event)

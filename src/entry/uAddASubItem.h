@@ -24,6 +24,9 @@ public:
     QStringList ItemEditLog;
 
     // The problems of an entry as the add check lists them, each line ending in a line break.
+    // The picture behind the controls with its heading and step text.
+    void DrawBackground(const QString& heading, const QString& step);
+
     static QString CheckNewEntry(const QString& category, const QString& price, const QString& quantity);
 
     QLineEdit* edProductName;
@@ -65,6 +68,7 @@ private:
     void onSelectionChanged();
     void afterListChange();
 
+    QLabel* m_picture;
     TOrder* m_order;
     QString m_currency;
     TLookupList* m_lookup;

@@ -239,6 +239,9 @@ void TfrmCompleteOrder::onFinish()
                              m_step1.LoadedMasterStatesID);
         else
             StoreNewOrder(*order, Summary);
+    } catch (const TProductUnavailable& e) {
+        ShowPlainMessage(e.UserMessage());
+        return;
     } catch (const DbError& e) {
         // Nothing was written: the whole store is one transaction. The wizard stays as it is.
         LogDbError(e);

@@ -87,7 +87,7 @@ TfrmMainAddAnOrder::TfrmMainAddAnOrder(TSettings& settings, QWidget* parent)
     btnNext->setAutoDefault(false);
     btnCancel->setAutoDefault(false);
     btnOtherDetails->setAutoDefault(false);
-    drawBackground(false);
+    drawBackground(QStringLiteral("Add a new Order: Basics"), QStringLiteral("1 of 4"));
 
     for (QWidget* w : std::initializer_list<QWidget*>{edCompany, edFullName, edSalutation, edEmailAddress,
                                                       edCustomersOrderNumber, edInternalOrderNumber,
@@ -116,12 +116,9 @@ TOrder* TfrmMainAddAnOrder::Order() const
     return m_holder->Order();
 }
 
-void TfrmMainAddAnOrder::drawBackground(bool editHeading)
+void TfrmMainAddAnOrder::drawBackground(const QString& heading, const QString& step)
 {
-    QImage image = Background(size(),
-                              editHeading ? QStringLiteral("Edit an existing Order: Basics")
-                                          : QStringLiteral("Add a new Order: Basics"),
-                              QStringLiteral("1 of 4"));
+    QImage image = Background(size(), heading, step);
     QPainter p(&image);
     Label(p, 38, 64, QStringLiteral("Company"), true);
     Label(p, 38, 116, QStringLiteral("Full Name"), true);
@@ -394,7 +391,7 @@ void TfrmMainAddAnOrder::LoadExistingOrder(const TOrder& stored)
     EditMode = true;
     Prepared = true;
     setWindowTitle(QStringLiteral("Customer Order - Edit Order"));
-    drawBackground(true);
+    drawBackground(QStringLiteral("Edit an existing Order: Basics"), QStringLiteral("1 of 4"));
 }
 
 void TfrmMainAddAnOrder::PrepareOrderBasicsEdit(const TOrder& stored)
@@ -409,6 +406,7 @@ void TfrmMainAddAnOrder::PrepareOrderBasicsEdit(const TOrder& stored)
     m_lookup->Hide();
     btnNext->setText(QStringLiteral("Finish"));
     setWindowTitle(QStringLiteral("Customer Order - Basics"));
+    drawBackground(QStringLiteral("Edit an existing Order: Basics"), QStringLiteral("1 of 1"));
 }
 
 void TfrmMainAddAnOrder::PrepareSelectCustomerEdit(const TOrder& stored)
@@ -419,6 +417,7 @@ void TfrmMainAddAnOrder::PrepareSelectCustomerEdit(const TOrder& stored)
         w->setEnabled(false);
     btnNext->setText(QStringLiteral("Finish"));
     setWindowTitle(QStringLiteral("Customer Order - Select Customer"));
+    drawBackground(QStringLiteral("Edit an existing Order: Customer"), QStringLiteral("1 of 1"));
 }
 
 bool TfrmMainAddAnOrder::eventFilter(QObject* watched, QEvent* event)

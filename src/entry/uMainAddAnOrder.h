@@ -72,7 +72,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void drawBackground(bool editHeading);
+    void drawBackground(const QString& heading, const QString& step);
     void enterCompany();
     void enterFullName();
     void leaveLookups();

@@ -73,7 +73,7 @@ const QString kProductWithoutModel =
 void insertItem(TOrder& order, TOrderItem& item)
 {
     item.StatesID = InsertChartRow(*item.Chart(), order.CustomerOrderNo);
-    item.ProductID = FindProductID(item);
+    item.ProductID = ResolveProduct(item, true);
     item.OrderItemsID = Db::insert(QStringLiteral("OrderItems"), {{"StatesID", item.StatesID},
                                                                   {"BrevantaID", order.OrderID},
                                                                   {"ProductID", item.ProductID},
@@ -231,6 +231,57 @@ int FindProductID(const TOrderItem& item)
                     {{"p_name", cut(item.ProductCategory)}, {"p_model", cut(item.ProductModel)}}, -1);
 }
 
+TProductUnavailable::TProductUnavailable(const QString& category, const QString& model)
+    : DbError(QStringLiteral("No product ") + category + QStringLiteral(", ") + model), Category(category),
+      Model(model)
+{}
+
+QString TProductUnavailable::UserMessage() const
+{
+    return QStringLiteral("The Product \"") + Category +
+           (Model.isEmpty() ? QString() : QStringLiteral(", ") + Model) +
+           QStringLiteral("\" could neither be found nor created, so the Item cannot be stored.\r\n\r\n"
+                          "Nothing was saved; please check the Item's Product Category and Model.");
+}
+
+int ResolveProduct(const TOrderItem& item, bool inheritDefaultChart)
+{
+    int productID = FindProductID(item);
+    if (productID > 0)
+        return productID;
+    const QString name = cut(item.ProductCategory);
+    if (name.isEmpty())
+        throw TProductUnavailable(item.ProductCategory, item.ProductModel);
+    const int defaultState =
+        inheritDefaultChart
+            ? firstKey(QStringLiteral("select DefaultStateID from Products where ProductCategory =:p_name"),
+                       {{"p_name", name}}, 0)
+            : 0;
+    try {
+        productID = Db::insert(QStringLiteral("Products"), {{"ProductCategory", name},
+                                                            {"ProductModel", cut(item.ProductModel)},
+                                                            {"Price", item.Price},
+                                                            {"DefaultStateID", defaultState}});
+    } catch (const DbError& e) {
+        LogDbError(e);
+        productID = -1;
+    }
+    if (productID < 1)
+        throw TProductUnavailable(item.ProductCategory, item.ProductModel);
+    return productID;
+}
+
+int ResolveChangedProduct(const TOrderItem& item, bool inheritDefaultChart)
+{
+    TCursor current(
+        QStringLiteral("select ProductCategory, ProductModel from Products where ProductID =:p_pid"),
+        {{"p_pid", item.ProductID}});
+    if (current.next() && current.text(0) == cut(item.ProductCategory) &&
+        current.text(1) == cut(item.ProductModel))
+        return item.ProductID;
+    return ResolveProduct(item, inheritDefaultChart);
+}
+
 void UpdateCustomerDetail(const TOrder& order, int detail)
 {
     const QString column = QString::fromLatin1(CustomerDetails::column(detail));
@@ -342,9 +393,7 @@ void StoreEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedM
             continue;
         }
         // A kept item whose category or model was changed in the items step belongs to that product now.
-        const int productID = FindProductID(*item);
-        if (productID > 0)
-            item->ProductID = productID;
+        item->ProductID = ResolveChangedProduct(*item, true);
         Db::exec(
             QStringLiteral("Update OrderItems set ProductID =:p_pid, Price =:p_price, Quantity =:p_q where "
                            "OrderItemsID =:p_oiid"),

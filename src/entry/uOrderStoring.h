@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/uOrders.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -60,5 +62,22 @@ void StoreEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedM
 int InsertChartRow(const TGraphicalStateChart& chart, const QString& customerOrderNo);
 // The product of the item's category and model (an empty model finds an empty or missing one); -1.
 int FindProductID(const TOrderItem& item);
+
+// A product that could neither be found nor created: the item is refused, nothing is stored.
+class TProductUnavailable : public DbError
+{
+public:
+    TProductUnavailable(const QString& category, const QString& model);
+    QString Category, Model;
+    // The sentence shown to the user.
+    QString UserMessage() const;
+};
+
+// The item's product, created when missing (with the default chart of a product of the same category
+// when inheritDefaultChart is set, else none). Throws TProductUnavailable or DbError.
+int ResolveProduct(const TOrderItem& item, bool inheritDefaultChart);
+// The item's product when its category or model no longer match the product it was loaded with;
+// otherwise the one it has (so one of two like-named products is not swapped for the other).
+int ResolveChangedProduct(const TOrderItem& item, bool inheritDefaultChart);
 // Sets one detail column of every customer row with the order's full name and company.
 void UpdateCustomerDetail(const TOrder& order, int detail);

@@ -1,6 +1,7 @@
 #include "masters/uProductRecords.h"
 
 #include "core/uOrders.h"
+#include "entry/uOrderStoring.h"
 
 TDeleteOutcome DeleteProductNotInUse(int productID)
 {
@@ -8,4 +9,31 @@ TDeleteOutcome DeleteProductNotInUse(int productID)
         Queries::qryIsProductUsed, Queries::qryDeleteProduct, QStringLiteral("P_ProductID"), productID,
         QStringLiteral("An error occured while attempting to check if the Product was in use."),
         QStringLiteral("An error occurred while deleting the Product"));
+}
+
+QString CheckProductEntry(const QString& category, const QString& cleanedPrice, bool newProduct,
+                          double* price)
+{
+    if (category.isEmpty())
+        return QStringLiteral("Please enter a Product Category.");
+    if (!ParsePrice(cleanedPrice, price))
+        return newProduct
+                   ? QStringLiteral("Please enter a valid Price (format 4500.99) for your New Product.")
+                   : QStringLiteral("Please enter a valid Price (format 4500.99) for your Product.");
+    return QString();
+}
+
+int InsertProduct(const QString& category, const QString& model, double price)
+{
+    return Db::insert(QStringLiteral("Products"), {{"ProductCategory", Db::cut255(category)},
+                                                   {"ProductModel", Db::cut255(model)},
+                                                   {"Price", price},
+                                                   {"DefaultStateID", 0}});
+}
+
+void UpdateProduct(int productID, const QString& category, const QString& model, double price)
+{
+    Db::update(
+        QStringLiteral("Products"), QStringLiteral("ProductID"), productID,
+        {{"ProductCategory", Db::cut255(category)}, {"ProductModel", Db::cut255(model)}, {"Price", price}});
 }

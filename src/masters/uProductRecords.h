@@ -2,5 +2,15 @@
 
 #include "core/uRecords.h"
 
+#include <QString>
+
 // Deletes the product unless an ordered item refers to it; its default chart row stays.
 TDeleteOutcome DeleteProductNotInUse(int productID);
+
+// The check of a typed product: empty when it may be stored (price set), else the message to show.
+QString CheckProductEntry(const QString& category, const QString& cleanedPrice, bool newProduct,
+                          double* price);
+// Inserts a product without a default chart; the new key. Throws DbError.
+int InsertProduct(const QString& category, const QString& model, double price);
+// Changes category, model and price; the default chart stays. Throws DbError.
+void UpdateProduct(int productID, const QString& category, const QString& model, double price);

@@ -7,6 +7,7 @@
 #include "core/uPellomarShow.h"
 #include "orders/uClasses.h"
 #include "orders/uOrderImages.h"
+#include "orders/uOrderSearch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -139,6 +140,8 @@ TOrdersTree::TOrdersTree(TfrmMainPellomarAlpha& main) : QObject(&main), m(main)
     });
     connect(m.tbiMostRecentEntryAtTop, &QAction::triggered, this, [this] { ChooseSortOrder(0); });
     connect(m.tbiMostOverdueOrderAtTop, &QAction::triggered, this, [this] { ChooseSortOrder(1); });
+    m_search = new TOrderSearch(m.imgMiddleLeft, tree, m.LoadedOrders);
+    connect(m_search, &TOrderSearch::narrowed, this, [this] { DrawTotals(); });
 }
 
 QString TOrdersTree::OrderCaption(const TOrder* order)
@@ -219,6 +222,7 @@ void TOrdersTree::RebuildTree()
             // The tree is shown again with the rows built so far.
         }
         tree->addTopLevelItems(rows);
+        m_search->Apply(true);
         tree->header()->setFixedHeight(0);
         m.panDatabaseLoading->hide();
         tree->show();
@@ -346,8 +350,6 @@ void TOrdersTree::DrawTotals()
 
     QImage& title = m.imgBrevantaTitle->Bitmap();
     title.fill(Qt::white);
-    DrawFittedText(title, font, 0, 0, 0, 0,
-                   QStringLiteral("Customer Orders (") + QString::number(m.LoadedOrders.size()) + ')', 4,
-                   colour);
+    DrawFittedText(title, font, 0, 0, 0, 0, m_search->Title(), 4, colour);
     m.imgBrevantaTitle->update();
 }

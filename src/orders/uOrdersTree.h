@@ -8,6 +8,7 @@ class QTreeWidgetItem;
 class TfrmMainPellomarAlpha;
 class TOrder;
 class TOrderItem;
+class TOrderSearch;
 
 // The orders tree of the main window: rows built from the loaded orders, selection, sort orders and
 // the count and total above it.
@@ -31,6 +32,7 @@ public:
     void SetOrderRowImages(QTreeWidgetItem* row, const TOrder* order);
     void SetOrderRowImages(QTreeWidgetItem* row, int first);
     bool Loading() const { return m_loading; }
+    TOrderSearch* Search() const { return m_search; }
     int LastSelectedTreeRow = -1;
 
     static QString OrderCaption(const TOrder* order);
@@ -50,4 +52,5 @@ private:
     bool m_arranging = false; // collapses made by the tree itself are not the user's
     int m_sortIndex = 0;
     QSet<QTreeWidgetItem*> m_expandedRows; // top-level rows now expanded
+    TOrderSearch* m_search = nullptr;
 };

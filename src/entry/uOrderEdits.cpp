@@ -1,0 +1,345 @@
+#include "entry/uOrderEdits.h"
+
+#include "charts/uSetupProcessChart.h"
+#include "core/uMain.h"
+#include "core/uOrders.h"
+#include "core/uPellomarShow.h"
+#include "entry/uAddASubItem.h"
+#include "entry/uCompleteOrder.h"
+#include "entry/uMainAddAnOrder.h"
+#include "entry/uOrderStoring.h"
+#include "masters/uCustomerDialogs.h"
+#include "orders/uClasses.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+
+struct ModalGuard
+{
+    ModalGuard() { ModalFormOpen() = true; }
+    ~ModalGuard() { ModalFormOpen() = false; }
+};
+
+bool accepted(QDialog& step)
+{
+    if (TerminationRequested())
+        return false;
+    const int result = step.exec();
+    return result == mrYes || result == QDialog::Accepted;
+}
+
+std::unique_ptr<TfrmMainAddAnOrder> createStep1(TfrmMainPellomarAlpha& main)
+{
+    TfrmMainAddAnOrder* created = nullptr;
+    CreateFormChecked(created, main.Settings, &main);
+    std::unique_ptr<TfrmMainAddAnOrder> step1(created);
+    if (step1) {
+        step1->EditMode = true;
+        step1->Prepared = false;
+    }
+    return step1;
+}
+
+const QString kNothingSaved = QStringLiteral("\r\n\r\nNothing of this change was saved.");
+
+// The database error of a flow, told once; the order stays as it was.
+void tellFailure(const DbError& e, const QString& sentence)
+{
+    if (const auto* missing = dynamic_cast<const TProductUnavailable*>(&e)) {
+        ShowPlainMessage(missing->UserMessage());
+        return;
+    }
+    LogDbError(e);
+    ShowPlainMessage(sentence + kNothingSaved);
+}
+
+QString cut(const QString& text)
+{
+    return Db::cut255(text);
+}
+
+} // namespace
+
+void StoreOrderBasics(int orderID, const QString& customerOrderNo, const QString& internalOrderNo,
+                      TDateTime dueDate)
+{
+    Db::Transaction transaction;
+    Db::exec(
+        QStringLiteral("Update Brevanta set CustomerOrderNo =:p_con, InternalOrderNo =:p_ion, OrderDueDate "
+                       "=:p_odd where OrderID =:p_oid"),
+        {{"p_con", cut(customerOrderNo)},
+         {"p_ion", cut(internalOrderNo)},
+         {"p_odd", dueDate},
+         {"p_oid", orderID}});
+    transaction.commit();
+}
+
+int StoreSelectedCustomer(const TOrder& c, int orderID)
+{
+    Db::Transaction transaction;
+    const QString find = QStringLiteral(
+        "Select CustomerID from Customers where FullName =:p_name and CompanyName =:p_company");
+    const TParams names{{"p_name", cut(c.FullName)}, {"p_company", cut(c.CompanyName)}};
+    TParams values{{"FullName", cut(c.FullName)},
+                   {"Salutation", cut(c.Salutation)},
+                   {"CompanyName", cut(c.CompanyName)},
+                   {"EmailAddress", cut(c.EmailAddress)}};
+    for (int i = 0; i < CustomerDetails::count(); ++i) {
+        const QString column = QString::fromLatin1(CustomerDetails::column(i));
+        const QString& value = CustomerDetails::field(c, i);
+        values.append({column, column == QLatin1String("Notes") ? value : cut(value)});
+    }
+    int customerID = 0;
+    {
+        TCursor row(find, names);
+        if (row.next())
+            customerID = row.integer(0);
+    }
+    if (customerID > 0)
+        Db::update(QStringLiteral("Customers"), QStringLiteral("CustomerID"), customerID, values);
+    else
+        customerID = Db::insert(QStringLiteral("Customers"), values);
+    Db::exec(QStringLiteral("Update Brevanta set CustomerID =:p_cid where OrderID =:p_oid"),
+             {{"p_cid", customerID}, {"p_oid", orderID}});
+    transaction.commit();
+    return customerID;
+}
+
+void StoreOrderedItems(const TOrder& order, const QStringList& itemEditLog)
+{
+    Db::Transaction transaction;
+    for (const QString& line : itemEditLog) {
+        if (!line.startsWith(QLatin1String("Rem")))
+            continue;
+        const int itemID = line.mid(20).trimmed().toInt();
+        if (itemID < 1)
+            continue;
+        int statesID = 0;
+        {
+            TCursor row(QStringLiteral("Select StatesID from OrderItems where OrderItemsID =:p_oiid"),
+                        {{"p_oiid", itemID}});
+            if (row.next())
+                statesID = row.integer(0);
+        }
+        if (statesID > 0)
+            Db::exec(QStringLiteral("delete from States where StateID =:p_sid"), {{"p_sid", statesID}});
+        Db::exec(QStringLiteral("delete from OrderItems where OrderItemsID =:p_oiid"), {{"p_oiid", itemID}});
+    }
+    for (const TOrderItem* item : order.Items) {
+        if (item->OrderItemsID < 1) {
+            Db::insert(QStringLiteral("OrderItems"), {{"StatesID", 0},
+                                                      {"BrevantaID", order.OrderID},
+                                                      {"ProductID", ResolveProduct(*item, false)},
+                                                      {"Price", item->Price},
+                                                      {"Quantity", item->Quantity}});
+            continue;
+        }
+        Db::exec(QStringLiteral("Update OrderItems set ProductID =:p_pid, Price =:p_p, Quantity =:p_q where "
+                                "OrderItemsID =:p_oiid"),
+                 {{"p_pid", ResolveChangedProduct(*item, false)},
+                  {"p_p", item->Price},
+                  {"p_q", item->Quantity},
+                  {"p_oiid", item->OrderItemsID}});
+    }
+    transaction.commit();
+}
+
+bool RunFullOrderEdit(TfrmMainPellomarAlpha& main)
+{
+    if (!main.OrderSelected())
+        return false;
+    ModalGuard modal;
+    std::unique_ptr<TfrmMainAddAnOrder> step1 = createStep1(main);
+    if (!step1)
+        return false;
+    step1->LoadExistingOrder(*main.CurrentOrder);
+    if (!accepted(*step1))
+        return false;
+    TfrmAddASubItem step2(step1->Order(), main.Settings.CurrencySymbol, &main);
+    step2.DrawBackground(QStringLiteral("Edit an existing Order: Order Items"), QStringLiteral("2 of 4"));
+    step2.EditMode = true;
+    step2.Prepared = false;
+    if (!accepted(step2))
+        return false;
+    TfrmSetupProcessChartStages step3(step1->Order(), true, &main);
+    if (!accepted(step3))
+        return false;
+    TfrmCompleteOrder step4(*step1, &step2, main.Settings, &main);
+    step4.EditMode = true;
+    if (!accepted(step4))
+        return false;
+    main.ReloadOrders();
+    return true;
+}
+
+bool EditOrderBasics(TfrmMainPellomarAlpha& main)
+{
+    if (!main.OrderSelected())
+        return false;
+    ModalGuard modal;
+    std::unique_ptr<TfrmMainAddAnOrder> step1 = createStep1(main);
+    if (!step1)
+        return false;
+    const int orderID = main.CurrentOrder->OrderID;
+    step1->PrepareOrderBasicsEdit(*main.CurrentOrder);
+    if (!accepted(*step1))
+        return false;
+    const TOrder* o = step1->Order();
+    bool stored = false;
+    if (o->CustomerOrderNo != step1->LoadedCustomerOrderNo ||
+        o->InternalOrderNo != step1->LoadedInternalOrderNo || o->OrderDueDate != step1->LoadedDueDate) {
+        try {
+            StoreOrderBasics(orderID, o->CustomerOrderNo, o->InternalOrderNo, o->OrderDueDate);
+            stored = true;
+        } catch (const DbError& e) {
+            LogDbError(e);
+            ShowPlainMessage(QStringLiteral("Unable to update Order Basic details for this Order."));
+        }
+    }
+    main.ReloadOrders();
+    main.RefreshDetails();
+    return stored;
+}
+
+bool EditSelectCustomer(TfrmMainPellomarAlpha& main)
+{
+    if (!main.OrderSelected())
+        return false;
+    ModalGuard modal;
+    std::unique_ptr<TfrmMainAddAnOrder> step1 = createStep1(main);
+    if (!step1)
+        return false;
+    const int orderID = main.CurrentOrder->OrderID;
+    step1->PrepareSelectCustomerEdit(*main.CurrentOrder);
+    if (!accepted(*step1))
+        return false;
+    try {
+        StoreSelectedCustomer(*step1->Order(), orderID);
+    } catch (const DbError& e) {
+        tellFailure(e, QStringLiteral("Unable to update CustomerID for this Order."));
+        return false;
+    }
+    main.ReloadOrders();
+    return true;
+}
+
+bool EditOrderedItems(TfrmMainPellomarAlpha& main)
+{
+    if (!main.OrderSelected())
+        return false;
+    ModalGuard modal;
+    std::unique_ptr<TfrmMainAddAnOrder> step1 = createStep1(main);
+    if (!step1)
+        return false;
+    step1->LoadExistingOrder(*main.CurrentOrder);
+    TfrmAddASubItem* created = nullptr;
+    CreateFormChecked(created, step1->Order(), main.Settings.CurrencySymbol, &main);
+    std::unique_ptr<TfrmAddASubItem> step2(created);
+    if (!step2)
+        return false;
+    step2->EditMode = true;
+    step2->Prepared = false;
+    step2->btnNext->setText(QStringLiteral("Finish"));
+    step2->setWindowTitle(QStringLiteral("Customer Order - Edit Order Items"));
+    step2->DrawBackground(QStringLiteral("Edit an existing Order: Order Items"), QStringLiteral("1 of 1"));
+    // Finish stays open when storing fails, so the entries can be tried again or cancelled.
+    for (;;) {
+        if (!accepted(*step2))
+            return false;
+        try {
+            StoreOrderedItems(*step1->Order(), step2->ItemEditLog);
+            break;
+        } catch (const DbError& e) {
+            tellFailure(e,
+                        QStringLiteral("Unable to update the Ordered Items of this Order: the database did "
+                                       "not accept the change."));
+        }
+    }
+    main.ReloadOrders();
+    main.RefreshDetails();
+    return true;
+}
+
+bool EditOrderCustomerDetails(TfrmMainPellomarAlpha& main)
+{
+    if (!main.OrderSelected())
+        return false;
+    TfrmEditACustomer* frmEditACustomer = nullptr;
+    CreateFormChecked(frmEditACustomer, &main);
+    if (!frmEditACustomer)
+        return false;
+    frmEditACustomer->Load(main.CurrentOrder->CustomerID);
+    if (ShowCreatedFormModal(frmEditACustomer) != QDialog::Accepted)
+        return false;
+    main.ReloadOrders();
+    return true;
+}
+
+void InstallOrderEditCommands(TfrmMainPellomarAlpha& main)
+{
+    auto action = [&main](const char* name, const QString& caption) {
+        auto* a = new QAction(caption, &main);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    QAction* tbiEditOrder = action("tbiEditOrder", QStringLiteral("Edit this Order..."));
+    QObject::connect(tbiEditOrder, &QAction::triggered, &main, [&main] { RunFullOrderEdit(main); });
+    for (QObject* owner : main.tbiAddOrder->associatedObjects())
+        if (auto* orders = qobject_cast<QMenu*>(owner))
+            orders->insertAction(main.tbiDeleteOrder, tbiEditOrder);
+
+    QAction* tbiCustomer = action("tbiCustomer", QStringLiteral("Edit Customer Details..."));
+    QAction* basics = action("tbiEditCustomerOrderBasics", QStringLiteral("Order Basics..."));
+    QAction* items = action("tbiEditCustomerOrderOrderItems", QStringLiteral("Ordered Items..."));
+    QAction* customer = action("tbiEditCustomerOrderSelectCustomer", QStringLiteral("Select Customer..."));
+    QObject::connect(tbiCustomer, &QAction::triggered, &main, [&main] { EditOrderCustomerDetails(main); });
+    QObject::connect(basics, &QAction::triggered, &main, [&main] { EditOrderBasics(main); });
+    QObject::connect(items, &QAction::triggered, &main, [&main] { EditOrderedItems(main); });
+    QObject::connect(customer, &QAction::triggered, &main, [&main] { EditSelectCustomer(main); });
+    main.popupmenuEditThisOrder->insertAction(main.popupmenuEditOrderDetails->menuAction(), tbiCustomer);
+    main.popupmenuEditOrderDetails->insertActions(main.tbiEditCustomerOrderProgressChart,
+                                                  {basics, items, customer});
+
+    auto* popup = new QMenu(&main);
+    popup->setObjectName(QStringLiteral("popupmenuEditButton"));
+    QAction* customer1 = action("tbiEditCustomer1", QStringLiteral("Edit Customer Details..."));
+    popup->addAction(customer1);
+    QObject::connect(customer1, &QAction::triggered, tbiCustomer, &QAction::trigger);
+    QMenu* details = popup->addMenu(QStringLiteral("Edit Order Details"));
+    const std::pair<const char*, QAction*> copies[] = {
+        {"tbiEditCustomerOrderBasics1", basics},
+        {"tbiEditCustomerOrderOrderItems1", items},
+        {"tbiEditCustomerOrderSelectCustomer1", customer},
+        {"tbiEditCustomerOrderProgressChart1", main.tbiEditCustomerOrderProgressChart}};
+    for (const auto& copy : copies) {
+        QAction* a = action(copy.first, copy.second->text());
+        details->addAction(a);
+        QObject::connect(a, &QAction::triggered, copy.second, &QAction::trigger);
+    }
+
+    auto* btnEditOrder = new QToolButton(main.tbMain);
+    btnEditOrder->setObjectName(QStringLiteral("btnEditOrder"));
+    btnEditOrder->setText(QStringLiteral("Edit this Order"));
+    btnEditOrder->setToolTip(QStringLiteral("Edit this Order"));
+    // Right after "New Order", wherever the other buttons go.
+    const QList<QAction*> tools = main.tbMain->actions();
+    QAction* before = nullptr;
+    for (int i = 0; i < tools.size(); ++i)
+        if (main.tbMain->widgetForAction(tools[i]) == main.btnNewOrder && i + 1 < tools.size())
+            before = tools[i + 1];
+    if (before)
+        main.tbMain->insertWidget(before, btnEditOrder);
+    else
+        main.tbMain->addWidget(btnEditOrder);
+    QObject::connect(btnEditOrder, &QToolButton::clicked, &main, [&main, btnEditOrder, popup] {
+        if (main.OrderSelected())
+            popup->popup(btnEditOrder->mapToGlobal(QPoint(0, btnEditOrder->height())));
+    });
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/DateTimeUtils.h"
+
+#include <QString>
+#include <QStringList>
+
+class TfrmMainPellomarAlpha;
+class TOrder;
+
+// The edits of a stored order from the main window. Each acts on the selected order, writes all of
+// its changes in one transaction (nothing on failure, with a message), then reloads the orders.
+// True when something was stored.
+bool RunFullOrderEdit(TfrmMainPellomarAlpha& main);
+bool EditOrderBasics(TfrmMainPellomarAlpha& main);
+bool EditSelectCustomer(TfrmMainPellomarAlpha& main);
+bool EditOrderedItems(TfrmMainPellomarAlpha& main);
+bool EditOrderCustomerDetails(TfrmMainPellomarAlpha& main);
+
+// Adds the edit commands to the Orders menu, the tree pop-up and the toolbar.
+void InstallOrderEditCommands(TfrmMainPellomarAlpha& main);
+
+// The writes of the flows, callable without windows. Each throws DbError with nothing written.
+void StoreOrderBasics(int orderID, const QString& customerOrderNo, const QString& internalOrderNo,
+                      TDateTime dueDate);
+// Finds the customer by full name and company (overwriting its details) or inserts it, and links
+// the order to it; the customer's key.
+int StoreSelectedCustomer(const TOrder& customer, int orderID);
+// Removes the items logged as removed, inserts new items (no chart of their own) and rewrites kept
+// ones, re-resolving the product of an item whose category or model changed. Throws
+// TProductUnavailable when an item's product can be neither found nor created.
+void StoreOrderedItems(const TOrder& order, const QStringList& itemEditLog);

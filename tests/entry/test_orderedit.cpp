@@ -1,0 +1,402 @@
+#include "../masters/ModalScript.h"
+#include "TestSupport.h"
+
+#include "charts/uSetupProcessChart.h"
+#include "core/DateTimeUtils.h"
+#include "core/uMain.h"
+#include "core/uOrders.h"
+#include "core/uPellomarShow.h"
+#include "core/uRecords.h"
+#include "entry/uAddASubItem.h"
+#include "entry/uCompleteOrder.h"
+#include "entry/uMainAddAnOrder.h"
+#include "entry/uOrderEdits.h"
+#include "masters/uCustomerDialogs.h"
+#include "orders/uClasses.h"
+
+#include <QAction>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kQuiet = "[Preferences]\r\nShowTutorial=0\r\nShowTips=0\r\n";
+
+// Every row of the tables an edit may touch, as text, to compare before and after.
+QString snapshot()
+{
+    QString all;
+    for (const QString& table : {"Customers", "Brevanta", "OrderItems", "Products", "States"})
+        for (const TRow& row : Db::select("select * from " + table)) {
+            for (int i = 0; i < row.record().count(); ++i)
+                all += row.record().value(i).toString() + '|';
+            all += '\n';
+        }
+    return all;
+}
+
+struct StoredOrder
+{
+    int customer = 0, order = 0, tv = 0, cable = 0, tvItem = 0, cableItem = 0, itemChart = 0;
+};
+
+// One customer's order of two items; the first item has a chart row of its own.
+StoredOrder storeOrder()
+{
+    StoredOrder s;
+    TCustomerFields c;
+    c.FullName = "Ann Field";
+    c.CompanyName = "Field Ltd";
+    c.Salutation = "Ann";
+    c.City = "Leeds";
+    s.customer = AddCustomer(c);
+    s.tv = AddProduct("Television", "TV-1", 0, 500.0);
+    s.cable = AddProduct("Cable", "C-2", 0, 3.0);
+    s.itemChart = Db::insert("States", {{"EntryKey", "item"}, {"State1Text", ""}});
+    const int chart = Db::insert("States", {{"EntryKey", "order"}, {"State1Text", "Acknowledge"}});
+    s.order = AddOrder("PO-1", "W00001", 1, s.customer, chart);
+    s.tvItem = AddOrderItem(s.itemChart, s.tv, 2, 450.0, s.order);
+    s.cableItem = AddOrderItem(0, s.cable, 5, 3.0, s.order);
+    return s;
+}
+
+class OrderEditTest
+{
+public:
+    MainWindowFixture f{kQuiet};
+    StoredOrder s;
+    TfrmMainPellomarAlpha& w() { return *f.window; }
+    bool start()
+    {
+        if (!f.start())
+            return false;
+        s = storeOrder();
+        w().ReloadOrders();
+        return true;
+    }
+    void select() { w().treeBrevanta->setCurrentItem(w().treeBrevanta->topLevelItem(0)); }
+    QAction* action(const char* name) { return w().findChild<QAction*>(name); }
+};
+
+void finish(QDialog* d)
+{
+    d->findChild<QPushButton*>("btnNext")->click();
+}
+
+} // namespace
+
+class TestOrderEdit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { InitTestEnvironment(); }
+    void init() { MessageBoxHook::clear(); }
+
+    void commandsNeedASelection_data()
+    {
+        QTest::addColumn<QString>("action");
+        for (const char* name :
+             {"tbiEditOrder", "tbiCustomer", "tbiEditCustomerOrderBasics", "tbiEditCustomerOrderOrderItems",
+              "tbiEditCustomerOrderSelectCustomer", "tbiEditCustomerOrderBasics1"})
+            QTest::newRow(name) << name;
+    }
+    // Without a selected order each command says so and opens nothing; the menus carry the items.
+    void commandsNeedASelection()
+    {
+        QFETCH(QString, action);
+        OrderEditTest t;
+        QVERIFY(t.start());
+        QAction* a = t.w().findChild<QAction*>(action);
+        QVERIFY(a);
+        a->trigger();
+        QCOMPARE(MessageBoxHook::lastText(), QString("Please select an Order first."));
+        QVERIFY(!ModalFormOpen());
+        QCOMPARE(t.w().popupmenuEditOrderDetails->actions().last(), t.w().tbiEditCustomerOrderProgressChart);
+        QCOMPARE(t.w().popupmenuEditThisOrder->actions().first()->objectName(), QString("tbiCustomer"));
+    }
+
+    // The toolbar button opens its pop-up under itself only with an order selected.
+    void editButtonPopup()
+    {
+        OrderEditTest t;
+        QVERIFY(t.start());
+        auto* button = t.w().findChild<QToolButton*>("btnEditOrder");
+        auto* popup = t.w().findChild<QMenu*>("popupmenuEditButton");
+        QVERIFY(button && popup);
+        button->click();
+        QCOMPARE(MessageBoxHook::lastText(), QString("Please select an Order first."));
+        QVERIFY(!popup->isVisible());
+        t.select();
+        t.w().move(200, 150); // away from the screen's edge, which would push the pop-up aside
+        button->click();
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(popup->pos(), button->mapToGlobal(QPoint(0, button->height())));
+        popup->hide();
+    }
+
+    // Order Basics: unchanged writes nothing, Cancel writes nothing, a changed time of day is a change.
+    void orderBasics()
+    {
+        OrderEditTest t;
+        QVERIFY(t.start());
+        const QString before = snapshot();
+        for (const bool cancel : {false, true}) {
+            t.select();
+            ModalScript script;
+            script.on("frmMainAddAnOrder", [cancel](QDialog* d) {
+                auto* step = static_cast<TfrmMainAddAnOrder*>(d);
+                QVERIFY(!step->edCompany->isEnabled());
+                if (cancel) {
+                    step->edCustomersOrderNumber->setText("CHANGED");
+                    step->btnCancel->click();
+                } else {
+                    step->btnNext->click();
+                }
+            });
+            script.run([&] { t.action("tbiEditCustomerOrderBasics")->trigger(); });
+            QCOMPARE(script.done(), 1);
+            QCOMPARE(snapshot(), before);
+        }
+        t.select();
+        const TDateTime due = Db::select("select OrderDueDate from Brevanta").value(0).number("OrderDueDate");
+        ModalScript script;
+        script.on("frmMainAddAnOrder", [](QDialog* d) {
+            auto* step = static_cast<TfrmMainAddAnOrder*>(d);
+            step->edCustomersOrderNumber->setText("PO-2");
+            step->dtpEstimatedCompletionDate->setTime(step->dtpEstimatedCompletionDate->time().addSecs(3600));
+            step->btnNext->click();
+        });
+        script.run([&] { t.action("tbiEditCustomerOrderBasics1")->trigger(); });
+        const TRow row = Db::select("select * from Brevanta").value(0);
+        QCOMPARE(row.text("CustomerOrderNo"), QString("PO-2"));
+        QCOMPARE(row.text("InternalOrderNo"), QString("W00001"));
+        QVERIFY(qAbs(row.number("OrderDueDate") - due - 1.0 / 24) < 1.0 / 86400);
+        QCOMPARE(t.w().LoadedOrders.value(0)->CustomerOrderNo, QString("PO-2"));
+        QVERIFY(!ModalFormOpen());
+    }
+
+    // Select Customer: the names of a stored customer link to it and overwrite its details; a new
+    // name makes a new customer and the old one stays.
+    void selectCustomer()
+    {
+        OrderEditTest t;
+        QVERIFY(t.start());
+        TCustomerFields other;
+        other.FullName = "Bob Other";
+        other.CompanyName = "Other plc";
+        other.Salutation = "Bob";
+        const int otherID = AddCustomer(other);
+        t.select();
+        ModalScript script;
+        script.on("frmMainAddAnOrder", [](QDialog* d) {
+            auto* step = static_cast<TfrmMainAddAnOrder*>(d);
+            QVERIFY(!step->edCustomersOrderNumber->isEnabled());
+            step->edCompany->setText("Other plc");
+            step->edFullName->setText("Bob Other");
+            step->edSalutation->setText("Robert");
+            step->btnNext->click();
+        });
+        script.run([&] { t.action("tbiEditCustomerOrderSelectCustomer")->trigger(); });
+        QCOMPARE(Db::select("select CustomerID from Brevanta").value(0).integer("CustomerID"), otherID);
+        TRow bob = Db::select("select * from Customers where CustomerID = :id", {{"id", otherID}}).value(0);
+        QCOMPARE(bob.text("Salutation"), QString("Robert"));
+        QCOMPARE(bob.text("City"), QString("Leeds")); // the details the window carried
+        QCOMPARE(t.w().LoadedOrders.value(0)->FullName, QString("Bob Other"));
+
+        t.select();
+        ModalScript second;
+        second.on("frmMainAddAnOrder", [](QDialog* d) {
+            auto* step = static_cast<TfrmMainAddAnOrder*>(d);
+            step->edFullName->setText("Cy New");
+            step->btnNext->click();
+        });
+        second.run([&] { t.action("tbiEditCustomerOrderSelectCustomer")->trigger(); });
+        QCOMPARE(Db::count("select count(*) from Customers"), 3);
+        const int newID = Db::select("select CustomerID from Customers where FullName = 'Cy New'")
+                              .value(0)
+                              .integer("CustomerID");
+        QCOMPARE(Db::select("select CustomerID from Brevanta").value(0).integer("CustomerID"), newID);
+    }
+
+    // Ordered Items: a stored item removed with its chart, a new item of a new product (no default
+    // chart, no chart of its own), a changed model re-resolving the product; an injected failure in
+    // the middle writes nothing and the window stays open; Cancel writes nothing.
+    void orderedItems()
+    {
+        OrderEditTest t;
+        QVERIFY(t.start());
+        const QString before = snapshot();
+        Db::exec("create trigger refuse before insert on OrderItems begin select raise(abort, 'no'); end");
+        bool retried = false;
+        auto edit = [&](QDialog* d) {
+            auto* step = static_cast<TfrmAddASubItem*>(d);
+            QCOMPARE(step->windowTitle(), QString("Customer Order - Edit Order Items"));
+            QCOMPARE(step->btnNext->text(), QString("Finish"));
+            QTreeWidgetItem* order = step->treeBrevanta->topLevelItem(0);
+            step->treeBrevanta->setCurrentItem(order->child(0)); // the television
+            step->btnRemoveItem->click();
+            step->treeBrevanta->setCurrentItem(step->treeBrevanta->topLevelItem(0)->child(0)); // the cable
+            step->edProductModel->setText("C-3");
+            step->elbtnUpdateSubitem->click();
+            step->edProductName->setText("Remote");
+            step->edProductModel->setText("R-9");
+            step->edProductPrice->setText("12.50");
+            step->edProductQuantity->setText("1");
+            step->elbtnAddNewSubitem->click();
+            // Refused by the trigger: the window comes back with the entries for another try.
+            QTimer::singleShot(300, step, [&, step] {
+                QCOMPARE(QApplication::activeModalWidget(), step);
+                QVERIFY(MessageBoxHook::lastText().startsWith(
+                    "Unable to update the Ordered Items of this Order"));
+                QCOMPARE(snapshot(), before);
+                QCOMPARE(step->treeBrevanta->topLevelItem(0)->childCount(), 2);
+                Db::exec("drop trigger refuse");
+                retried = true;
+                step->btnNext->click();
+            });
+            step->btnNext->click();
+        };
+        t.select();
+        {
+            ModalScript cancel;
+            cancel.on("frmAddASubItem", [](QDialog* d) {
+                auto* step = static_cast<TfrmAddASubItem*>(d);
+                step->treeBrevanta->setCurrentItem(step->treeBrevanta->topLevelItem(0)->child(0));
+                step->btnRemoveItem->click();
+                step->btnCancel->click();
+            });
+            cancel.run([&] { t.action("tbiEditCustomerOrderOrderItems")->trigger(); });
+            QCOMPARE(cancel.done(), 1);
+        }
+        QCOMPARE(snapshot(), before);
+        t.select();
+        ModalScript script;
+        script.on("frmAddASubItem", edit);
+        script.run([&] { t.action("tbiEditCustomerOrderOrderItems")->trigger(); });
+        QVERIFY(retried);
+        QCOMPARE(Db::count("select count(*) from OrderItems where OrderItemsID = :id", {{"id", t.s.tvItem}}),
+                 0);
+        QCOMPARE(Db::count("select count(*) from States where StateID = :id", {{"id", t.s.itemChart}}), 0);
+        const TRow cable =
+            Db::select("select * from OrderItems where OrderItemsID = :id", {{"id", t.s.cableItem}}).value(0);
+        QVERIFY(cable.integer("ProductID") != t.s.cable);
+        const TRow c3 =
+            Db::select("select * from Products where ProductID = :id", {{"id", cable.integer("ProductID")}})
+                .value(0);
+        QCOMPARE(c3.text("ProductCategory") + c3.text("ProductModel"), QString("CableC-3"));
+        const TRow added =
+            Db::select("select OrderItems.*, Products.DefaultStateID, Products.ProductModel from "
+                       "OrderItems, Products where OrderItems.ProductID = Products.ProductID and "
+                       "ProductCategory = 'Remote'")
+                .value(0);
+        QCOMPARE(added.text("ProductModel"), QString("R-9"));
+        QCOMPARE(added.integer("StatesID"), 0);
+        QCOMPARE(added.integer("DefaultStateID"), 0);
+        QCOMPARE(added.number("Price"), 12.5);
+        QCOMPARE(t.w().LoadedOrders.value(0)->Items.size(), 2);
+    }
+
+    // A product that can neither be found nor created refuses the item with its own message.
+    void productThatCannotBeCreated()
+    {
+        TestDatabase db;
+        const StoredOrder s = storeOrder();
+        Db::exec("create trigger refuse before insert on Products begin select raise(abort, 'no'); end");
+        TOrder order;
+        order.OrderID = s.order;
+        TOrderItem* item = order.AddItem();
+        item->OrderItemsID = 0;
+        item->ProductCategory = "Unknown";
+        item->ProductModel = "U-1";
+        item->Quantity = 1;
+        const QString before = snapshot();
+        try {
+            StoreOrderedItems(order, {"Remove OrderItemID: " + QString::number(s.tvItem)});
+            QFAIL("stored an item without a product");
+        } catch (const TProductUnavailable& e) {
+            QVERIFY(e.UserMessage().contains("\"Unknown, U-1\" could neither be found nor created"));
+        }
+        QCOMPARE(snapshot(), before);
+    }
+
+    // The whole wizard on the stored order: the changed number and a new item stored; Cancel in a
+    // later step stores nothing.
+    void fullEdit()
+    {
+        OrderEditTest t;
+        QVERIFY(t.start());
+        const QString before = snapshot();
+        t.select();
+        {
+            ModalScript cancel;
+            cancel.on("frmMainAddAnOrder", [](QDialog* d) {
+                static_cast<TfrmMainAddAnOrder*>(d)->edCustomersOrderNumber->setText("X");
+                finish(d);
+            });
+            cancel.on("frmAddASubItem", [](QDialog* d) { d->findChild<QPushButton*>("btnCancel")->click(); });
+            cancel.run([&] { t.w().findChild<QAction*>("tbiEditOrder")->trigger(); });
+            QCOMPARE(cancel.done(), 2);
+        }
+        QCOMPARE(snapshot(), before);
+        t.select();
+        ModalScript script;
+        script.on("frmMainAddAnOrder", [](QDialog* d) {
+            static_cast<TfrmMainAddAnOrder*>(d)->edCustomersOrderNumber->setText("PO-FULL");
+            finish(d);
+        });
+        script.on("frmAddASubItem", [](QDialog* d) {
+            auto* step = static_cast<TfrmAddASubItem*>(d);
+            step->edProductName->setText("Speaker");
+            step->edProductModel->setText("S-1");
+            step->edProductPrice->setText("80");
+            step->edProductQuantity->setText("2");
+            step->elbtnAddNewSubitem->click();
+            finish(d);
+        });
+        script.on("frmSetupProcessChartStages", finish);
+        script.on("frmCompleteOrder",
+                  [](QDialog* d) { static_cast<TfrmCompleteOrder*>(d)->btnFinish->click(); });
+        script.run([&] { t.w().findChild<QAction*>("tbiEditOrder")->trigger(); });
+        QCOMPARE(script.done(), 4);
+        QCOMPARE(Db::select("select CustomerOrderNo from Brevanta").value(0).text("CustomerOrderNo"),
+                 QString("PO-FULL"));
+        QCOMPARE(Db::count("select count(*) from OrderItems"), 3);
+        QCOMPARE(Db::count("select count(*) from Products where ProductCategory = 'Speaker'"), 1);
+        QCOMPARE(t.w().LoadedOrders.value(0)->Items.size(), 3);
+        QVERIFY(!ModalFormOpen());
+    }
+
+    // Edit Customer Details: the order's customer loaded; Cancel writes nothing, Finish writes.
+    void customerDetails()
+    {
+        OrderEditTest t;
+        QVERIFY(t.start());
+        const QString before = snapshot();
+        for (const bool cancel : {true, false}) {
+            t.select();
+            ModalScript script;
+            script.on("frmEditACustomer", [cancel](QDialog* d) {
+                auto* dialog = static_cast<TfrmEditACustomer*>(d);
+                QCOMPARE(dialog->edFullname->text(), QString("Ann Field"));
+                dialog->edEmailAddress->setText("ann@field.example");
+                (cancel ? dialog->btnCancel : dialog->btnFinish)->click();
+            });
+            script.run([&] { t.action(cancel ? "tbiCustomer" : "tbiEditCustomer1")->trigger(); });
+            QCOMPARE(script.done(), 1);
+            if (cancel)
+                QCOMPARE(snapshot(), before);
+        }
+        QCOMPARE(Db::select("select EmailAddress from Customers").value(0).text("EmailAddress"),
+                 QString("ann@field.example"));
+        QCOMPARE(t.w().LoadedOrders.value(0)->EmailAddress, QString("ann@field.example"));
+    }
+};
+
+QTEST_MAIN(TestOrderEdit)
+#include "test_orderedit.moc"

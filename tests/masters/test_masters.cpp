@@ -1,0 +1,363 @@
+#include "ModalScript.h"
+#include "TestSupport.h"
+
+#include "core/uOrders.h"
+#include "core/uPellomarShow.h"
+#include "core/uRecords.h"
+#include "entry/uOrderStoring.h"
+#include "masters/uCustomerDialogs.h"
+#include "masters/uExtraCustomerDetails.h"
+#include "masters/uManageCustomers.h"
+#include "masters/uManageProducts.h"
+#include "masters/uProductDialogs.h"
+#include "orders/uClasses.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+int addCustomer(const QString& name, const QString& company)
+{
+    TCustomerFields c;
+    c.FullName = name;
+    c.CompanyName = company;
+    c.Salutation = "Hi";
+    return AddCustomer(c);
+}
+
+QStringList companies(const TMasterListWindow& list)
+{
+    QStringList out;
+    for (const TListedRow& r : list.Rows())
+        out << r.Values.value(1);
+    return out;
+}
+
+void selectID(TMasterListWindow& list, int id)
+{
+    for (int row = 0; row < list.Rows().size(); ++row)
+        if (list.Rows()[row].ID == id)
+            list.tree->setCurrentItem(list.tree->topLevelItem(row));
+}
+
+} // namespace
+
+class TestMasters : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { InitTestEnvironment(); }
+    void init()
+    {
+        MessageBoxHook::clear();
+        m_db = std::make_unique<TestDatabase>();
+    }
+    void cleanup() { m_db.reset(); }
+
+    // The company filter runs once, 650 ms after the last keystroke, and not at all when the text comes
+    // back to what is listed; an empty company is listed only without a filter.
+    void customerFilter()
+    {
+        addCustomer("Ann Smith", "Smith & Co");
+        addCustomer("Bob Smiley", "Smiley Ltd");
+        addCustomer("Cy Other", "Other plc");
+        addCustomer("No Company", "");
+        TfrmManageCustomers list;
+        list.LoadList(QString());
+        list.show();
+        QCOMPARE(list.Total(), 4);
+        QCOMPARE(list.Visible(), 4);
+        QCOMPARE(list.lblTotal->text(), QString("Total: <b>4</b>"));
+        QCOMPARE(list.QueriesRun(), 1);
+        QCOMPARE(list.treeCustomers->topLevelItem(0)->text(0),
+                 QString("<html>No Company<br><font color=clGray></font>"));
+        QCOMPARE(list.treeCustomers->topLevelItem(0)->text(1),
+                 QString("<html><font color=\"clGray\">Dear </font>Hi<br>"));
+        QVERIFY(list.lblPanel->text().contains("No Company")); // the first row is selected
+
+        QTest::keyClicks(list.edCompanyFilter, "smi");
+        QCOMPARE(list.QueriesRun(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(list.QueriesRun(), 2, 3000);
+        QTest::qWait(800);
+        QCOMPARE(list.QueriesRun(), 2); // once, not once per key
+        QCOMPARE(companies(list), (QStringList{"Smiley Ltd", "Smith & Co"}));
+        QCOMPARE(list.Total(), 4);
+        QCOMPARE(list.lblVisible->text(), QString("Visible: <b>2</b>"));
+
+        QTest::keyClick(list.edCompanyFilter, Qt::Key_X);
+        QTest::keyClick(list.edCompanyFilter, Qt::Key_Backspace);
+        QTest::qWait(1000);
+        QCOMPARE(list.QueriesRun(), 2);
+
+        list.edCompanyFilter->clear();
+        QTRY_COMPARE_WITH_TIMEOUT(list.Visible(), 4, 3000);
+        list.edCompanyFilter->setText("Zzz");
+        QTRY_COMPARE_WITH_TIMEOUT(list.Visible(), 0, 3000);
+        QVERIFY(list.lblPanel->text().isEmpty());
+    }
+
+    // A customer with an order is refused with the warning; once the order is gone it is deleted, and
+    // the list filtered on it ends empty.
+    void customerInUse()
+    {
+        const int id = addCustomer("Dana Used", "Used Ltd");
+        const int order = AddOrder("PO-1", "W1", 1, id, 0);
+        TfrmManageCustomers list;
+        list.LoadList("Used");
+        QCOMPARE(list.Visible(), 1);
+
+        MessageBoxHook::queueAnswer(mrYes);
+        list.lblRemoveThisCustomer->click();
+        QCOMPARE(MessageBoxHook::shown().size(), 2);
+        QCOMPARE(MessageBoxHook::shown()[0].text,
+                 QString("Do you wish to delete the currently selected Customer?"));
+        QCOMPARE(MessageBoxHook::shown()[1].icon, int(mtWarning));
+        QCOMPARE(MessageBoxHook::lastText(),
+                 QString("This Customer is being used for one or more Order(s) and cannot be deleted.\r\n\r\n"
+                         "To delete this Customer, please remove any Orders to which the Customer is "
+                         "allocated first."));
+        QCOMPARE(Db::count("select count(*) from Customers"), 1);
+
+        list.lblRemoveThisCustomer->click(); // answered No: nothing happens
+        QCOMPARE(Db::count("select count(*) from Customers"), 1);
+
+        Db::exec("delete from Brevanta where OrderID = :id", {{"id", order}});
+        MessageBoxHook::queueAnswer(mrYes);
+        list.lblRemoveThisCustomer->click();
+        QCOMPARE(MessageBoxHook::lastText(), QString("The currently selected Customer has been deleted."));
+        QCOMPARE(Db::count("select count(*) from Customers"), 0);
+        QCOMPARE(list.Visible(), 0);
+
+        MessageBoxHook::clear();
+        list.btnEditCustomer->click();
+        QCOMPARE(MessageBoxHook::lastText(), QString("Please select a Customer first."));
+        list.lblRemoveThisCustomer->click();
+        QCOMPARE(MessageBoxHook::lastText(), QString("Please select a Customer first."));
+    }
+
+    // Adding with the further details and editing: every field lands in its column, notes with
+    // apostrophes and quotes unchanged; Cancel writes nothing.
+    void customerDialogs()
+    {
+        const QString notes = "O'Brien's \"main\" site; don't ring before 9 -- ok?";
+        TfrmManageCustomers list;
+        list.LoadList(QString());
+        {
+            ModalScript script;
+            script.on("frmAddACustomer", [](QDialog* d) {
+                auto* dialog = static_cast<TfrmAddACustomer*>(d);
+                dialog->edFullname->setText("Eve O'Hara");
+                dialog->edCompany->setText("O'Hara \"Quotes\" Ltd");
+                dialog->edSalutation->setText("Eve");
+                dialog->edEmailAddress->setText("eve@example.com");
+                QTimer::singleShot(0, dialog->btnExtraDetails, &QPushButton::click);
+            });
+            script.on("frmExtraCustomerDetails", [&](QDialog* d) {
+                auto* details = static_cast<TfrmExtraCustomerDetails*>(d);
+                details->memoNotes->setPlainText(notes);
+                details->edCity->setText("Cork");
+                details->edIAddress1->setText("PO Box 1");
+                details->btnClose->click();
+                QTimer::singleShot(50, [] {
+                    if (auto* add = qobject_cast<TfrmAddACustomer*>(QApplication::activeModalWidget()))
+                        add->btnFinish->click();
+                });
+            });
+            script.run([&] { list.btnNewCustomer->click(); });
+            QCOMPARE(script.done(), 2);
+        }
+        QCOMPARE(list.Visible(), 1);
+        QVERIFY(list.Changed);
+        TRow row = Db::select("select * from Customers").value(0);
+        QCOMPARE(row.text("FullName"), QString("Eve O'Hara"));
+        QCOMPARE(row.text("CompanyName"), QString("O'Hara \"Quotes\" Ltd"));
+        QCOMPARE(row.text("EmailAddress"), QString("eve@example.com"));
+        QCOMPARE(row.text("City"), QString("Cork"));
+        QCOMPARE(row.text("InvoiceAddress1"), QString("PO Box 1"));
+        QCOMPARE(row.text("Notes"), notes);
+
+        {
+            ModalScript cancel;
+            cancel.on("frmEditACustomer", [](QDialog* d) {
+                auto* dialog = static_cast<TfrmEditACustomer*>(d);
+                QCOMPARE(dialog->edCompany->text(), QString("O'Hara \"Quotes\" Ltd"));
+                QVERIFY(dialog->edFullname->hasFocus());
+                dialog->edSalutation->setText("Dear Eve");
+                dialog->btnCancel->click();
+            });
+            cancel.run([&] { list.btnEditCustomer->click(); });
+            QCOMPARE(cancel.done(), 1);
+        }
+        QCOMPARE(Db::select("select Salutation from Customers").value(0).text("Salutation"), QString("Eve"));
+        {
+            ModalScript finish;
+            finish.on("frmEditACustomer", [](QDialog* d) {
+                auto* dialog = static_cast<TfrmEditACustomer*>(d);
+                dialog->edSalutation->setText("Ms O'Hara");
+                dialog->btnFinish->click();
+            });
+            finish.run([&] { list.btnEditCustomer->click(); });
+            QCOMPARE(finish.done(), 1);
+        }
+        row = Db::select("select * from Customers").value(0);
+        QCOMPARE(row.text("Salutation"), QString("Ms O'Hara"));
+        QCOMPARE(row.text("Notes"), notes);
+        QCOMPARE(row.text("City"), QString("Cork"));
+        QVERIFY(list.lblPanel->text().contains("Dear Ms O'Hara"));
+
+        // Two customers of one name and company may coexist; an all-empty customer is a row too.
+        TfrmAddACustomer add;
+        add.show();
+        add.btnFinish->click();
+        QCOMPARE(add.result(), int(QDialog::Accepted));
+        QCOMPARE(Db::count("select count(*) from Customers where FullName = ''"), 1);
+    }
+
+    // A database that refuses the write: the message, the dialog still open, the entries kept.
+    void customerDialogDatabaseError()
+    {
+        Db::exec("create trigger refuse before insert on Customers begin select raise(abort, 'no'); end");
+        TfrmAddACustomer add;
+        add.show();
+        add.edFullname->setText("Kept Name");
+        add.btnFinish->click();
+        QVERIFY(add.isVisible());
+        QCOMPARE(add.result(), 0);
+        QVERIFY(MessageBoxHook::lastText().startsWith("The Customer could not be saved"));
+        QCOMPARE(add.edFullname->text(), QString("Kept Name"));
+        Db::exec("drop trigger refuse");
+        add.btnFinish->click();
+        QCOMPARE(add.result(), int(QDialog::Accepted));
+        QCOMPARE(Db::count("select count(*) from Customers where FullName = 'Kept Name'"), 1);
+    }
+
+    void productEntry_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("message"); // empty: stored
+        QTest::addColumn<double>("stored");
+        QTest::newRow("thousands") << "TV"
+                                   << "1,250.50"
+                                   << "" << 1250.5;
+        QTest::newRow("currency typed") << "TV"
+                                        << "$99"
+                                        << "" << 99.0;
+        QTest::newRow("two points") << "TV"
+                                    << "12.3.4"
+                                    << "Please enter a valid Price (format 4500.99) for your New Product."
+                                    << 0.0;
+        QTest::newRow("empty price") << "TV"
+                                     << ""
+                                     << "Please enter a valid Price (format 4500.99) for your New Product."
+                                     << 0.0;
+        QTest::newRow("no category") << ""
+                                     << "5"
+                                     << "Please enter a Product Category." << 0.0;
+    }
+    // The new product dialog: the price cleaned back into its field, the checks' messages, the row.
+    void productEntry()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, price);
+        QFETCH(QString, message);
+        QFETCH(double, stored);
+        TfrmAddAProduct add("$");
+        add.show();
+        add.edProdBaseType->setText(category);
+        add.edUnitPrice->setText(price);
+        add.btnFinish->click();
+        QCOMPARE(add.edUnitPrice->text(), CleanPriceText(price));
+        if (!message.isEmpty()) {
+            QCOMPARE(MessageBoxHook::lastText(), message);
+            QVERIFY(add.isVisible());
+            QCOMPARE(Db::count("select count(*) from Products"), 0);
+            return;
+        }
+        QCOMPARE(add.result(), int(QDialog::Accepted));
+        const TRow row = Db::select("select * from Products").value(0);
+        QCOMPARE(row.text("ProductCategory"), category);
+        QCOMPARE(row.text("ProductModel"), QString(""));
+        QCOMPARE(row.number("Price"), stored);
+        QCOMPARE(row.integer("DefaultStateID"), 0);
+    }
+
+    // The list of products: captions, a product in use refused, deletable once its item is gone; the
+    // edit keeps the default chart, and an item keeps its own price.
+    void productList()
+    {
+        const int used = AddProduct("Television", "TV-1", 7, 500.0);
+        AddProduct("Television", "TV-1", 0, 510.0);
+        AddProduct("Cable", "", 0, 2.5);
+        const int order = AddOrder("PO-1", "W1", 1, addCustomer("A", "B"), 0);
+        const int item = AddOrderItem(0, used, 1, 450.0, order);
+        TfrmManageProducts list("$");
+        list.LoadList(QString());
+        QCOMPARE(list.Total(), 3);
+        QCOMPARE(list.treeProducts->topLevelItem(0)->text(0),
+                 QString("<html>Cable<br><font color=clGray></font>"));
+        QCOMPARE(list.treeProducts->topLevelItem(0)->text(1),
+                 QString("<html><font color=\"clGray\"></font><br>$2.50"));
+        selectID(list, used);
+        QCOMPARE(list.SelectedID(), used);
+        QVERIFY(list.lblPanel->text().contains("$500.00"));
+
+        {
+            ModalScript script;
+            script.on("frmEditAProduct", [](QDialog* d) {
+                auto* dialog = static_cast<TfrmEditAProduct*>(d);
+                QCOMPARE(dialog->edUnitPrice->text(), QString("500.00"));
+                QVERIFY(dialog->edProdBaseType->hasFocus());
+                dialog->edProdModel->setText("TV-1 Mk2");
+                dialog->edUnitPrice->setText("1,999.00");
+                dialog->btnFinish->click();
+            });
+            script.run([&] { list.btnEdit->click(); });
+            QCOMPARE(script.done(), 1);
+        }
+        TRow product = Db::select("select * from Products where ProductID = :id", {{"id", used}}).value(0);
+        QCOMPARE(product.text("ProductModel"), QString("TV-1 Mk2"));
+        QCOMPARE(product.number("Price"), 1999.0);
+        QCOMPARE(product.integer("DefaultStateID"), 7);
+        QCOMPARE(Db::select("select Price from OrderItems").value(0).number("Price"), 450.0);
+
+        list.LoadList("Tele");
+        selectID(list, used);
+        QCOMPARE(list.SelectedID(), used);
+        MessageBoxHook::queueAnswer(mrYes);
+        list.lblRemoveThisProduct->click();
+        QCOMPARE(
+            MessageBoxHook::lastText(),
+            QString("This Product is being used in one or more Order(s) and it cannot be deleted.\r\n\r\n"
+                    "To delete this Product, please remove it from any Orders that it is being used in "
+                    "first."));
+        Db::exec("delete from OrderItems where OrderItemsID = :id", {{"id", item}});
+        MessageBoxHook::queueAnswer(mrYes);
+        list.lblRemoveThisProduct->click();
+        QCOMPARE(MessageBoxHook::lastText(), QString("The currently selected Product has been deleted."));
+        QCOMPARE(Db::count("select count(*) from Products"), 2);
+        QCOMPARE(list.Visible(), 1);
+        QCOMPARE(list.Total(), 3); // kept while a filter applies
+
+        // The edit dialog's own price message.
+        TfrmEditAProduct edit("$");
+        QVERIFY(edit.Load(list.SelectedID()));
+        edit.show();
+        edit.edUnitPrice->setText("1.2.3");
+        edit.btnFinish->click();
+        QCOMPARE(MessageBoxHook::lastText(),
+                 QString("Please enter a valid Price (format 4500.99) for your Product."));
+    }
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+};
+
+QTEST_MAIN(TestMasters)
+#include "test_masters.moc"

@@ -1,0 +1,123 @@
+#include "TestSupport.h"
+
+#include "core/uMain.h"
+#include "core/uOrders.h"
+#include "core/uPellomarShow.h"
+#include "core/uRecords.h"
+#include "orders/uClasses.h"
+#include "orders/uOrderSearch.h"
+#include "orders/uOrdersTree.h"
+
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+void storeOrder(const QString& name, const QString& company, const QString& orderNo, const QString& model)
+{
+    TCustomerFields c;
+    c.FullName = name;
+    c.CompanyName = company;
+    const int customer = AddCustomer(c);
+    const int product = AddProduct("Television", model, 0, 10.0);
+    const int order = AddOrder(orderNo, "W-" + orderNo, 1, customer, 0);
+    AddOrderItem(0, product, 1, 10.0, order);
+}
+
+QStringList shownNames(QTreeWidget* tree)
+{
+    QStringList names;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (!tree->topLevelItem(i)->isHidden())
+            names << tree->topLevelItem(i)->text(0).section("<br>", 0, 0).mid(6);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestOrderSearch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { InitTestEnvironment(); }
+
+    void title_data()
+    {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<bool>("searching");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("not searching") << 3402 << 3402 << false << "Customer Orders (3402)";
+        QTest::newRow("thousands") << 12 << 3402 << true << "Customer Orders (12 of 3,402)";
+        QTest::newRow("millions") << 1000 << 1234567 << true << "Customer Orders (1,000 of 1,234,567)";
+        QTest::newRow("none") << 0 << 999 << true << "Customer Orders (0 of 999)";
+    }
+    void title()
+    {
+        QFETCH(int, shown);
+        QFETCH(int, total);
+        QFETCH(bool, searching);
+        QFETCH(QString, title);
+        QCOMPARE(OrdersTitle(shown, total, searching), title);
+    }
+
+    // Typing narrows the tree (names, companies, both order numbers, item models, any case); the
+    // selection stays; a reload keeps the search; Escape brings every order back; Ctrl+F focuses.
+    void narrowsTheTree()
+    {
+        MainWindowFixture f;
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        storeOrder("Ann Field", "Field Ltd", "PO-100", "TV-1");
+        storeOrder("Bob Stone", "Stone & Sons", "PO-200", "Plasma 9");
+        storeOrder("Cy Fielding", "Other plc", "PO-300", "TV-2");
+        w.ReloadOrders();
+        TOrderSearch* search = w.OrdersTree()->Search();
+        QLineEdit* edit = w.findChild<QLineEdit*>("edFindOrder");
+        QVERIFY(edit && edit == search->edit());
+
+        QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClicks(edit, "FIELD");
+        QCOMPARE(shownNames(w.treeBrevanta), (QStringList{"Ann Field", "Cy Fielding"}));
+        QCOMPARE(search->Title(), QString("Customer Orders (2 of 3)"));
+        QTest::keyClicks(edit, "ing");
+        QCOMPARE(shownNames(w.treeBrevanta), QStringList{"Cy Fielding"});
+
+        for (const auto& [text, name] : {std::pair<QString, QString>{"plasma", "Bob Stone"},
+                                         {"po-300", "Cy Fielding"},
+                                         {"w-po-1", "Ann Field"},
+                                         {"& sons", "Bob Stone"}}) {
+            edit->setText(text);
+            QCOMPARE(shownNames(w.treeBrevanta), QStringList{name});
+        }
+        edit->setText("nothing like it");
+        QCOMPARE(search->Title(), QString("Customer Orders (0 of 3)"));
+
+        edit->setText("tv-");
+        QCOMPARE(shownNames(w.treeBrevanta).size(), 2);
+        QTreeWidgetItem* visible = nullptr;
+        for (int i = 0; i < w.treeBrevanta->topLevelItemCount() && !visible; ++i)
+            if (!w.treeBrevanta->topLevelItem(i)->isHidden())
+                visible = w.treeBrevanta->topLevelItem(i);
+        w.treeBrevanta->setCurrentItem(visible);
+        TOrder* selected = w.CurrentOrder;
+        QVERIFY(selected);
+        edit->setText("tv-1");
+        QCOMPARE(w.CurrentOrder, selected);
+
+        w.ReloadOrders(); // as the sample-orders box and the sort orders do
+        QCOMPARE(shownNames(w.treeBrevanta), QStringList{"Ann Field"});
+        QCOMPARE(search->Title(), QString("Customer Orders (1 of 3)"));
+
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QVERIFY(edit->text().isEmpty());
+        QCOMPARE(shownNames(w.treeBrevanta).size(), 3);
+        QCOMPARE(search->Title(), QString("Customer Orders (3)"));
+    }
+};
+
+QTEST_MAIN(TestOrderSearch)
+#include "test_ordersearch.moc"
