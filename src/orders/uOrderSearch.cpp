@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -19,16 +21,13 @@ QString grouped(qsizetype n)
 }
 } // namespace
 
-bool OrderMatches(const TOrder& order, const QString& text)
+QString OrderSearchText(const TOrder& order)
 {
-    const auto has = [&text](const QString& field) { return field.contains(text, Qt::CaseInsensitive); };
-    if (has(order.FullName) || has(order.CompanyName) || has(order.CustomerOrderNo) ||
-        has(order.InternalOrderNo))
-        return true;
+    QString text = order.FullName + QChar(0x1F) + order.CompanyName + QChar(0x1F) + order.CustomerOrderNo +
+                   QChar(0x1F) + order.InternalOrderNo;
     for (const TOrderItem* item : order.Items)
-        if (has(item->ProductCategory) || has(item->ProductModel))
-            return true;
-    return false;
+        text += QChar(0x1F) + item->ProductCategory + QChar(0x1F) + item->ProductModel;
+    return text.toCaseFolded();
 }
 
 QString OrdersTitle(int shown, int total, bool searching)
@@ -70,27 +69,80 @@ bool TOrderSearch::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+TOrderSearch::~TOrderSearch()
+{
+    Forget();
+}
+
+void TOrderSearch::Forget()
+{
+    qDeleteAll(m_out);
+    m_out.clear();
+    m_all.clear();
+    m_texts.clear();
+    m_selected = nullptr;
+}
+
+void TOrderSearch::prepareTexts()
+{
+    if (m_texts.size() == m_all.size())
+        return;
+    m_texts.clear();
+    m_texts.reserve(m_all.size());
+    for (QTreeWidgetItem* row : m_all) {
+        const TOrder* order = m_orders.value(row->text(2).toInt());
+        m_texts.append(order ? OrderSearchText(*order) : QString());
+    }
+}
+
 void TOrderSearch::Apply(bool rebuilt)
 {
     const QString text = m_edit->text().trimmed();
-    // A longer text can only narrow: rows already hidden stay hidden.
-    const bool narrowing = !rebuilt && !m_text.isEmpty() && text.contains(m_text, Qt::CaseInsensitive);
-    if (!rebuilt && text == m_text)
+    if (rebuilt) {
+        m_all.clear();
+        m_texts.clear();
+        m_selected = nullptr;
+        const int count = m_tree->topLevelItemCount();
+        m_all.reserve(count);
+        for (int i = 0; i < count; ++i)
+            m_all.append(m_tree->topLevelItem(i));
+        m_shown = count;
+        m_text.clear();
+        // Made as soon as the tree is shown, so that the first keystroke does not wait for them.
+        QTimer::singleShot(0, this, &TOrderSearch::prepareTexts);
+        if (text.isEmpty()) {
+            emit narrowed();
+            return;
+        }
+    } else if (text == m_text) {
         return;
-    m_text = text;
-    int shown = 0;
-    const int count = m_tree->topLevelItemCount();
-    for (int i = 0; i < count; ++i) {
-        QTreeWidgetItem* row = m_tree->topLevelItem(i);
-        if (narrowing && row->isHidden())
-            continue;
-        const TOrder* order = m_orders.value(row->text(2).toInt());
-        const bool match = text.isEmpty() || (order && OrderMatches(*order, text));
-        if (row->isHidden() == match)
-            row->setHidden(!match);
-        shown += match ? 1 : 0;
     }
-    m_shown = shown;
+    // Hiding rows one by one costs a persistent index each; taking them out and handing the matches
+    // back at once stays fast with tens of thousands of orders.
+    prepareTexts();
+    const QString needle = text.toCaseFolded();
+    QList<QTreeWidgetItem*> matches;
+    matches.reserve(m_all.size());
+    m_out.clear();
+    for (int i = 0; i < m_all.size(); ++i)
+        (needle.isEmpty() || m_texts[i].contains(needle) ? matches : m_out).append(m_all[i]);
+    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
+    if (!selected.isEmpty())
+        m_selected = selected.first()->parent() ? selected.first()->parent() : selected.first();
+    QTreeWidgetItem* current = selected.isEmpty() ? m_selected : selected.first();
+    {
+        // The orders tree must not take the rows leaving and coming back for a change of selection.
+        const QSignalBlocker blocker(m_tree);
+        m_tree->invisibleRootItem()->takeChildren();
+        m_tree->addTopLevelItems(matches);
+        if (current && m_selected && m_selected->treeWidget()) {
+            m_selected->setExpanded(true);
+            m_tree->setCurrentItem(current);
+        }
+    }
+    m_tree->viewport()->update();
+    m_text = text;
+    m_shown = int(matches.size());
     emit narrowed();
 }
 

@@ -192,6 +192,7 @@ void TOrdersTree::RebuildTree()
         FlagGuard loading(m_loading);
         tree->hide();
         m_expandedRows.clear();
+        m_search->Forget();
         tree->clear();
         const int total = int(m.LoadedOrders.size());
         m.lblOrderLoadingStatus->setText(QStringLiteral("Processing your Orders..."));

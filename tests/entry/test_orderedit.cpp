@@ -181,8 +181,8 @@ private slots:
         QVERIFY(!ModalFormOpen());
     }
 
-    // Select Customer: the names of a stored customer link to it and overwrite its details; a new
-    // name makes a new customer and the old one stays.
+    // Select Customer: Cancel writes nothing; the names of a stored customer link to it and overwrite
+    // its details; a new name makes a new customer and the old one stays.
     void selectCustomer()
     {
         OrderEditTest t;
@@ -192,6 +192,19 @@ private slots:
         other.CompanyName = "Other plc";
         other.Salutation = "Bob";
         const int otherID = AddCustomer(other);
+        const QString before = snapshot();
+        t.select();
+        {
+            ModalScript cancel;
+            cancel.on("frmMainAddAnOrder", [](QDialog* d) {
+                auto* step = static_cast<TfrmMainAddAnOrder*>(d);
+                step->edFullName->setText("Never Stored");
+                step->btnCancel->click();
+            });
+            cancel.run([&] { t.action("tbiEditCustomerOrderSelectCustomer1")->trigger(); });
+            QCOMPARE(cancel.done(), 1);
+        }
+        QCOMPARE(snapshot(), before);
         t.select();
         ModalScript script;
         script.on("frmMainAddAnOrder", [](QDialog* d) {
@@ -222,6 +235,21 @@ private slots:
                               .value(0)
                               .integer("CustomerID");
         QCOMPARE(Db::select("select CustomerID from Brevanta").value(0).integer("CustomerID"), newID);
+
+        // The order's link refused: the customer made for it is not kept either.
+        Db::exec("create trigger refuse before update on Brevanta begin select raise(abort, 'no'); end");
+        const QString unchanged = snapshot();
+        t.select();
+        ModalScript failing;
+        failing.on("frmMainAddAnOrder", [](QDialog* d) {
+            static_cast<TfrmMainAddAnOrder*>(d)->edFullName->setText("Dee Failing");
+            static_cast<TfrmMainAddAnOrder*>(d)->btnNext->click();
+        });
+        failing.run([&] { t.action("tbiEditCustomerOrderSelectCustomer")->trigger(); });
+        QCOMPARE(
+            MessageBoxHook::lastText(),
+            QString("Unable to update CustomerID for this Order.\r\n\r\nNothing of this change was saved."));
+        QCOMPARE(snapshot(), unchanged);
     }
 
     // Ordered Items: a stored item removed with its chart, a new item of a new product (no default

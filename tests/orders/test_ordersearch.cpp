@@ -29,8 +29,7 @@ QStringList shownNames(QTreeWidget* tree)
 {
     QStringList names;
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        if (!tree->topLevelItem(i)->isHidden())
-            names << tree->topLevelItem(i)->text(0).section("<br>", 0, 0).mid(6);
+        names << tree->topLevelItem(i)->text(0).section("<br>", 0, 0).mid(6);
     names.sort();
     return names;
 }
@@ -63,7 +62,7 @@ private slots:
         QCOMPARE(OrdersTitle(shown, total, searching), title);
     }
 
-    // Typing narrows the tree (names, companies, both order numbers, item models, any case); the
+    // Typing leaves only the matching orders in the tree (names, companies, both order numbers, item models, any case); the
     // selection stays; a reload keeps the search; Escape brings every order back; Ctrl+F focuses.
     void narrowsTheTree()
     {
@@ -98,15 +97,17 @@ private slots:
 
         edit->setText("tv-");
         QCOMPARE(shownNames(w.treeBrevanta).size(), 2);
-        QTreeWidgetItem* visible = nullptr;
-        for (int i = 0; i < w.treeBrevanta->topLevelItemCount() && !visible; ++i)
-            if (!w.treeBrevanta->topLevelItem(i)->isHidden())
-                visible = w.treeBrevanta->topLevelItem(i);
+        QTreeWidgetItem* visible = w.treeBrevanta->topLevelItem(1);
         w.treeBrevanta->setCurrentItem(visible);
         TOrder* selected = w.CurrentOrder;
         QVERIFY(selected);
         edit->setText("tv-1");
         QCOMPARE(w.CurrentOrder, selected);
+        edit->setText("tv-"); // the selected row comes back selected
+        QCOMPARE(w.treeBrevanta->selectedItems().value(0), visible);
+        QVERIFY(visible->isExpanded());
+        QCOMPARE(w.CurrentOrder, selected);
+        edit->setText("tv-1");
 
         w.ReloadOrders(); // as the sample-orders box and the sort orders do
         QCOMPARE(shownNames(w.treeBrevanta), QStringList{"Ann Field"});
