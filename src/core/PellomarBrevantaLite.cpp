@@ -7,6 +7,7 @@
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uSplash.h"
+#include "support/uExceptionHandler.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -120,6 +121,7 @@ int PellomarMain(int argc, char* argv[])
     QCoreApplication::processEvents();
 
     TfrmMainPellomarAlpha mainWindow(arguments);
+    TfrmExceptionHandler exceptionHandler;
     TdmOrders dataModule;
 
     splash->hide();

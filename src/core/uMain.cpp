@@ -18,6 +18,7 @@
 #include "orders/uMemos.h"
 #include "orders/uOrderDetails.h"
 #include "orders/uOrdersTree.h"
+#include "support/uSupportCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -119,6 +120,7 @@ TfrmMainPellomarAlpha::TfrmMainPellomarAlpha(const QStringList& arguments, QWidg
     buildControls();
     buildMenus();
     createControllers();
+    InstallSupportCommands(*this);
 
     // Errors that escape a handler reach the application's handler (installed by the entry), which
     // resets the cursor and reports them.
@@ -541,6 +543,9 @@ void TfrmMainPellomarAlpha::StartupSequence()
     if (TerminationRequested())
         return;
     Checkpoint(44);
+    RunWeeklyUpdateCheck(*this);
+    if (TerminationRequested())
+        return;
     Checkpoint(45);
 
     if (FirstStartAfterInstall && !cbSampleOrders->isChecked()) {
