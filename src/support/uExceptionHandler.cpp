@@ -231,7 +231,10 @@ QString EnvironmentLine(const QString& entry)
 
 std::function<void()>& TfrmExceptionHandler::ExitProgram()
 {
-    static std::function<void()> exit = [] { QCoreApplication::exit(0); };
+    static std::function<void()> exit = [] {
+        RequestTermination();
+        QCoreApplication::exit(0);
+    };
     return exit;
 }
 

@@ -124,6 +124,8 @@ QString SafeUpdateFileName(const QString& name)
 std::function<void()>& TfrmWebUpdate::EndProgram()
 {
     static std::function<void()> end = [] {
+        // No further window of the start-up sequence opens once the program is on its way out.
+        RequestTermination();
         if (frmMainPellomarAlpha)
             frmMainPellomarAlpha->close();
         QCoreApplication::exit(0);

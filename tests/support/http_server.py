@@ -10,6 +10,7 @@ ap.add_argument("--dir", required=True)
 ap.add_argument("--cert")
 ap.add_argument("--key")
 ap.add_argument("--redirect-to", default="")
+ap.add_argument("--log", help="a line per request: path, tab, User-Agent")
 a = ap.parse_args()
 
 
@@ -23,6 +24,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
     def do_GET(self):
+        if a.log:
+            with open(a.log, "a") as f:
+                f.write("%s\t%s\n" % (self.path, self.headers.get("User-Agent", "")))
         parts = self.path.split("/", 2)
         mode, rest = (parts[1], "/" + parts[2]) if len(parts) == 3 else ("ok", self.path)
         if mode == "stall":

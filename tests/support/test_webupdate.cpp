@@ -106,6 +106,8 @@ class TestWebUpdate : public QObject
         f.write(text);
     }
 
+    QString requestLog() const { return site.filePath("requests.log"); }
+
     void useBase(const QString& mode, bool secure = true)
     {
         qputenv("PELLOMAR_UPDATE_BASE_URL", QStringLiteral("%1://127.0.0.1:%2/%3")
@@ -140,8 +142,8 @@ private slots:
         plain = std::make_unique<HttpServer>();
         QVERIFY(plain->start({"--dir", site.path()}));
         tls = std::make_unique<HttpServer>();
-        QVERIFY(tls->start({"--dir", site.path(), "--cert", certFile, "--key", keyFile, "--redirect-to",
-                            QStringLiteral("http://127.0.0.1:%1/ok").arg(plain->port)}));
+        QVERIFY(tls->start({"--dir", site.path(), "--cert", certFile, "--key", keyFile, "--log", requestLog(),
+                            "--redirect-to", QStringLiteral("http://127.0.0.1:%1/ok").arg(plain->port)}));
         TfrmWebUpdate::EndProgram() = [] {};
     }
     void cleanupTestCase()
@@ -388,6 +390,13 @@ private slots:
                                 "finished, please start Pellomar Brevanta Lite again as "
                                 "normal."));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.file("update_ran")), 10000);
+        // The download names the program; the last request of the log is the update program's.
+        QFile log(requestLog());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> last = log.readAll().trimmed().split('\n').last().split('\t');
+        QVERIFY(last[0].endsWith("/pellomar/update/pellomar_update.sh"));
+        QVERIFY(last[1].startsWith("Pellomar Brevanta Lite 2.1.0 Build 0021 - ["));
+        QVERIFY(last[1].endsWith("]"));
         TfrmWebUpdate::EndProgram() = [] {};
     }
 
@@ -399,6 +408,7 @@ private slots:
         QTest::addColumn<bool>("saved");
         QTest::newRow("truncated") << "truncate" << qint64(-1)
                                    << QStringList{"Complete update file was not downloaded"} << false;
+        QTest::newRow("stalls halfway") << "slow" << qint64(-1) << QStringList{kReadTimeout, kVisit} << false;
         QTest::newRow("CRC mismatch")
             << "ok" << qint64(12345)
             << QStringList{"An error occurred while checking the contents of the Update.  "
