@@ -215,6 +215,22 @@ private slots:
         QCOMPARE(SupportAddresses::IsAllowedUpdateUrl(QUrl(url)), allowed);
         QVERIFY(
             !SupportAddresses::IsAllowedRedirect(QUrl("https://127.0.0.1/a"), QUrl("http://127.0.0.1/b")));
+        QVERIFY(SupportAddresses::IsAllowedRedirect(QUrl("http://127.0.0.1/a"), QUrl("https://127.0.0.1/b")));
+    }
+
+    void updateAddresses()
+    {
+        qputenv("PELLOMAR_UPDATE_BASE_URL", "https://127.0.0.1:1/base/");
+        QCOMPARE(
+            SupportAddresses::UpdateDescriptionUrl(false).toString(),
+            QStringLiteral("https://127.0.0.1:1/base/pellomar/update/pellomar_brevanta_lite_update.txt"));
+        QCOMPARE(SupportAddresses::UpdateFileUrl(true, "setup 2.sh").toString(),
+                 QStringLiteral("https://127.0.0.1:1/base/internet_sites/tovrik/pellomar/update/setup 2.sh"));
+        qunsetenv("PELLOMAR_UPDATE_BASE_URL");
+        QCOMPARE(SupportAddresses::UpdateDescriptionUrl(true).toString(),
+                 QString::fromLatin1(SupportAddresses::AlternateUpdateHost) +
+                     "/internet_sites/tovrik/pellomar/update/pellomar_update.txt");
+        QVERIFY(SupportAddresses::IsAllowedUpdateUrl(SupportAddresses::UpdateDescriptionUrl(false)));
     }
 
     void checkOutcomes_data()
@@ -278,25 +294,43 @@ private slots:
 
     void checkFailures_data()
     {
-        QTest::addColumn<QString>("mode");
-        QTest::addColumn<bool>("secure");
+        // base: the update host, with TLS and PLAIN for the two servers' addresses.
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<bool>("trusted");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("404") << "ok/missing" << true
+        QTest::newRow("404") << "TLS/ok/missing" << true
                              << QStringList{"Transfer ended with code 404 - File not found", kVisit};
-        QTest::newRow("never answers") << "stall" << true << QStringList{kReadTimeout, kVisit};
+        QTest::newRow("never answers") << "TLS/stall" << true << QStringList{kReadTimeout, kVisit};
         QTest::newRow("plain http on 127.0.0.1, 404")
-            << "ok/missing" << false << QStringList{"Transfer ended with code 404 - File not found", kVisit};
+            << "PLAIN/ok/missing" << true
+            << QStringList{"Transfer ended with code 404 - File not found", kVisit};
+        QTest::newRow("certificate not trusted") << "TLS/ok" << false << QStringList{"Error: SSL", kVisit};
+        QTest::newRow("plain http elsewhere") << "http://localhost:1/ok" << true
+                                              << QStringList{"Error: Only secure (HTTPS) addresses are used "
+                                                             "for updates: http://localhost:1/ok/pellomar/"
+                                                             "update/pellomar_brevanta_lite_update.txt",
+                                                             kVisit};
     }
     void checkFailures()
     {
-        QFETCH(QString, mode);
-        QFETCH(bool, secure);
+        QFETCH(QString, base);
+        QFETCH(bool, trusted);
         QFETCH(QStringList, messages);
-        useBase(mode, secure);
+        writeDescription("2.1.0", "0021");
+        base.replace("TLS", QStringLiteral("https://127.0.0.1:%1").arg(tls->port));
+        base.replace("PLAIN", QStringLiteral("http://127.0.0.1:%1").arg(plain->port));
+        qputenv("PELLOMAR_UPDATE_BASE_URL", base.toUtf8());
+        if (!trusted)
+            qunsetenv("PELLOMAR_UPDATE_CA_FILE");
         TfrmWebUpdate w(false);
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 15000);
-        QCOMPARE(shownTexts(), messages);
+        qputenv("PELLOMAR_UPDATE_CA_FILE", certFile.toUtf8());
+        const QStringList shown = shownTexts();
+        QCOMPARE(shown.size(), messages.size());
+        // The TLS library's own words follow the start of the sentence.
+        QVERIFY2(shown[0].startsWith(messages[0]), qPrintable(shown[0]));
+        QCOMPARE(shown[1], messages[1]);
         QCOMPARE(w.Outcome, TUpdateOutcome::Failed);
     }
 
