@@ -33,12 +33,6 @@ namespace {
 
 const QString kReadTimeout = QStringLiteral("A Read Timeout has occurred while downloading the Update.");
 
-QElapsedTimer& downloadClock()
-{
-    static QElapsedTimer clock;
-    return clock;
-}
-
 QString transferEnded(const THttpResult& r)
 {
     return QStringLiteral("Transfer ended with code %1 - %2").arg(r.status).arg(r.reason);
@@ -355,7 +349,7 @@ void TfrmWebUpdate::onDownloadClicked()
     BytesReceived = 0;
     BytesTotal = Description.UpdateFileSize;
     DownloadStart = Now();
-    downloadClock().start();
+    m_clock.start();
     const QString fileName = SafeUpdateFileName(Description.UpdateFileName);
     if (fileName.isEmpty()) {
         ShowPlainMessage(QStringLiteral("Complete update file was not downloaded"));
@@ -442,10 +436,18 @@ void TfrmWebUpdate::onInstallClicked()
                                       "Update.\r\n\r\nWould you like to continue with the Update?"),
                        mtConfirmation, mbYesNo) != mrYes)
         return;
+    const QString path = ProgramDir::file(SafeUpdateFileName(Description.UpdateFileName));
+    // Checked again: only the program that was checked after the download is started.
+    quint32 crc = 0;
+    if (!FileCrc32(path, crc) || crc != Description.UpdateFileCRC) {
+        ShowPlainMessage(QStringLiteral(
+            "An error occurred while checking the contents of the Update.  Please try again."));
+        reject();
+        return;
+    }
     ShowPlainMessage(
         QStringLiteral("The Update will now be installed.  Once the Update has finished, please start "
                        "Pellomar Brevanta Lite again as normal."));
-    const QString path = ProgramDir::file(SafeUpdateFileName(Description.UpdateFileName));
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser |
                                     QFileDevice::ReadOwner | QFileDevice::ReadUser);
     if (!QProcess::startDetached(path, {}, ProgramDir::path())) {
@@ -469,7 +471,7 @@ void TfrmWebUpdate::onCancelClicked()
 
 void TfrmWebUpdate::UpdateLabels()
 {
-    const double seconds = downloadClock().isValid() ? downloadClock().elapsed() / 1000.0 : 0;
+    const double seconds = m_clock.isValid() ? m_clock.elapsed() / 1000.0 : 0;
     const double rate = seconds > 0 ? BytesReceived / seconds : 0;
     lblBytesDownloaded->setText(QStringLiteral("%1 KB of %2 KB in %3")
                                     .arg(BytesReceived / 1024)

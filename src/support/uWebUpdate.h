@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 #include <functional>
@@ -113,6 +114,7 @@ private:
 
     bool m_alternate;
     bool m_shownOnce = false;
+    QElapsedTimer m_clock; // since DownloadStart, for the rate
     THttpFetch* httpCheck = nullptr;
     THttpFetch* httpUpdate = nullptr;
 };

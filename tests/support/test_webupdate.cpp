@@ -415,6 +415,7 @@ private slots:
         w.elbtnInstallUpdate->click();
         QCOMPARE(ended, 0);
         QVERIFY(w.isVisible());
+        QVERIFY(!QFileInfo(saved).isExecutable());
         MessageBoxHook::queueAnswer(mrYes);
         w.elbtnInstallUpdate->click();
         QCOMPARE(ended, 1);
@@ -424,6 +425,7 @@ private slots:
                                 "finished, please start Pellomar Brevanta Lite again as "
                                 "normal."));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.file("update_ran")), 10000);
+        QVERIFY(QFileInfo(saved).isExecutable());
         // The download names the program; the last request of the log is the update program's.
         QFile log(requestLog());
         QVERIFY(log.open(QIODevice::ReadOnly));
@@ -431,6 +433,35 @@ private slots:
         QVERIFY(last[0].endsWith("/pellomar/update/pellomar_update.sh"));
         QVERIFY(last[1].startsWith("Pellomar Brevanta Lite 2.1.0 Build 0021 - ["));
         QVERIFY(last[1].endsWith("]"));
+        TfrmWebUpdate::EndProgram() = [] {};
+    }
+
+    void changedAfterCheckIsNotStarted()
+    {
+        TempProgramDir dir;
+        writeDescription("2.1.1", "0021");
+        useBase("ok");
+        TfrmWebUpdate w(false);
+        int ended = 0;
+        TfrmWebUpdate::EndProgram() = [&] { ++ended; };
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(w.elbtnFinish->isEnabled(), 10000);
+        w.elbtnFinish->click();
+        w.elbtnDownloadUpdate->click();
+        QVERIFY(w.elbtnInstallUpdate->isEnabled());
+        QFile changed(dir.file("pellomar_update.sh"));
+        QVERIFY(changed.open(QIODevice::Append));
+        changed.write("echo more\n");
+        changed.close();
+        MessageBoxHook::clear();
+        MessageBoxHook::queueAnswer(mrYes);
+        w.elbtnInstallUpdate->click();
+        QCOMPARE(MessageBoxHook::lastText(),
+                 QStringLiteral(
+                     "An error occurred while checking the contents of the Update.  Please try again."));
+        QCOMPARE(ended, 0);
+        QVERIFY(!w.isVisible());
+        QVERIFY(!QFileInfo(changed).isExecutable());
         TfrmWebUpdate::EndProgram() = [] {};
     }
 
