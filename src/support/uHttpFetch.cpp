@@ -134,6 +134,11 @@ THttpResult THttpFetch::Get(const QUrl& url)
     m_timeout->start(ReadTimeoutMs);
     loop.exec(QEventLoop::AllEvents);
     m_timeout->stop();
+    if (!reply->isFinished()) {
+        // The program is ending (every event loop was told to stop): the transfer ends with it.
+        m_cancelled = true;
+        reply->abort();
+    }
     m_reply = nullptr;
 
     result.data += reply->readAll();

@@ -19,6 +19,9 @@ QMenu* toolsMenu(TfrmMainPellomarAlpha& main)
 {
     if (auto* menu = main.menuBar()->findChild<QMenu*>(QStringLiteral("menuTools")))
         return menu;
+    for (QAction* action : main.menuBar()->actions())
+        if (action->menu() && action->menu()->title().remove('&') == QLatin1String("Tools"))
+            return action->menu();
     auto* menu = new QMenu(QStringLiteral("&Tools"), main.menuBar());
     menu->setObjectName(QStringLiteral("menuTools"));
     QAction* before = nullptr;

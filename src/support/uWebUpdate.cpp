@@ -8,7 +8,6 @@
 #include "support/uHttpFetch.h"
 #include "support/uSupportAddresses.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -244,15 +243,15 @@ void TfrmWebUpdate::showEvent(QShowEvent* event)
     tmrWebUpdate->start();
 }
 
-void TfrmWebUpdate::closeEvent(QCloseEvent* event)
+void TfrmWebUpdate::done(int result)
 {
-    // A transfer still waiting ends with the window.
+    // A transfer still waiting ends with the window, however it is closed.
     if (httpCheck)
         httpCheck->Cancel();
     if (httpUpdate)
         httpUpdate->Cancel();
     stopTimers();
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 void TfrmWebUpdate::askToVisitWebSite()

@@ -101,7 +101,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+public slots:
+    void done(int result) override;
 
 private:
     void onFinishClicked();

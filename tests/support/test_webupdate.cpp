@@ -334,6 +334,21 @@ private slots:
         QCOMPARE(w.Outcome, TUpdateOutcome::Failed);
     }
 
+    void closingDuringTheCheckEndsItQuietly()
+    {
+        useBase("stall");
+        TfrmWebUpdate w(false);
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (w.progressBar->value() == 33 && w.isVisible())
+                w.close();
+        });
+        closer.start(10);
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 10000);
+        QVERIFY(MessageBoxHook::shown().isEmpty());
+    }
+
     void weeklyCheckAtStart_data()
     {
         QTest::addColumn<QByteArray>("webUpdate");
