@@ -349,6 +349,38 @@ private slots:
         QVERIFY(MessageBoxHook::shown().isEmpty());
     }
 
+    // The real program: a weekly look that has fallen due opens the window at start, and the new day of
+    // the look is in the settings file after the program ends.
+    void realProgramLooksWeekly()
+    {
+        const QString binary = qEnvironmentVariable("PELLOMAR_APP_BINARY");
+        if (binary.isEmpty())
+            QSKIP("PELLOMAR_APP_BINARY names the built program");
+        TempProgramDir dir;
+        QFile ini(dir.file("PellomarBrevantaLite.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Preferences]\r\nShowTutorial=0\r\nShowTips=0\r\n[WebUpdate]\r\nLastWeeklyCheck=0\r\n");
+        ini.close();
+        useBase("ok/missing");
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PELLOMAR_MESSAGES_TO_STDERR", "1");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.start(binary, {"IGNORE"});
+        QVERIFY(program.waitForStarted(10000));
+        QByteArray errors;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (errors += program.readAllStandardError()).contains("Would you like to visit"), 20000);
+        program.terminate();
+        QVERIFY(program.waitForFinished(20000));
+        QVERIFY(errors.contains("FORM: frmWebUpdate"));
+        QVERIFY(errors.contains("MESSAGE: Transfer ended with code 404 - File not found"));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY2(ini.readAll().contains("LastWeeklyCheck=" + QByteArray::number(WholeDays(Now()))),
+                 errors.constData());
+    }
+
     void weeklyCheckAtStart_data()
     {
         QTest::addColumn<QByteArray>("webUpdate");
