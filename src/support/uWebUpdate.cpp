@@ -172,7 +172,7 @@ TfrmWebUpdate::TfrmWebUpdate(bool useAlternateWebUpdate, QWidget* parent)
     htmlPrompt = place<QTextBrowser>(tabPromptUpdate, "htmlPrompt", {0, 0, 351, 198});
     htmlPrompt->setOpenExternalLinks(true);
     elbtnDownloadLater = place<QPushButton>(tabPromptUpdate, "elbtnDownloadLater",
-                                            QStringLiteral("Download Later"), {166, 208, 90, 25});
+                                            QStringLiteral("Download Later"), {151, 208, 105, 25});
     elbtnDownloadUpdate = place<QPushButton>(tabPromptUpdate, "elbtnDownloadUpdate",
                                              QStringLiteral("Download!"), {261, 208, 90, 25});
 
