@@ -25,18 +25,26 @@
 #include "orders/uOrdersNotes.h"
 #include "transfer/uBackupDB.h"
 #include "orders/uOrdersTree.h"
+#include "support/uExceptionHandler.h"
+#include "support/uFeatureRequest.h"
+#include "support/uWebUpdate.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QTreeWidget>
 
 int main(int argc, char* argv[])
@@ -224,6 +232,53 @@ int main(int argc, char* argv[])
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
     window.grab().save(QDir(folder).filePath(QStringLiteral("main_search.png")));
+    {
+        // The update window's three pages, filled as after a check that offers an update.
+        TfrmWebUpdate update(false);
+        update.tmrWebUpdate->setInterval(3600000);
+        save(update, "webupdate_checking");
+        update.lblLatestVersion->setText(QStringLiteral("2.1.1 Build 0022 - Released on 12 Mar 2004"));
+        update.lblStatus->setText(QStringLiteral("A new version of Pellomar Brevanta Lite is available!"));
+        update.progressBar->setValue(100);
+        update.htmlCheck->setHtml(
+            QStringLiteral("<p><b>Pellomar Brevanta Lite 2.1.1</b> prints packing lists "
+                           "faster and sends e-mails with a smaller chart picture.</p>"));
+        update.htmlCheck->show();
+        update.elbtnFinish->setText(QStringLiteral("Update Now!"));
+        update.elbtnFinish->setEnabled(true);
+        update.elbtnUpgradeLater->setText(QStringLiteral("Update Later"));
+        update.elbtnUpgradeLater->setEnabled(true);
+        save(update, "webupdate_offered");
+        update.pageControl->setCurrentWidget(update.tabPromptUpdate);
+        update.htmlPrompt->setHtml(
+            QStringLiteral("<p>The update is 1.2 MB. Click <b>Download!</b> to fetch it "
+                           "now.</p>"));
+        save(update, "webupdate_prompt");
+        update.pageControl->setCurrentWidget(update.tabDownloadUpdate);
+        update.BytesTotal = 1258291;
+        update.BytesReceived = 524288;
+        update.progressBar->setMaximum(int(update.BytesTotal));
+        update.UpdateLabels();
+        update.lblTransferRate->setText(QStringLiteral("51.2 KB/s"));
+        update.elbtnCancelUpdate->setEnabled(true);
+        save(update, "webupdate_download");
+        update.tmrWebUpdate->stop();
+
+        TfrmExceptionHandler error;
+        error.elmemErrorReport->setPlainText(
+            ErrorReport::Lines(QStringLiteral("Access violation at address 0040A1B2."),
+                               QDir(folder).filePath(QStringLiteral("PellomarBrevantaLite.ini")))
+                .join('\n'));
+        save(error, "error_report");
+
+        TfrmFeatureRequest request;
+        request.memoFeatureRequestText->setPlainText(
+            QStringLiteral("It would help us if the sales report could be grouped by product category."));
+        const QString longPath = QStringLiteral(
+            "/home/ann/Documents/Pellomar/Feature requests/2026/sales report grouping sketch.png");
+        request.lblAttachment->setText(ShortenAttachmentPath(longPath));
+        save(request, "feature_request");
+    }
     window.close();
     return 0;
 }

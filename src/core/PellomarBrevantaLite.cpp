@@ -9,6 +9,7 @@
 #include "core/uPellomarShow.h"
 #include "core/uSplash.h"
 #include "transfer/uBackup.h"
+#include "support/uExceptionHandler.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -190,6 +191,7 @@ int PellomarMain(int argc, char* argv[])
     QCoreApplication::processEvents();
 
     TfrmMainPellomarAlpha mainWindow(arguments);
+    TfrmExceptionHandler exceptionHandler;
     TdmOrders dataModule;
 
     splash->hide();

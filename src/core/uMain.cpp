@@ -24,6 +24,7 @@
 #include "reports/uReports.h"
 #include "transfer/uBackup.h"
 #include "transfer/uBackupDB.h"
+#include "support/uSupportCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -125,6 +126,7 @@ TfrmMainPellomarAlpha::TfrmMainPellomarAlpha(const QStringList& arguments, QWidg
     buildControls();
     buildMenus();
     createControllers();
+    InstallSupportCommands(*this);
 
     // Errors that escape a handler reach the application's handler (installed by the entry), which
     // resets the cursor and reports them.
@@ -572,6 +574,9 @@ void TfrmMainPellomarAlpha::StartupSequence()
     if (TerminationRequested())
         return;
     Checkpoint(44);
+    RunWeeklyUpdateCheck(*this);
+    if (TerminationRequested())
+        return;
     Checkpoint(45);
 
     if (FirstStartAfterInstall && !cbSampleOrders->isChecked()) {

@@ -1,6 +1,7 @@
 #include "core/uPellomarShow.h"
 
 #include "core/Fonts.h"
+#include "support/uExceptionHandler.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -287,7 +288,10 @@ void HandleApplicationError(const QString& message)
 {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
-    ShowStandardMessage(message);
+    if (frmExceptionHandler)
+        frmExceptionHandler->ShowErrorReport(message);
+    else
+        ShowStandardMessage(message);
 }
 
 void ShowStandardMessage(const QString& text)

@@ -286,7 +286,7 @@ bool TEmailController::obtainPassword()
     return true;
 }
 
-bool TEmailController::SendPreparedMessage()
+bool TEmailController::SendPreparedMessage(const QString& transferFailedText)
 {
     if (!obtainPassword())
         return false;
@@ -307,7 +307,10 @@ bool TEmailController::SendPreparedMessage()
         return false;
     case TSmtpOutcome::TransferFailed:
         ShowPlainMessage(withDetail(
-            QStringLiteral("Error occurred while E-mailing Data File.  Please check your E-mail options."),
+            transferFailedText.isEmpty()
+                ? QStringLiteral(
+                      "Error occurred while E-mailing Data File.  Please check your E-mail options.")
+                : transferFailedText,
             outcome.detail));
         return false;
     case TSmtpOutcome::DisconnectFailed:

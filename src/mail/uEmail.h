@@ -64,7 +64,8 @@ public:
                         const QString& senderAddress);
     // Our additions to the client's settings: security and log-in of the account.
     void SetServerAccount(const TEmailAccount& account);
-    bool SendPreparedMessage();
+    // transferFailedText: the caller's own sentence for a failed transfer (empty: the usual one).
+    bool SendPreparedMessage(const QString& transferFailedText = QString());
     void LogSentEmail(const TEmailLogRow& row);
     int SendOrderUpdateEmail(TGraphicalStateChart& chart, int stageIndex) override;
     int SendCustomerEmail(TOrder& order);

@@ -35,6 +35,9 @@ void InitTestEnvironment()
     Regional::set(TRegional::english());
     MessageBoxHook::setCapture(true);
     MessageBoxHook::clear();
+    // A weekly update check that falls due in a test stays on this machine (nothing listens there).
+    if (!qEnvironmentVariableIsSet("PELLOMAR_UPDATE_BASE_URL"))
+        qputenv("PELLOMAR_UPDATE_BASE_URL", "http://127.0.0.1:9");
 }
 
 TestDatabase::TestDatabase() : module(std::make_unique<TdmOrders>())

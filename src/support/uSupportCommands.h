@@ -1,0 +1,11 @@
+#pragma once
+
+class TfrmMainPellomarAlpha;
+
+// The main window's commands of the support services: "Web Update..." on the Tools menu (made when the
+// menu bar has none yet) and the feature request button on the toolbar.
+void InstallSupportCommands(TfrmMainPellomarAlpha& main);
+// The web update window, run modally.
+void RunWebUpdate(TfrmMainPellomarAlpha& main);
+// The weekly look for an update at start: true when it was due and ran.
+bool RunWeeklyUpdateCheck(TfrmMainPellomarAlpha& main);
