@@ -1,12 +1,29 @@
 #include "TestSupport.h"
 
 #include "core/DateTimeUtils.h"
+#include "core/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "transfer/uCsvImport.h"
 #include "transfer/uCsvReading.h"
+#include "transfer/uCustomerImport.h"
+#include "transfer/uProductsImport.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(TImportType)
@@ -269,6 +286,159 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(
             DbError, StoreImportRows(CustomerTarget(), {{"FullName) values ('x'); --", "", 0}}, rows, true));
         QCOMPARE(Db::count("select count(*) from Customers"), 0);
+    }
+
+    // The customer wizard on an address book export: start row, titles linking themselves, a refused
+    // duplicate link, samples, the import and its message.
+    void customerWizard()
+    {
+        TestDatabase db;
+        const QString file = writeFile(db.dir.file("contacts.csv"),
+                                       "Contacts exported 12/12/2026\r\n"
+                                       "First Name;Last Name;Company;E-mail Address;Name;Notes\r\n"
+                                       "Zo\xEB;M\xFCller;K\xF6ln GmbH;zoe@example.com;Zo\xEB "
+                                       "M\xFCller;\"first line\r\nsecond; line\"\r\n"
+                                       "Sean;O'Brien;O'Brien & Co;;Sean O'Brien;\r\n");
+        TfrmCustomerImport w;
+        w.show();
+        QVERIFY(!w.btnIntroductionNext->isEnabled());
+        w.SetImportFileName(file);
+        QVERIFY(!w.btnIntroductionNext->isEnabled());
+        w.optImportStandard->click();
+        QVERIFY(w.btnIntroductionNext->isEnabled());
+        w.btnIntroductionNext->click();
+        QCOMPARE(w.pgcMain->currentWidget(), w.tabImportStart);
+        QCOMPARE(w.sgrdImportStart->rowCount(), 4);
+        QCOMPARE(w.sgrdImportStart->columnCount(), 6);
+        w.sgrdImportStart->selectRow(1);
+        w.chkFirstRowContainsTitles->setChecked(true);
+        w.btnImportStartNext->click();
+        QCOMPARE(w.pgcMain->currentWidget(), w.tabSelectFieldMappings);
+        QTreeWidgetItem* top = w.treeFieldMappings->topLevelItem(0);
+        QStringList links;
+        for (int i = 0; i < top->childCount(); ++i)
+            links.append(top->child(i)->text(1));
+        QCOMPARE(links,
+                 (QStringList{"FirstName", "LastName", "CompanyName", "EmailAddress", "FullName", "Notes"}));
+
+        w.SetFieldLink(top->child(0), "CompanyName");
+        QVERIFY(MessageBoxHook::lastText().startsWith(
+            "The Pellomar Field \"CompanyName\" has already been mapped"));
+        QCOMPARE(top->child(0)->text(1), QString("FirstName"));
+        emit w.treeFieldMappings->itemDoubleClicked(top->child(0), 1);
+        auto* dropDown = w.treeFieldMappings->findChild<QComboBox*>("cmbPellomarField");
+        QVERIFY(dropDown);
+        QCOMPARE(dropDown->count(), 38);
+        dropDown->hidePopup();
+        emit dropDown->activated(dropDown->findText("(None)"));
+        QCOMPARE(top->child(0)->text(1), QString("(None)"));
+        w.treeFieldMappings->setCurrentItem(top->child(4));
+        QCOMPARE(w.lstSampleInformation->count(), 2);
+        QCOMPARE(w.lstSampleInformation->item(1)->text(), QString("Sean O'Brien"));
+
+        w.btnSelectFieldMappingsNext->click();
+        QCOMPARE(w.pgcMain->currentWidget(), w.tabImportFields);
+        QVERIFY(!w.btnImportFieldsFinish->isEnabled());
+        w.btnImport->click();
+        QCOMPARE(MessageBoxHook::lastText(), QString("Your information has now been Imported!"));
+        QVERIFY(w.lblImportComplete->isVisible());
+        QVERIFY(w.btnImportFieldsFinish->isEnabled());
+        QVERIFY(!w.btnImport->isEnabled());
+        const auto stored = Db::select("select * from Customers order by CustomerID");
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored.at(0).text("FullName"), QString::fromUtf8("Zo\xC3\xAB M\xC3\xBC"
+                                                                  "ller"));
+        QCOMPARE(stored.at(0).text("CompanyName"), QString::fromUtf8("K\xC3\xB6ln GmbH"));
+        QCOMPARE(stored.at(0).text("Notes"), QString("first line\r\nsecond; line"));
+        QCOMPARE(stored.at(1).text("LastName"), QString("O'Brien"));
+    }
+
+    // Products: the missing required link is named; a refused row leaves nothing behind.
+    void productWizardFailure()
+    {
+        TestDatabase db;
+        Db::exec("create trigger refuse before insert on Products when new.ProductModel = 'BAD' "
+                 "begin select raise(abort, 'refused'); end");
+        TfrmProductsImport w;
+        w.show();
+        w.SetImportFileName(
+            writeFile(db.dir.file("p.csv"), "Product,Code,Price\nChair,CH-1,9\nDesk,BAD,5\n"));
+        QVERIFY(w.btnIntroductionNext->isEnabled());
+        w.btnIntroductionNext->click();
+        w.chkFirstRowContainsTitles->setChecked(true);
+        w.btnImportStartNext->click();
+        QTreeWidgetItem* top = w.treeFieldMappings->topLevelItem(0);
+        QCOMPARE(top->child(0)->text(1), QString("ProductCategory"));
+        QCOMPARE(top->child(1)->text(1), QString("(None)"));
+        w.btnSelectFieldMappingsNext->click();
+        QCOMPARE(MessageBoxHook::lastText(),
+                 QString("Please select a Field Mapping for the ProductModel field to continue."));
+        QCOMPARE(w.pgcMain->currentWidget(), w.tabSelectFieldMappings);
+        w.SetFieldLink(top->child(1), "ProductModel");
+        w.btnSelectFieldMappingsNext->click();
+        w.btnImport->click();
+        QCOMPARE(
+            MessageBoxHook::lastText(),
+            QString("An error occurred while importing your information.  The import process will now end."));
+        QVERIFY(w.btnImportFieldsFinish->isEnabled());
+        QCOMPARE(Db::count("select count(*) from Products"), 0);
+    }
+
+    // The menu items open their wizards, under Customers and Products.
+    void menus()
+    {
+        MainWindowFixture fixture;
+        QVERIFY(fixture.start());
+        for (const auto& [name, menu, dialog] :
+             {std::tuple<QString, QString, QString>{"tbiImportCustomers", "Customers", "frmCustomerImport"},
+              {"tbiImportProducts", "Products", "frmProductsImport"}}) {
+            auto* action = fixture.window->findChild<QAction*>(name);
+            QVERIFY(action);
+            auto* parentMenu = qobject_cast<QMenu*>(action->parent());
+            QVERIFY(parentMenu);
+            QCOMPARE(parentMenu->title().remove('&'), menu);
+            QString opened;
+            QTimer closer;
+            connect(&closer, &QTimer::timeout, [&opened] {
+                if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    opened = d->objectName();
+                    d->reject();
+                }
+            });
+            closer.start(20);
+            action->trigger();
+            QCOMPARE(opened, dialog);
+        }
+    }
+
+    // 100,000 rows through the wizard with its progress bar (the time is printed, not asserted).
+    void hundredThousandRows()
+    {
+        TestDatabase db;
+        QByteArray text = "\"FullName\",\"CompanyName\",\"EmailAddress\",\"City\"\r\n";
+        for (int i = 0; i < 100000; ++i)
+            text += "\"Customer " + QByteArray::number(i) + "\",\"Company " + QByteArray::number(i % 997) +
+                    "\",\"c" + QByteArray::number(i) + "@example.com\",\"Town\"\r\n";
+        TfrmCustomerImport w;
+        w.show();
+        w.SetImportFileName(writeFile(db.dir.file("big.csv"), text));
+        w.optImportAct->click();
+        w.btnIntroductionNext->click();
+        w.chkFirstRowContainsTitles->setChecked(true);
+        w.btnImportStartNext->click();
+        w.btnSelectFieldMappingsNext->click();
+        QElapsedTimer clock;
+        clock.start();
+        w.btnImport->click();
+        qInfo("100000 customer rows imported in %lld ms", clock.elapsed());
+        QCOMPARE(MessageBoxHook::lastText(), QString("Your information has now been Imported!"));
+        QCOMPARE(w.prgRestore->maximum(), 100000);
+        QCOMPARE(w.prgRestore->value(), 100000);
+        QCOMPARE(Db::count("select count(*) from Customers"), 100000);
+        QCOMPARE(Db::select("select * from Customers where FullName = 'Customer 99999'")
+                     .at(0)
+                     .text("EmailAddress"),
+                 QString("c99999@example.com"));
     }
 };
 
