@@ -115,7 +115,7 @@ QStringList JoinQuotedLineBreaks(const QStringList& lines)
 {
     // A stray quote must not swallow the rest of the file: a value closes within this many lines or
     // its line stands alone.
-    constexpr int kMaxJoined = 1000;
+    constexpr int kMaxJoined = 100;
     QStringList joined;
     joined.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -102,6 +102,9 @@ private slots:
         QTest::newRow("quoted line break, Excel")
             << TImportType::Other << QByteArray("Ann,\"Line one, and\nline two\"\nBob,x\n")
             << QStringList{"Ann|Line one  and\nline two", "Bob|x"};
+        QTest::newRow("a quote that never closes joins no lines")
+            << TImportType::Other << QByteArray("\"Unclosed, x\nBob,y\n")
+            << QStringList{"Unclosed,|", "Bob|y"};
         QTest::newRow("standard: doubled quotes, line breaks, commas")
             << TImportType::Standard
             << QByteArray("Name,Note\r\n\"Smith, John\",\"He said \"\"hi\"\"\r\nthen left\"\r\n\r\nAnn,\r\n")
