@@ -23,11 +23,13 @@
 #include "orders/uInvoicesAndPayments.h"
 #include "orders/uOrderSearch.h"
 #include "orders/uOrdersNotes.h"
-#include "transfer/uBackupDB.h"
 #include "orders/uOrdersTree.h"
 #include "support/uExceptionHandler.h"
 #include "support/uFeatureRequest.h"
 #include "support/uWebUpdate.h"
+#include "transfer/uBackupDB.h"
+#include "transfer/uCustomerImport.h"
+#include "transfer/uProductsImport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,6 +41,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -278,6 +281,36 @@ int main(int argc, char* argv[])
             "/home/ann/Documents/Pellomar/Feature requests/2026/sales report grouping sketch.png");
         request.lblAttachment->setText(ShortenAttachmentPath(longPath));
         save(request, "feature_request");
+    }
+    // The CSV imports' four pages on a small address book export, and the product import's first page.
+    {
+        const QString csv = programDir.filePath(QStringLiteral("contacts.csv"));
+        QFile file(csv);
+        file.open(QIODevice::WriteOnly);
+        file.write("First Name;Last Name;Company;E-mail Address;Business Phone;Notes;Name\r\n"
+                   "Zo\xC3\xAB;M\xC3\xBCller;K\xC3\xB6ln Bikes GmbH;zoe@example.com;0221 555 01;\"Call "
+                   "first\";Zo\xC3\xAB M\xC3\xBCller\r\n"
+                   "Sean;O'Brien;O'Brien & Co;sean@example.com;01 555 0199;;Sean O'Brien\r\n"
+                   "Ann;Lee;Bolt Ltd;ann@example.com;;\"12\"\" Pizza oven\";Ann Lee\r\n");
+        file.close();
+        TfrmCustomerImport import;
+        import.SetImportFileName(csv);
+        import.optImportStandard->setChecked(true);
+        save(import, "import_customers_1");
+        import.show();
+        import.btnIntroductionNext->click();
+        import.chkFirstRowContainsTitles->setChecked(true);
+        save(import, "import_customers_2");
+        import.show();
+        import.btnImportStartNext->click();
+        import.treeFieldMappings->setCurrentItem(import.treeFieldMappings->topLevelItem(0)->child(2));
+        save(import, "import_customers_3");
+        import.show();
+        import.btnSelectFieldMappingsNext->click();
+        import.btnImport->click();
+        save(import, "import_customers_4");
+        TfrmProductsImport products;
+        save(products, "import_products_1");
     }
     window.close();
     return 0;

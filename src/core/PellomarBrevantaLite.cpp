@@ -8,8 +8,8 @@
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uSplash.h"
-#include "transfer/uBackup.h"
 #include "support/uExceptionHandler.h"
+#include "transfer/uBackup.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -22,9 +22,11 @@
 #include "orders/uOrderSearch.h"
 #include "orders/uOrdersTree.h"
 #include "reports/uReports.h"
+#include "support/uSupportCommands.h"
 #include "transfer/uBackup.h"
 #include "transfer/uBackupDB.h"
-#include "support/uSupportCommands.h"
+#include "transfer/uCustomerImport.h"
+#include "transfer/uProductsImport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -336,6 +338,23 @@ void TfrmMainPellomarAlpha::buildMenus()
     tbiExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     tbiExit->setShortcutContext(Qt::ApplicationShortcut);
     connect(tbiExit, &QAction::triggered, this, &QWidget::close);
+
+    // Customers and Products are shared with the masters windows: found by title, made only once.
+    auto menuTitled = [this](const QString& title) {
+        for (QAction* action : menuBar()->actions())
+            if (action->menu() &&
+                action->text().remove(QLatin1Char('&')) == QString(title).remove(QLatin1Char('&')))
+                return action->menu();
+        return menuBar()->addMenu(title);
+    };
+    QAction* importCustomers =
+        menuTitled(QStringLiteral("&Customers"))->addAction(QStringLiteral("Import Customers from .CSV..."));
+    importCustomers->setObjectName(QStringLiteral("tbiImportCustomers"));
+    connect(importCustomers, &QAction::triggered, this, [this] { RunCustomerImport(this); });
+    QAction* importProducts =
+        menuTitled(QStringLiteral("&Products"))->addAction(QStringLiteral("Import Products..."));
+    importProducts->setObjectName(QStringLiteral("tbiImportProducts"));
+    connect(importProducts, &QAction::triggered, this, [this] { RunProductsImport(this); });
 
     QMenu* database = menuBar()->addMenu(QStringLiteral("&Database"));
     tbiDatabaseBackup = database->addAction(QStringLiteral("Backup your Database..."));

@@ -1,0 +1,319 @@
+#include "transfer/uCsvImport.h"
+
+#include "core/DateTimeUtils.h"
+#include "core/uOrders.h"
+#include "entry/uOrderStoring.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace {
+// Lower case letters and digits only: "E-mail Address", "email_address" and "EmailAddress" meet.
+QString titleKey(const QString& title)
+{
+    QString key;
+    key.reserve(title.size());
+    for (const QChar c : title)
+        if (c.isLetterOrNumber())
+            key += c.toLower();
+    return key;
+}
+
+// Titles that contact exports (address books, webmail, spreadsheets) write, by titleKey. Names equal to
+// a column once reduced ("First Name", "E-mail Address", "Mobile Phone") need no entry.
+const QHash<QString, QString>& titleLinks()
+{
+    static const QHash<QString, QString> links{
+        {"company", "CompanyName"},
+        {"organization", "CompanyName"},
+        {"organisation", "CompanyName"},
+        {"organizationname", "CompanyName"},
+        {"organization1name", "CompanyName"},
+        {"name", "FullName"},
+        {"contactname", "FullName"},
+        {"contact", "FullName"},
+        {"givenname", "FirstName"},
+        {"forename", "FirstName"},
+        {"surname", "LastName"},
+        {"familyname", "LastName"},
+        {"email", "EmailAddress"},
+        {"emailaddress1", "EmailAddress"},
+        {"email1value", "EmailAddress"},
+        {"email1", "EmailAddress"},
+        {"businessphone", "WorkPhone"},
+        {"phone", "WorkPhone"},
+        {"telephone", "WorkPhone"},
+        {"phonenumber", "WorkPhone"},
+        {"phone1value", "WorkPhone"},
+        {"companymainphone", "WorkPhone"},
+        {"mobile", "MobilePhone"},
+        {"cellphone", "MobilePhone"},
+        {"mobilenumber", "MobilePhone"},
+        {"phone2value", "MobilePhone"},
+        {"homephone", "HomePhone"},
+        {"businessfax", "FaxNumber"},
+        {"fax", "FaxNumber"},
+        {"homefax", "FaxNumber"},
+        {"businessstreet", "Address1"},
+        {"businessstreet2", "Address2"},
+        {"businessstreet3", "Address3"},
+        {"businesscity", "City"},
+        {"businessstate", "Region"},
+        {"businesspostalcode", "PostalCode"},
+        {"businesscountryregion", "Country"},
+        {"businesscountry", "Country"},
+        {"homestreet", "Address1"},
+        {"homestreet2", "Address2"},
+        {"homestreet3", "Address3"},
+        {"homecity", "City"},
+        {"homestate", "Region"},
+        {"homepostalcode", "PostalCode"},
+        {"homecountryregion", "Country"},
+        {"street", "Address1"},
+        {"address", "Address1"},
+        {"streetaddress", "Address1"},
+        {"addressline1", "Address1"},
+        {"addressline2", "Address2"},
+        {"addressline3", "Address3"},
+        {"address1street", "Address1"},
+        {"address1city", "City"},
+        {"address1region", "Region"},
+        {"address1postalcode", "PostalCode"},
+        {"address1country", "Country"},
+        {"town", "City"},
+        {"state", "Region"},
+        {"county", "Region"},
+        {"province", "Region"},
+        {"postcode", "PostalCode"},
+        {"zip", "PostalCode"},
+        {"zipcode", "PostalCode"},
+        {"webpage", "WebSite"},
+        {"web", "WebSite"},
+        {"website1value", "WebSite"},
+        {"url", "WebSite"},
+        {"note", "Notes"},
+        {"spouse", "SpouseName"},
+        {"children", "ChildrenNames"},
+        {"hobby", "ContactsInterests"},
+        {"interests", "ContactsInterests"},
+        {"extension", "WorkExtension"},
+        {"product", "ProductCategory"},
+        {"productname", "ProductCategory"},
+        {"category", "ProductCategory"},
+        {"model", "ProductModel"},
+        {"unitprice", "Price"},
+        {"listprice", "Price"},
+    };
+    return links;
+}
+
+QString qtDatePattern(const QString& pattern)
+{
+    // The regional patterns use m for months and n for minutes; one-letter fields read one or two digits.
+    QString out;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('m'))
+            out += QLatin1Char('M');
+        else if (c == QLatin1Char('n'))
+            out += QLatin1Char('m');
+        else
+            out += c;
+    }
+    out.replace(QStringLiteral("dd"), QStringLiteral("d"));
+    out.replace(QStringLiteral("MM"), QStringLiteral("M"));
+    out.replace(QStringLiteral("hh"), QStringLiteral("h"));
+    return out;
+}
+
+QVariant storedValue(const QString& table, const QString& column, const QString& value)
+{
+    if (table == QLatin1String("Customers") &&
+        (column == QLatin1String("CreationDate") || column == QLatin1String("EditDate")))
+        return ImportDateValue(value);
+    if (column == QLatin1String("Valid")) {
+        bool ok = false;
+        const int number = value.trimmed().toInt(&ok);
+        return ok ? number : 0;
+    }
+    if (column == QLatin1String("Price")) {
+        bool ok = false;
+        const double number = CleanPriceText(value).toDouble(&ok);
+        return ok ? number : 0.0;
+    }
+    return value.isNull() ? QStringLiteral("") : value;
+}
+} // namespace
+
+QString NoneLink()
+{
+    return QStringLiteral("(None)");
+}
+
+TImportTarget CustomerTarget()
+{
+    return {
+        QStringLiteral("Customers"),
+        Queries::qryCustomerFieldLookup,
+        QStringList{QStringLiteral("CompanyName"), QStringLiteral("FullName")},
+        QStringLiteral("Please select a Field Mapping for the CompanyName and FullName fields to continue."),
+        QStringLiteral("Please select a Field Mapping for the CompanyName field to continue."),
+        QStringLiteral("Please select a Field Mapping for the FullName field to continue.")};
+}
+
+TImportTarget ProductTarget()
+{
+    return {QStringLiteral("Products"),
+            Queries::qryProductFieldLookup,
+            QStringList{QStringLiteral("ProductCategory"), QStringLiteral("ProductModel")},
+            QStringLiteral(
+                "Please select a Field Mapping for the ProductCategory and ProductModel fields to continue."),
+            QStringLiteral("Please select a Field Mapping for the ProductCategory field to continue."),
+            QStringLiteral("Please select a Field Mapping for the ProductModel field to continue.")};
+}
+
+QStringList OfferedColumns(const TImportTarget& target)
+{
+    const QSqlRecord record = Db::exec(target.lookupQuery).record();
+    QStringList columns;
+    for (int i = 0; i < record.count(); ++i)
+        columns.append(record.fieldName(i));
+    std::sort(columns.begin(), columns.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    columns.prepend(NoneLink());
+    return columns;
+}
+
+QStringList AutoLinkCaptions(const QStringList& captions, const QStringList& offered)
+{
+    QStringList links(captions.size(), NoneLink());
+    QStringList unused = offered;
+    unused.removeAll(NoneLink());
+    auto take = [&unused](const QString& name) {
+        for (qsizetype i = 0; i < unused.size(); ++i)
+            if (unused.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                return unused.takeAt(i);
+        return QString();
+    };
+    for (qsizetype i = 0; i < captions.size(); ++i)
+        if (const QString column = take(captions.at(i).trimmed()); !column.isEmpty())
+            links[i] = column;
+    // Names equal once reduced come before the titles of other programs, so that a "Full Name" column
+    // keeps FullName from an earlier "Name".
+    for (const bool viaTitles : {false, true}) {
+        for (qsizetype i = 0; i < captions.size(); ++i) {
+            const QString key = titleKey(captions.at(i));
+            if (links.at(i) != NoneLink() || key.isEmpty())
+                continue;
+            QString column;
+            if (viaTitles) {
+                column = take(titleLinks().value(key));
+            } else {
+                for (const QString& name : std::as_const(unused))
+                    if (titleKey(name) == key) {
+                        column = take(name);
+                        break;
+                    }
+            }
+            if (!column.isEmpty())
+                links[i] = column;
+        }
+    }
+    return links;
+}
+
+QString CheckLinks(const QVector<TImportLink>& links, const TImportTarget& target, bool final)
+{
+    for (qsizetype i = 0; i < links.size(); ++i)
+        for (qsizetype j = 0; j < i; ++j)
+            if (links.at(j).column == links.at(i).column)
+                return QStringLiteral(
+                           "The Pellomar Field \"%1\" has already been mapped to the \"%2\" Field.\n\r\n\r"
+                           "Please change this field mapping to a different Pellomar Field before "
+                           "attempting to re-use it.")
+                    .arg(links.at(i).column, links.at(j).caption);
+    if (!final)
+        return QString();
+    if (links.isEmpty())
+        return QStringLiteral("Please select a Field Mapping to continue.");
+    auto linked = [&links](const QString& column) {
+        return std::any_of(links.begin(), links.end(),
+                           [&](const TImportLink& l) { return l.column == column; });
+    };
+    const bool first = linked(target.required.at(0));
+    const bool second = linked(target.required.at(1));
+    if (!first && !second)
+        return target.requiredMessage;
+    if (!first)
+        return target.firstMissingMessage;
+    if (!second)
+        return target.secondMissingMessage;
+    return QString();
+}
+
+QString SqlText(const QString& value)
+{
+    QString text = value;
+    for (QChar& c : text)
+        if (c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    return text;
+}
+
+double ImportDateValue(const QString& text)
+{
+    const QString value = text.simplified();
+    if (value.isEmpty())
+        return 0;
+    const TRegional& regional = Regional::current();
+    const QString date = qtDatePattern(regional.ShortDateFormat);
+    for (const QString& pattern : {date, date + QLatin1Char(' ') + qtDatePattern(regional.LongTimeFormat),
+                                   date + QLatin1Char(' ') + qtDatePattern(regional.ShortTimeFormat)}) {
+        const QDateTime parsed = QDateTime::fromString(value, pattern);
+        if (parsed.isValid())
+            return DateTimeFromQt(parsed);
+    }
+    return 0;
+}
+
+void StoreImportRows(const TImportTarget& target, const QVector<TImportLink>& links, const TImportRows& rows,
+                     bool cleanText, const std::function<void(int, int)>& progress)
+{
+    // Column names come from the offered list, never from the file.
+    const QStringList offered = OfferedColumns(target);
+    QStringList columns, places;
+    for (const TImportLink& link : links) {
+        if (!offered.contains(link.column) || link.column == NoneLink())
+            throw DbError(QStringLiteral("Not a column of ") + target.table + QStringLiteral(": ") +
+                          link.column);
+        columns.append(link.column);
+        places.append(QStringLiteral("?"));
+    }
+    const QString sql =
+        QStringLiteral("Insert Into %1 (%2) Values (%3)")
+            .arg(target.table, columns.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")));
+    Db::Transaction transaction;
+    QSqlQuery insert(Db::database());
+    if (!insert.prepare(sql))
+        throw DbError(insert.lastError().text() + QStringLiteral(" in: ") + sql);
+    const int total = int(rows.size());
+    for (int r = 0; r < total; ++r) {
+        const TImportRow& row = rows.at(r);
+        for (int i = 0; i < links.size(); ++i) {
+            const TImportLink& link = links.at(i);
+            QString value = link.index >= 0 && link.index < row.size() ? row.at(link.index) : QString();
+            if (cleanText)
+                value = SqlText(value);
+            insert.bindValue(i, storedValue(target.table, link.column, value));
+        }
+        if (!insert.exec())
+            throw DbError(insert.lastError().text() + QStringLiteral(" in row ") + QString::number(r + 1));
+        if (progress)
+            progress(r + 1, total);
+    }
+    transaction.commit();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// One row read from an import file: its values, left to right.
+using TImportRow = QStringList;
+using TImportRows = QVector<TImportRow>;
+
+// The programs whose CSV dialects the customer import reads; Standard is RFC 4180 with a detected
+// separator and encoding.
+enum class TImportType { None, Act, Maximizer, Goldmine, Outlook, OutlookExpress, Other, Standard };
+
+// The lines at most the preview reads.
+constexpr int kPreviewLines = 60;
+
+// File text as UTF-8 (with or without byte order mark) when it is valid UTF-8, else as Windows-1252.
+QString DecodeImportText(const QByteArray& bytes);
+// The lines of a text; lines end at CR LF, LF or CR (a final line break starts no further line).
+QStringList SplitImportLines(const QString& text, int maxLines = -1);
+// Reads a whole file's lines (at most maxLines, -1: all); false when it cannot be read.
+bool ReadImportLines(const QString& fileName, QStringList& lines, int maxLines = -1);
+
+// Joins physical lines that belong to one record because a quoted value runs over a line break; the
+// break is kept inside the value. A quote that never closes joins nothing.
+QStringList JoinQuotedLineBreaks(const QStringList& lines);
+
+// The customer dialects: dialect rule, inner-quote rule, values and row lengths.
+QString ApplyOutlookRule(const QString& line);
+QString ApplyQuoteNormalisation(const QString& line);
+QString ApplyInnerQuoteRule(const QString& line);
+TImportRows ReadQuotedRows(const QStringList& lines);
+// The rows of the lines as the type reads them, before the row lengths are fixed.
+TImportRows ReadCustomerRows(const QStringList& lines, TImportType type);
+// The first row's length is expected: other rows are dropped (dropOthers) or shorter ones padded.
+void FixRowLengths(TImportRows& rows, bool dropOthers);
+
+// The product dialect: quotes removed, every comma separates (rows of another length are dropped by
+// FixRowLengths).
+TImportRows ReadProductRows(const QStringList& lines);
+
+// The rows an import stores: the rows above the chosen first row and the title row are left out
+// (never the last remaining row), then the row lengths are fixed against the first row left.
+void SkipLeadingRows(TImportRows& rows, int firstDataRow, bool firstRowHasTitles, bool dropOthers);
+
+// RFC 4180 reading: quoted separators, doubled quotes and line breaks inside quoted values arrive as
+// written; the separator (comma or semicolon) is the one more frequent on the first line that has
+// either; blank lines give no row.
+// At most maxRows rows (-1: all).
+TImportRows ReadStandardCsv(const QString& text, int maxRows = -1);
+QChar DetectSeparator(const QString& text);
+
+// Reads an import file as the given type, before the row lengths are fixed; the preview reads the
+// first lines (rows for Standard). False when the file cannot be read.
+bool ReadCustomerFile(const QString& fileName, TImportType type, bool preview, TImportRows& rows);
+bool ReadProductFile(const QString& fileName, bool preview, TImportRows& rows);

@@ -1,0 +1,36 @@
+#include "transfer/uProductsImport.h"
+
+#include "core/uPellomarShow.h"
+
+TfrmProductsImport::TfrmProductsImport(QWidget* parent)
+    : TCsvImportWizard(ProductTarget(), QStringLiteral("Product"), parent)
+{
+    setObjectName(QStringLiteral("frmProductsImport"));
+    setWindowTitle(QStringLiteral("Pellomar Brevanta Lite: Import Products"));
+    drawIntroduction(false,
+                     QStringLiteral("One product per line, its values separated by commas, for example "
+                                    "Chair,CH-1,9.00. Double quotes are ignored and every comma separates "
+                                    "values, so write a price such as 1250.00 without a thousands "
+                                    "separator."));
+}
+
+bool TfrmProductsImport::readRows(bool preview, TImportRows& rows)
+{
+    return ReadProductFile(ImportFileName, preview, rows);
+}
+
+bool TfrmProductsImport::dropOtherLengths() const
+{
+    return true;
+}
+
+bool TfrmProductsImport::cleanText() const
+{
+    return true;
+}
+
+void RunProductsImport(QWidget* parent)
+{
+    TfrmProductsImport* frmProductsImport = nullptr;
+    RunModalForm(frmProductsImport, parent);
+}

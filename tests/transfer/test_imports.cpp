@@ -1,0 +1,449 @@
+#include "TestSupport.h"
+
+#include "core/DateTimeUtils.h"
+#include "core/uMain.h"
+#include "core/uOrders.h"
+#include "core/uPellomarShow.h"
+#include "transfer/uCsvImport.h"
+#include "transfer/uCsvReading.h"
+#include "transfer/uCustomerImport.h"
+#include "transfer/uProductsImport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TImportType)
+
+namespace {
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(bytes);
+    return path;
+}
+
+// Rows as "a|b|c" texts, for compact comparisons.
+QStringList flat(const TImportRows& rows)
+{
+    QStringList out;
+    for (const TImportRow& row : rows)
+        out.append(row.join(QLatin1Char('|')));
+    return out;
+}
+
+QVector<TImportLink> linksOf(const QStringList& captions, const QStringList& columns)
+{
+    QVector<TImportLink> links;
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i) != NoneLink())
+            links.append({columns.at(i), captions.value(i), i});
+    return links;
+}
+
+} // namespace
+
+class TestImports : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { InitTestEnvironment(); }
+    void init() { MessageBoxHook::clear(); }
+
+    // Each customer dialect as the program that wrote it does, read from a real file.
+    void customerDialects_data()
+    {
+        QTest::addColumn<TImportType>("type");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("ACT! keeps a quoted comma")
+            << TImportType::Act << QByteArray("\"Smith, John\",\"Acme\"\r\n\"Ann Lee\",\"Bolt Ltd\"\r\n")
+            << QStringList{"Smith, John|Acme", "Ann Lee|Bolt Ltd"};
+        QTest::newRow("Excel turns the comma into a space")
+            << TImportType::Other << QByteArray("\"Smith, John\",Acme\r\nAnn Lee,Bolt Ltd\r\n")
+            << QStringList{"Smith  John|Acme", "Ann Lee|Bolt Ltd"};
+        QTest::newRow("Outlook fills empty values")
+            << TImportType::Outlook << QByteArray("\"Ann\",,\"Baker\",\r\n,\"x\",\"y\",\"z\"\r\n")
+            << QStringList{"Ann||Baker|", "|x|y|z"};
+        QTest::newRow("12\" Pizza quoted")
+            << TImportType::Act << QByteArray("\"12\" Pizza\",\"Oven\"\n") << QStringList{"12' Pizza|Oven"};
+        QTest::newRow("12\" Pizza unquoted") << TImportType::OutlookExpress << QByteArray("12\" Pizza,Oven\n")
+                                             << QStringList{"12' Pizza|Oven"};
+        QTest::newRow("O'Brien") << TImportType::Goldmine << QByteArray("\"Sean O'Brien\",\"O'Brien & Co\"\n")
+                                 << QStringList{"Sean O'Brien|O'Brien & Co"};
+        const QByteArray uneven(
+            "\"a\",\"b\",\"c\"\n\"d\",\"e\"\n\"f\",\"g\",\"h\",\"i\"\n\"j\",\"k\",\"l\"\n");
+        QTest::newRow("Maximizer drops other lengths")
+            << TImportType::Maximizer << uneven << QStringList{"a|b|c", "j|k|l"};
+        QTest::newRow("others pad shorter rows")
+            << TImportType::Goldmine << uneven << QStringList{"a|b|c", "d|e|", "f|g|h|i", "j|k|l"};
+        QTest::newRow("blank and quoteless lines give no row")
+            << TImportType::Act << QByteArray("\"a\",\"b\"\r\n\r\nno quotes here\r\n\"c\",\"d\"")
+            << QStringList{"a|b", "c|d"};
+        QTest::newRow("quoted line break, quoted dialect")
+            << TImportType::Act << QByteArray("\"Ann\",\"Line one\r\nline two\"\r\n\"Bob\",\"x\"\r\n")
+            << QStringList{"Ann|Line one\nline two", "Bob|x"};
+        QTest::newRow("quoted line break, Excel")
+            << TImportType::Other << QByteArray("Ann,\"Line one, and\nline two\"\nBob,x\n")
+            << QStringList{"Ann|Line one  and\nline two", "Bob|x"};
+        QTest::newRow("a quote that never closes joins no lines")
+            << TImportType::Other << QByteArray("\"Unclosed, x\nBob,y\n")
+            << QStringList{"Unclosed,|", "Bob|y"};
+        QTest::newRow("standard: doubled quotes, line breaks, commas")
+            << TImportType::Standard
+            << QByteArray("Name,Note\r\n\"Smith, John\",\"He said \"\"hi\"\"\r\nthen left\"\r\n\r\nAnn,\r\n")
+            << QStringList{"Name|Note", "Smith, John|He said \"hi\"\r\nthen left", "Ann|"};
+        QTest::newRow("standard: semicolons")
+            << TImportType::Standard << QByteArray("Name;Price\n\"Bolt; small\";1,50\n")
+            << QStringList{"Name|Price", "Bolt; small|1,50"};
+        QTest::newRow("standard: UTF-8 with BOM")
+            << TImportType::Standard << QByteArray("\xEF\xBB\xBFName\n\"Zo\xC3\xAB M\xC3\xBCller\"\n")
+            << QStringList{"Name", QString::fromUtf8("Zo\xC3\xAB M\xC3\xBCller")};
+        QTest::newRow("standard: Windows-1252")
+            << TImportType::Standard << QByteArray("Name;City\nZo\xEB M\xFCller;K\xF6ln \x80\n")
+            << QStringList{"Name|City",
+                           QString::fromUtf8("Zo\xC3\xAB M\xC3\xBCller|K\xC3\xB6ln \xE2\x82\xAC")};
+    }
+    void customerDialects()
+    {
+        QFETCH(TImportType, type);
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, rows);
+        TempProgramDir dir;
+        TImportRows read;
+        QVERIFY(ReadCustomerFile(writeFile(dir.file("in.csv"), file), type, false, read));
+        FixRowLengths(read, type == TImportType::Maximizer);
+        QCOMPARE(flat(read), rows);
+    }
+
+    // The product dialect: every comma separates, quotes go, other lengths are dropped.
+    void productDialect()
+    {
+        TempProgramDir dir;
+        TImportRows rows;
+        QVERIFY(ReadProductFile(writeFile(dir.file("p.csv"), "Chair,CH-1,9\r\nTable,TB-2,120.00\r\n"
+                                                             "Desk,\"D,1\",5\r\n\r\nLamp,L-1,$1250.00,\r\n"),
+                                false, rows));
+        FixRowLengths(rows, true);
+        QCOMPARE(flat(rows), (QStringList{"Chair|CH-1|9", "Table|TB-2|120.00", "Lamp|L-1|$1250.00"}));
+        QVERIFY(!ReadProductFile(dir.file("missing.csv"), true, rows));
+    }
+
+    // The preview reads 60 lines; the chosen start row and the title row are left out of the import.
+    void startRowAndTitles()
+    {
+        TempProgramDir dir;
+        QByteArray text = "\"Export of 2026\"\r\n\r\n\"FullName\",\"CompanyName\"\r\n";
+        for (int i = 1; i <= 70; ++i)
+            text += "\"Name " + QByteArray::number(i) + "\",\"Co\"\r\n";
+        const QString file = writeFile(dir.file("c.csv"), text);
+        TImportRows preview;
+        QVERIFY(ReadCustomerFile(file, TImportType::Act, true, preview));
+        QCOMPARE(preview.size(), 59); // 60 lines, one of them blank
+        QCOMPARE(preview.at(1), (QStringList{"FullName", "CompanyName"}));
+
+        TImportRows rows;
+        QVERIFY(ReadCustomerFile(file, TImportType::Act, false, rows));
+        SkipLeadingRows(rows, 2, true, false);
+        QCOMPARE(rows.size(), 70);
+        QCOMPARE(rows.first(), (QStringList{"Name 1", "Co"}));
+
+        TImportRows single{{"only"}};
+        SkipLeadingRows(single, 5, true, false);
+        QCOMPARE(single.size(), 1); // never the last remaining row
+    }
+
+    // Exact names link first, each column once; then the titles other programs write.
+    void autoLinking_data()
+    {
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QStringList>("links");
+        QTest::newRow("exact names") << QStringList{"FullName", "companyname", "FullName", "Remarks"}
+                                     << QStringList{"FullName", "CompanyName", "(None)", "(None)"};
+        QTest::newRow("Outlook export")
+            << QStringList{"Title",          "First Name",      "Middle Name",    "Last Name",
+                           "Company",        "Business Street", "Business City",  "Business Postal Code",
+                           "Business Phone", "Mobile Phone",    "E-mail Address", "Home Street",
+                           "Notes",          "Web Page"}
+            << QStringList{"Title",        "FirstName", "(None)",     "LastName",  "CompanyName",
+                           "Address1",     "City",      "PostalCode", "WorkPhone", "MobilePhone",
+                           "EmailAddress", "(None)",    "Notes",      "WebSite"};
+        QTest::newRow("spreadsheet") << QStringList{"Name", "Company Name", "Email", "Full Name", "Zip"}
+                                     << QStringList{"(None)", "CompanyName", "EmailAddress", "FullName",
+                                                    "PostalCode"};
+    }
+    void autoLinking()
+    {
+        QFETCH(QStringList, captions);
+        QFETCH(QStringList, links);
+        TestDatabase db;
+        QCOMPARE(AutoLinkCaptions(captions, OfferedColumns(CustomerTarget())), links);
+    }
+
+    void linkChecks_data()
+    {
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<bool>("final");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("duplicate")
+            << QStringList{"FullName", "CompanyName", "FullName"} << false
+            << "The Pellomar Field \"FullName\" has already been mapped to the \"A\" "
+               "Field.\n\r\n\rPlease change this field mapping to a different Pellomar "
+               "Field before attempting to re-use it.";
+        QTest::newRow("nothing, not final") << QStringList{} << false << QString();
+        QTest::newRow("nothing") << QStringList{} << true << "Please select a Field Mapping to continue.";
+        QTest::newRow("neither")
+            << QStringList{"City"} << true
+            << "Please select a Field Mapping for the CompanyName and FullName fields to continue.";
+        QTest::newRow("only company") << QStringList{"CompanyName"} << true
+                                      << "Please select a Field Mapping for the FullName field to continue.";
+        QTest::newRow("only name") << QStringList{"FullName"} << true
+                                   << "Please select a Field Mapping for the CompanyName field to continue.";
+        QTest::newRow("both") << QStringList{"FullName", "CompanyName"} << true << QString();
+    }
+    void linkChecks()
+    {
+        QFETCH(QStringList, columns);
+        QFETCH(bool, final);
+        QFETCH(QString, message);
+        QCOMPARE(CheckLinks(linksOf({"A", "B", "C"}, columns), CustomerTarget(), final), message);
+    }
+
+    // Stored as read: apostrophes unchanged, quotes and line breaks as spaces, dates in the regional
+    // format, unlinked columns at their defaults, stored customers not checked for.
+    void storeCustomers()
+    {
+        TestDatabase db;
+        Db::insert("Customers", {{"FullName", "Sean O'Brien"}, {"CompanyName", "O'Brien & Co"}});
+        TImportRows rows{{"Sean O'Brien", "O'Brien & Co", "12\" Pizza\r\nline", "25/12/2026 10:30", "3"},
+                         {"Ann", "Bolt", "", "not a date", "x"}};
+        StoreImportRows(CustomerTarget(),
+                        {{"FullName", "", 0},
+                         {"CompanyName", "", 1},
+                         {"Notes", "", 2},
+                         {"CreationDate", "", 3},
+                         {"Valid", "", 4},
+                         {"City", "", 9}},
+                        rows, true);
+        const auto stored = Db::select("select * from Customers order by CustomerID");
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(stored.at(1).text("FullName"), QString("Sean O'Brien"));
+        QCOMPARE(stored.at(1).text("CompanyName"), QString("O'Brien & Co"));
+        QCOMPARE(stored.at(1).text("Notes"), QString("12  Pizza  line"));
+        QCOMPARE(stored.at(1).number("CreationDate"), EncodeDate(2026, 12, 25) + 10.5 / 24);
+        QCOMPARE(stored.at(1).integer("Valid"), 3);
+        QCOMPARE(stored.at(1).text("City"), QString());
+        QCOMPARE(stored.at(2).number("CreationDate"), 0.0);
+        QCOMPARE(stored.at(2).integer("Valid"), 0);
+        QCOMPARE(stored.at(2).number("EditDate"), 0.0);
+    }
+
+    // The standard type stores values as written; prices keep digits and the point, or are 0.
+    void storeAsWrittenAndPrices()
+    {
+        TestDatabase db;
+        StoreImportRows(CustomerTarget(), {{"FullName", "", 0}, {"Notes", "", 1}},
+                        {{"Zoë", "He said \"hi\"\r\nthen left"}}, false);
+        QCOMPARE(Db::select("select Notes from Customers").at(0).text("Notes"),
+                 QString("He said \"hi\"\r\nthen left"));
+        StoreImportRows(ProductTarget(),
+                        {{"ProductCategory", "", 0}, {"ProductModel", "", 1}, {"Price", "", 2}},
+                        {{"Lamp", "L-1", "$1250.00"}, {"Desk", "D-1", "call us"}, {"Box", "B", "9"}}, true);
+        const auto products = Db::select("select * from Products order by ProductID");
+        QCOMPARE(products.size(), 3);
+        QCOMPARE(products.at(0).number("Price"), 1250.0);
+        QCOMPARE(products.at(1).number("Price"), 0.0);
+        QCOMPARE(products.at(2).number("Price"), 9.0);
+        QCOMPARE(products.at(2).text("ProductCategory"), QString("Box"));
+    }
+
+    // A row the database refuses undoes the whole run; a column name not offered is never written.
+    void failingRowRollsBack()
+    {
+        TestDatabase db;
+        Db::exec("create trigger refuse before insert on Customers when new.FullName = 'Refused' "
+                 "begin select raise(abort, 'refused'); end");
+        const TImportRows rows{{"Ann", "A"}, {"Bob", "B"}, {"Refused", "C"}, {"Dan", "D"}};
+        int progressed = 0;
+        QVERIFY_THROWS_EXCEPTION(DbError, StoreImportRows(CustomerTarget(),
+                                                          {{"FullName", "", 0}, {"CompanyName", "", 1}}, rows,
+                                                          true, [&](int done, int) { progressed = done; }));
+        QCOMPARE(progressed, 2);
+        QCOMPARE(Db::count("select count(*) from Customers"), 0);
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, StoreImportRows(CustomerTarget(), {{"FullName) values ('x'); --", "", 0}}, rows, true));
+        QCOMPARE(Db::count("select count(*) from Customers"), 0);
+    }
+
+    // The customer wizard on an address book export: start row, titles linking themselves, a refused
+    // duplicate link, samples, the import and its message.
+    void customerWizard()
+    {
+        TestDatabase db;
+        const QString file = writeFile(db.dir.file("contacts.csv"),
+                                       "Contacts exported 12/12/2026\r\n"
+                                       "First Name;Last Name;Company;E-mail Address;Name;Notes\r\n"
+                                       "Zo\xEB;M\xFCller;K\xF6ln GmbH;zoe@example.com;Zo\xEB "
+                                       "M\xFCller;\"first line\r\nsecond; line\"\r\n"
+                                       "Sean;O'Brien;O'Brien & Co;;Sean O'Brien;\r\n");
+        TfrmCustomerImport w;
+        w.show();
+        QVERIFY(!w.btnIntroductionNext->isEnabled());
+        w.SetImportFileName(file);
+        QVERIFY(!w.btnIntroductionNext->isEnabled());
+        w.optImportStandard->click();
+        QVERIFY(w.btnIntroductionNext->isEnabled());
+        w.btnIntroductionNext->click();
+        QCOMPARE(w.pgcMain->currentWidget(), w.tabImportStart);
+        QCOMPARE(w.sgrdImportStart->rowCount(), 4);
+        QCOMPARE(w.sgrdImportStart->columnCount(), 6);
+        w.sgrdImportStart->selectRow(1);
+        w.chkFirstRowContainsTitles->setChecked(true);
+        w.btnImportStartNext->click();
+        QCOMPARE(w.pgcMain->currentWidget(), w.tabSelectFieldMappings);
+        QTreeWidgetItem* top = w.treeFieldMappings->topLevelItem(0);
+        QStringList links;
+        for (int i = 0; i < top->childCount(); ++i)
+            links.append(top->child(i)->text(1));
+        QCOMPARE(links,
+                 (QStringList{"FirstName", "LastName", "CompanyName", "EmailAddress", "FullName", "Notes"}));
+
+        w.SetFieldLink(top->child(0), "CompanyName");
+        QVERIFY(MessageBoxHook::lastText().startsWith(
+            "The Pellomar Field \"CompanyName\" has already been mapped"));
+        QCOMPARE(top->child(0)->text(1), QString("FirstName"));
+        emit w.treeFieldMappings->itemDoubleClicked(top->child(0), 1);
+        auto* dropDown = w.treeFieldMappings->findChild<QComboBox*>("cmbPellomarField");
+        QVERIFY(dropDown);
+        QCOMPARE(dropDown->count(), 38);
+        dropDown->hidePopup();
+        emit dropDown->activated(dropDown->findText("(None)"));
+        QCOMPARE(top->child(0)->text(1), QString("(None)"));
+        w.treeFieldMappings->setCurrentItem(top->child(4));
+        QCOMPARE(w.lstSampleInformation->count(), 2);
+        QCOMPARE(w.lstSampleInformation->item(1)->text(), QString("Sean O'Brien"));
+
+        w.btnSelectFieldMappingsNext->click();
+        QCOMPARE(w.pgcMain->currentWidget(), w.tabImportFields);
+        QVERIFY(!w.btnImportFieldsFinish->isEnabled());
+        w.btnImport->click();
+        QCOMPARE(MessageBoxHook::lastText(), QString("Your information has now been Imported!"));
+        QVERIFY(w.lblImportComplete->isVisible());
+        QVERIFY(w.btnImportFieldsFinish->isEnabled());
+        QVERIFY(!w.btnImport->isEnabled());
+        const auto stored = Db::select("select * from Customers order by CustomerID");
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored.at(0).text("FullName"), QString::fromUtf8("Zo\xC3\xAB M\xC3\xBC"
+                                                                  "ller"));
+        QCOMPARE(stored.at(0).text("CompanyName"), QString::fromUtf8("K\xC3\xB6ln GmbH"));
+        QCOMPARE(stored.at(0).text("Notes"), QString("first line\r\nsecond; line"));
+        QCOMPARE(stored.at(1).text("LastName"), QString("O'Brien"));
+    }
+
+    // Products: the missing required link is named; a refused row leaves nothing behind.
+    void productWizardFailure()
+    {
+        TestDatabase db;
+        Db::exec("create trigger refuse before insert on Products when new.ProductModel = 'BAD' "
+                 "begin select raise(abort, 'refused'); end");
+        TfrmProductsImport w;
+        w.show();
+        w.SetImportFileName(
+            writeFile(db.dir.file("p.csv"), "Product,Code,Price\nChair,CH-1,9\nDesk,BAD,5\n"));
+        QVERIFY(w.btnIntroductionNext->isEnabled());
+        w.btnIntroductionNext->click();
+        w.chkFirstRowContainsTitles->setChecked(true);
+        w.btnImportStartNext->click();
+        QTreeWidgetItem* top = w.treeFieldMappings->topLevelItem(0);
+        QCOMPARE(top->child(0)->text(1), QString("ProductCategory"));
+        QCOMPARE(top->child(1)->text(1), QString("(None)"));
+        w.btnSelectFieldMappingsNext->click();
+        QCOMPARE(MessageBoxHook::lastText(),
+                 QString("Please select a Field Mapping for the ProductModel field to continue."));
+        QCOMPARE(w.pgcMain->currentWidget(), w.tabSelectFieldMappings);
+        w.SetFieldLink(top->child(1), "ProductModel");
+        w.btnSelectFieldMappingsNext->click();
+        w.btnImport->click();
+        QCOMPARE(
+            MessageBoxHook::lastText(),
+            QString("An error occurred while importing your information.  The import process will now end."));
+        QVERIFY(w.btnImportFieldsFinish->isEnabled());
+        QCOMPARE(Db::count("select count(*) from Products"), 0);
+    }
+
+    // The menu items open their wizards, under Customers and Products.
+    void menus()
+    {
+        MainWindowFixture fixture;
+        QVERIFY(fixture.start());
+        for (const auto& [name, menu, dialog] :
+             {std::tuple<QString, QString, QString>{"tbiImportCustomers", "Customers", "frmCustomerImport"},
+              {"tbiImportProducts", "Products", "frmProductsImport"}}) {
+            auto* action = fixture.window->findChild<QAction*>(name);
+            QVERIFY(action);
+            auto* parentMenu = qobject_cast<QMenu*>(action->parent());
+            QVERIFY(parentMenu);
+            QCOMPARE(parentMenu->title().remove('&'), menu);
+            QString opened;
+            QTimer closer;
+            connect(&closer, &QTimer::timeout, [&opened] {
+                if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    opened = d->objectName();
+                    d->reject();
+                }
+            });
+            closer.start(20);
+            action->trigger();
+            QCOMPARE(opened, dialog);
+        }
+    }
+
+    // 100,000 rows through the wizard with its progress bar (the time is printed, not asserted).
+    void hundredThousandRows()
+    {
+        TestDatabase db;
+        QByteArray text = "\"FullName\",\"CompanyName\",\"EmailAddress\",\"City\"\r\n";
+        for (int i = 0; i < 100000; ++i)
+            text += "\"Customer " + QByteArray::number(i) + "\",\"Company " + QByteArray::number(i % 997) +
+                    "\",\"c" + QByteArray::number(i) + "@example.com\",\"Town\"\r\n";
+        TfrmCustomerImport w;
+        w.show();
+        w.SetImportFileName(writeFile(db.dir.file("big.csv"), text));
+        w.optImportAct->click();
+        w.btnIntroductionNext->click();
+        w.chkFirstRowContainsTitles->setChecked(true);
+        w.btnImportStartNext->click();
+        w.btnSelectFieldMappingsNext->click();
+        QElapsedTimer clock;
+        clock.start();
+        w.btnImport->click();
+        qInfo("100000 customer rows imported in %lld ms", clock.elapsed());
+        QCOMPARE(MessageBoxHook::lastText(), QString("Your information has now been Imported!"));
+        QCOMPARE(w.prgRestore->maximum(), 100000);
+        QCOMPARE(w.prgRestore->value(), 100000);
+        QCOMPARE(Db::count("select count(*) from Customers"), 100000);
+        QCOMPARE(Db::select("select * from Customers where FullName = 'Customer 99999'")
+                     .at(0)
+                     .text("EmailAddress"),
+                 QString("c99999@example.com"));
+    }
+};
+
+QTEST_MAIN(TestImports)
+#include "test_imports.moc"
