@@ -49,3 +49,23 @@ for n in $sizes; do
         'BEGIN { printf "%-8s %12.3f %14.3f %6.1fx %10.0f\n", n, s / 1e9, p / 1e9, p / s, r / 1024 }'
     sed 's/^/         /' "$dir/phases.txt"
 done
+
+# The customer import: 100,000 rows of a standard CSV file, against sqlite3's own .import of it.
+csv="$root/customers_100000.csv"
+if [ ! -s "$csv" ]; then
+    awk 'BEGIN { print "Full Name,Company,E-mail Address,Business Phone,City,Notes";
+                 for (i = 1; i <= 100000; i++)
+                     printf "Customer %d,\"Firm %d, Ltd\",c%d@example.com,0113 496 %04d,Leeds,\"Prefers \"\"early\"\" calls\"\n",
+                            i, i % 5000, i, i % 10000 }' > "$csv"
+fi
+: > "$root/import.ours"; : > "$root/import.sqlite3"
+for ((i = 0; i < 3; i++)); do
+    rm -f "$root/import.db"
+    t0=$(now_ns); sqlite3 "$root/import.db" ".import --csv $csv c" > /dev/null; t1=$(now_ns)
+    echo $(( t1 - t0 )) >> "$root/import.sqlite3"
+    mkdir -p "$root/import"
+    t0=$(now_ns); "$build/tools/bench_import" "$root/import" "$csv" > /dev/null; t1=$(now_ns)
+    echo $(( t1 - t0 )) >> "$root/import.ours"
+done
+awk -v s="$(median < "$root/import.sqlite3")" -v p="$(median < "$root/import.ours")" \
+    'BEGIN { printf "import of 100,000 customers: sqlite3 .import %.3f s, program %.3f s, ratio %.1fx\n", s / 1e9, p / 1e9, p / s }'
