@@ -339,20 +339,15 @@ void TfrmMainPellomarAlpha::buildMenus()
     tbiExit->setShortcutContext(Qt::ApplicationShortcut);
     connect(tbiExit, &QAction::triggered, this, &QWidget::close);
 
-    // Customers and Products are shared with the masters windows: found by title, made only once.
-    auto menuTitled = [this](const QString& title) {
-        for (QAction* action : menuBar()->actions())
-            if (action->menu() &&
-                action->text().remove(QLatin1Char('&')) == QString(title).remove(QLatin1Char('&')))
-                return action->menu();
-        return menuBar()->addMenu(title);
-    };
-    QAction* importCustomers =
-        menuTitled(QStringLiteral("&Customers"))->addAction(QStringLiteral("Import Customers from .CSV..."));
+    // Customers and Products: the import commands here, the list windows' commands join them later.
+    QMenu* customersMenu = menuBar()->addMenu(QStringLiteral("&Customers"));
+    customersMenu->setObjectName(QStringLiteral("menuCustomers"));
+    QMenu* productsMenu = menuBar()->addMenu(QStringLiteral("&Products"));
+    productsMenu->setObjectName(QStringLiteral("menuProducts"));
+    QAction* importCustomers = customersMenu->addAction(QStringLiteral("Import Customers from .CSV..."));
     importCustomers->setObjectName(QStringLiteral("tbiImportCustomers"));
     connect(importCustomers, &QAction::triggered, this, [this] { RunCustomerImport(this); });
-    QAction* importProducts =
-        menuTitled(QStringLiteral("&Products"))->addAction(QStringLiteral("Import Products..."));
+    QAction* importProducts = productsMenu->addAction(QStringLiteral("Import Products..."));
     importProducts->setObjectName(QStringLiteral("tbiImportProducts"));
     connect(importProducts, &QAction::triggered, this, [this] { RunProductsImport(this); });
 

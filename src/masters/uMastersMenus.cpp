@@ -43,26 +43,34 @@ void ManageProducts(TfrmMainPellomarAlpha& main)
 void InstallMasterCommands(TfrmMainPellomarAlpha& main)
 {
     QMenuBar* bar = main.menuBar();
-    // Right after the Orders menu, whatever menus follow it.
-    QAction* before = nullptr;
-    const QList<QAction*> menus = bar->actions();
-    for (int i = 0; i + 1 < menus.size(); ++i)
-        if (menus[i]->menu() && menus[i]->menu()->actions().contains(main.tbiAddOrder))
-            before = menus[i + 1];
-    auto* customers = new QMenu(QStringLiteral("&Customers"), bar);
-    customers->setObjectName(QStringLiteral("menuCustomers"));
-    auto* products = new QMenu(QStringLiteral("&Products"), bar);
-    products->setObjectName(QStringLiteral("menuProducts"));
-    for (QMenu* m : {customers, products}) {
-        if (before)
-            bar->insertMenu(before, m);
-        else
-            bar->addMenu(m);
+    // The menus are there already when the window made them (with the import commands); otherwise
+    // they go right after the Orders menu, whatever menus follow it.
+    auto* customers = bar->findChild<QMenu*>(QStringLiteral("menuCustomers"));
+    auto* products = bar->findChild<QMenu*>(QStringLiteral("menuProducts"));
+    if (!customers || !products) {
+        QAction* before = nullptr;
+        const QList<QAction*> menus = bar->actions();
+        for (int i = 0; i + 1 < menus.size(); ++i)
+            if (menus[i]->menu() && menus[i]->menu()->actions().contains(main.tbiAddOrder))
+                before = menus[i + 1];
+        customers = new QMenu(QStringLiteral("&Customers"), bar);
+        customers->setObjectName(QStringLiteral("menuCustomers"));
+        products = new QMenu(QStringLiteral("&Products"), bar);
+        products->setObjectName(QStringLiteral("menuProducts"));
+        for (QMenu* m : {customers, products}) {
+            if (before)
+                bar->insertMenu(before, m);
+            else
+                bar->addMenu(m);
+        }
     }
-    QAction* tbiManageCustomers = customers->addAction(QStringLiteral("Manage Customers..."));
+    // The list windows come first in their menus.
+    auto* tbiManageCustomers = new QAction(QStringLiteral("Manage Customers..."), customers);
+    customers->insertAction(customers->actions().value(0), tbiManageCustomers);
     tbiManageCustomers->setObjectName(QStringLiteral("tbiManageCustomers"));
     QObject::connect(tbiManageCustomers, &QAction::triggered, &main, [&main] { ManageCustomers(main); });
-    QAction* tbiManageProducts = products->addAction(QStringLiteral("Manage Products..."));
+    auto* tbiManageProducts = new QAction(QStringLiteral("Manage Products..."), products);
+    products->insertAction(products->actions().value(0), tbiManageProducts);
     tbiManageProducts->setObjectName(QStringLiteral("tbiManageProducts"));
     QObject::connect(tbiManageProducts, &QAction::triggered, &main, [&main] { ManageProducts(main); });
 }

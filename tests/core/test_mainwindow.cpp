@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QSqlRecord>
 #include <QTreeWidget>
@@ -259,6 +261,20 @@ private slots:
         saved.load();
         QVERIFY(saved.contains("Position", "Width"));
         QVERIFY(saved.contains("Preferences", "OrderPrintoutAdditionalText"));
+    }
+
+    // Each menu once, in the order users know; the list windows' commands first in their menus.
+    void menuBarOrder()
+    {
+        MainWindowFixture f;
+        QStringList titles;
+        for (QAction* a : f.window->menuBar()->actions())
+            titles << a->text().remove('&');
+        QCOMPARE(titles, QStringList({"Orders", "Customers", "Products", "Database", "Tools", "Help"}));
+        auto* customers = f.window->menuBar()->findChild<QMenu*>("menuCustomers");
+        QVERIFY(customers);
+        QCOMPARE(customers->actions().value(0)->text(), QString("Manage Customers..."));
+        QCOMPARE(customers->actions().value(1)->text(), QString("Import Customers from .CSV..."));
     }
 
     // The start-up warnings appear over a drawn window, not a blank one.
