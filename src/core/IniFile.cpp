@@ -1,5 +1,7 @@
 #include "core/IniFile.h"
 
+#include "core/TextDecoding.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -30,23 +32,6 @@ bool isQuote(QChar c)
 bool isEnclosedInQuotes(const QString& value)
 {
     return value.size() >= 2 && isQuote(value.front()) && value.back() == value.front();
-}
-
-// Windows-1252 is Latin-1 except for 0x80..0x9F; its five unused bytes keep their own code point so that
-// every byte reads as a character of its own and is written back as it was.
-QString fromWindows1252(QByteArrayView bytes)
-{
-    static const char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (const char byte : bytes) {
-        const uchar b = uchar(byte);
-        *out++ = (b >= 0x80 && b < 0xA0) ? QChar(high[b - 0x80]) : QChar(b);
-    }
-    return text;
 }
 
 // Decoded by hand: the text must keep exactly the units of the file, and a broken file must be told.
@@ -80,7 +65,7 @@ QString decodeText(const QByteArray& bytes, bool* asItStands)
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString text = utf8(body);
-    return utf8.hasError() ? fromWindows1252(body) : text;
+    return utf8.hasError() ? FromWindows1252(body) : text;
 }
 
 } // namespace

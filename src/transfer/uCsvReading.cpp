@@ -1,5 +1,7 @@
 #include "transfer/uCsvReading.h"
 
+#include "core/TextDecoding.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -8,22 +10,6 @@
 namespace {
 const QChar kQuote = QLatin1Char('"');
 const QChar kComma = QLatin1Char(',');
-
-// Windows-1252 is Latin-1 except for 0x80..0x9F; its five unused bytes keep their own code point.
-QString fromWindows1252(QByteArrayView bytes)
-{
-    static const char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (const char byte : bytes) {
-        const uchar b = uchar(byte);
-        *out++ = (b >= 0x80 && b < 0xA0) ? QChar(high[b - 0x80]) : QChar(b);
-    }
-    return text;
-}
 
 // Whether a quoted value is still open at the end of the line. A value opens with a quote at its start
 // and closes with a quote before a comma or the line end, so a quote inside a word (12" Pizza) opens
@@ -80,7 +66,7 @@ QString DecodeImportText(const QByteArray& bytes)
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
-        return fromWindows1252(bytes);
+        return FromWindows1252(bytes);
     return text;
 }
 

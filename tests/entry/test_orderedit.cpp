@@ -1,4 +1,4 @@
-#include "../masters/ModalScript.h"
+#include "ModalScript.h"
 #include "TestSupport.h"
 
 #include "charts/uSetupProcessChart.h"

@@ -1,3 +1,4 @@
+#include "ModalScript.h"
 #include "TestSupport.h"
 
 #include "charts/uSetupProcessChart.h"
@@ -65,36 +66,6 @@ TCompletionSummary summaryOf(const TOrder& order)
     QVector<TSummaryRow> customers, products;
     return BuildNewOrderSummary(order, "$", customers, products);
 }
-
-// Acts inside the wizard's modal windows as each one comes up, by object name, once each.
-class ModalScript
-{
-public:
-    using Step = std::function<void(QDialog*)>;
-    void on(const QString& name, Step step) { m_steps.append({name, std::move(step)}); }
-    void run(const std::function<void()>& action)
-    {
-        QTimer timer;
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || m_next >= m_steps.size() || dialog->objectName() != m_steps[m_next].first ||
-                dialog == m_last)
-                return;
-            m_last = dialog;
-            Step step = m_steps[m_next++].second;
-            step(dialog);
-        });
-        timer.start();
-        action();
-    }
-    int done() const { return int(m_next); }
-
-private:
-    QVector<std::pair<QString, Step>> m_steps;
-    int m_next = 0;
-    QDialog* m_last = nullptr;
-};
 
 const QByteArray kQuiet = "[Preferences]\r\nShowTutorial=0\r\nShowTips=0\r\n"
                           "[Order Settings]\r\nNextInternalOrderNo=41\r\n";
