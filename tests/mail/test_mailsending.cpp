@@ -1,3 +1,4 @@
+#include "ScriptServer.h"
 #include "TestSupport.h"
 #include "charts/uStateCharts.h"
 #include "charts/uStatePresets.h"
@@ -33,53 +34,7 @@
 
 namespace {
 
-const QString kServerScript = QStringLiteral(PELLOMAR_TEST_SOURCE_DIR "/tests/mail/smtp_server.py");
 const QString kPassword = QStringLiteral("s3cret-Ünï");
-
-// The test SMTP server (aiosmtpd) on 127.0.0.1, stopped when the object goes.
-class SmtpServer
-{
-public:
-    bool start(const QStringList& args, const QString& outDir)
-    {
-        m_out = outDir;
-        QDir().mkpath(outDir);
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments(QStringList{kServerScript, "--out", outDir} + args);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QByteArray line;
-        while (!line.contains('\n') && m_process.waitForReadyRead(10000))
-            line += m_process.readAll();
-        const QList<QByteArray> words = line.trimmed().split(' ');
-        if (words.size() != 2 || words[0] != "READY")
-            return false;
-        port = words[1].toInt();
-        return true;
-    }
-    ~SmtpServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    QJsonObject message(int n = 1) const
-    {
-        QFile f(m_out + QStringLiteral("/%1.json").arg(n));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(f.readAll()).object();
-    }
-    int received() const { return QDir(m_out).entryList({"*.json"}).size(); }
-    int port = 0;
-
-private:
-    QProcess m_process;
-    QString m_out;
-};
 
 void copyTree(const QString& from, const QString& to)
 {

@@ -1,3 +1,4 @@
+#include "ScriptServer.h"
 #include "TestSupport.h"
 #include "core/uMain.h"
 #include "core/uPellomarShow.h"
@@ -22,53 +23,7 @@
 
 namespace {
 
-const QString kServerScript = QStringLiteral(PELLOMAR_TEST_SOURCE_DIR "/tests/mail/smtp_server.py");
 const QString kMailbox = QString::fromLatin1(SupportAddresses::FeatureRequestMailbox);
-
-// The SMTP server of the e-mail tests (aiosmtpd) on 127.0.0.1, stopped when the object goes.
-class SmtpServer
-{
-public:
-    bool start(const QString& outDir)
-    {
-        m_out = outDir;
-        QDir().mkpath(outDir);
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments({kServerScript, "--out", outDir});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QByteArray line;
-        while (!line.contains('\n') && m_process.waitForReadyRead(10000))
-            line += m_process.readAll();
-        const QList<QByteArray> words = line.trimmed().split(' ');
-        if (words.size() != 2 || words[0] != "READY")
-            return false;
-        port = words[1].toInt();
-        return true;
-    }
-    ~SmtpServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    QJsonObject message(int n = 1) const
-    {
-        QFile f(m_out + QStringLiteral("/%1.json").arg(n));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(f.readAll()).object();
-    }
-    int received() const { return QDir(m_out).entryList({"*.json"}).size(); }
-    int port = 0;
-
-private:
-    QProcess m_process;
-    QString m_out;
-};
 
 QByteArray settingsText(const QString& address)
 {
@@ -103,7 +58,7 @@ class TestFeatureRequest : public QObject
         fx = std::make_unique<MainWindowFixture>(settingsText(address));
         QVERIFY(fx->start());
         server = std::make_unique<SmtpServer>();
-        QVERIFY(server->start(fx->dir.file("received")));
+        QVERIFY(server->start({}, fx->dir.file("received")));
         fx->window->Settings.account(1).SMTPPort = server->port;
     }
 

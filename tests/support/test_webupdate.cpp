@@ -1,3 +1,4 @@
+#include "ScriptServer.h"
 #include "TestSupport.h"
 #include "core/uMain.h"
 #include "core/uPellomarShow.h"
@@ -22,43 +23,16 @@ namespace {
 
 const QString kServerScript = QStringLiteral(PELLOMAR_TEST_SOURCE_DIR "/tests/support/http_server.py");
 const QString kReadTimeout = QStringLiteral("A Read Timeout has occurred while downloading the Update.");
+// The test HTTP(S) server.
+class HttpServer : public ScriptServer
+{
+public:
+    bool start(const QStringList& args) { return ScriptServer::start(kServerScript, args); }
+};
+
 const QString kVisit =
     QStringLiteral("An Error occurred while checking for the Pellomar Web Update.\r\n\r\nWould you "
                    "like to visit the Pellomar Web Site?");
-
-// A test HTTP(S) server on 127.0.0.1, stopped when the object goes (also when a test fails).
-class HttpServer
-{
-public:
-    bool start(const QStringList& args)
-    {
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments(QStringList{kServerScript} + args);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QByteArray line;
-        while (!line.contains('\n') && m_process.waitForReadyRead(10000))
-            line += m_process.readAll();
-        const QList<QByteArray> words = line.trimmed().split(' ');
-        if (words.size() != 2 || words[0] != "READY")
-            return false;
-        port = words[1].toInt();
-        return true;
-    }
-    ~HttpServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    int port = 0;
-
-private:
-    QProcess m_process;
-};
 
 quint32 crcOf(const QByteArray& data)
 {

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+
+// A test server written in Python (Debian's interpreter, which has the modules the scripts need), on
+// 127.0.0.1; it prints "READY <port>" once it listens, and is stopped when the object goes, also when
+// a test fails.
+class ScriptServer
+{
+public:
+    bool start(const QString& script, const QStringList& args)
+    {
+        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+        m_process.setArguments(QStringList{script} + args);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (!m_process.waitForStarted(5000))
+            return false;
+        QByteArray line;
+        while (!line.contains('\n') && m_process.waitForReadyRead(10000))
+            line += m_process.readAll();
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (words.size() != 2 || words[0] != "READY")
+            return false;
+        port = words[1].toInt();
+        return true;
+    }
+    ~ScriptServer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+    int port = 0;
+
+private:
+    QProcess m_process;
+};
+
+// The test SMTP server (aiosmtpd): every message it takes is written as <n>.json into a folder.
+class SmtpServer : public ScriptServer
+{
+public:
+    bool start(const QStringList& args, const QString& outDir)
+    {
+        m_out = outDir;
+        QDir().mkpath(outDir);
+        return ScriptServer::start(QStringLiteral(PELLOMAR_TEST_SOURCE_DIR "/tests/mail/smtp_server.py"),
+                                   QStringList{"--out", outDir} + args);
+    }
+    QJsonObject message(int n = 1) const
+    {
+        QFile f(m_out + QStringLiteral("/%1.json").arg(n));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+    int received() const { return QDir(m_out).entryList({"*.json"}).size(); }
+
+private:
+    QString m_out;
+};
