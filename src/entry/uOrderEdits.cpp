@@ -8,6 +8,7 @@
 #include "entry/uCompleteOrder.h"
 #include "entry/uMainAddAnOrder.h"
 #include "entry/uOrderStoring.h"
+#include "entry/uOrderWizard.h"
 #include "masters/uCustomerDialogs.h"
 #include "orders/uClasses.h"
 
@@ -20,20 +21,6 @@
 #include <memory>
 
 namespace {
-
-struct ModalGuard
-{
-    ModalGuard() { ModalFormOpen() = true; }
-    ~ModalGuard() { ModalFormOpen() = false; }
-};
-
-bool accepted(QDialog& step)
-{
-    if (TerminationRequested())
-        return false;
-    const int result = step.exec();
-    return result == mrYes || result == QDialog::Accepted;
-}
 
 std::unique_ptr<TfrmMainAddAnOrder> createStep1(TfrmMainPellomarAlpha& main)
 {
@@ -155,25 +142,25 @@ bool RunFullOrderEdit(TfrmMainPellomarAlpha& main)
 {
     if (!main.OrderSelected())
         return false;
-    ModalGuard modal;
+    TWizardModalGuard modal;
     std::unique_ptr<TfrmMainAddAnOrder> step1 = createStep1(main);
     if (!step1)
         return false;
     step1->LoadExistingOrder(*main.CurrentOrder);
-    if (!accepted(*step1))
+    if (!WizardStepAccepted(*step1))
         return false;
     TfrmAddASubItem step2(step1->Order(), main.Settings.CurrencySymbol, &main);
     step2.DrawBackground(QStringLiteral("Edit an existing Order: Order Items"), QStringLiteral("2 of 4"));
     step2.EditMode = true;
     step2.Prepared = false;
-    if (!accepted(step2))
+    if (!WizardStepAccepted(step2))
         return false;
     TfrmSetupProcessChartStages step3(step1->Order(), true, &main);
-    if (!accepted(step3))
+    if (!WizardStepAccepted(step3))
         return false;
     TfrmCompleteOrder step4(*step1, &step2, main.Settings, &main);
     step4.EditMode = true;
-    if (!accepted(step4))
+    if (!WizardStepAccepted(step4))
         return false;
     main.ReloadOrders();
     return true;
@@ -183,13 +170,13 @@ bool EditOrderBasics(TfrmMainPellomarAlpha& main)
 {
     if (!main.OrderSelected())
         return false;
-    ModalGuard modal;
+    TWizardModalGuard modal;
     std::unique_ptr<TfrmMainAddAnOrder> step1 = createStep1(main);
     if (!step1)
         return false;
     const int orderID = main.CurrentOrder->OrderID;
     step1->PrepareOrderBasicsEdit(*main.CurrentOrder);
-    if (!accepted(*step1))
+    if (!WizardStepAccepted(*step1))
         return false;
     const TOrder* o = step1->Order();
     bool stored = false;
@@ -212,13 +199,13 @@ bool EditSelectCustomer(TfrmMainPellomarAlpha& main)
 {
     if (!main.OrderSelected())
         return false;
-    ModalGuard modal;
+    TWizardModalGuard modal;
     std::unique_ptr<TfrmMainAddAnOrder> step1 = createStep1(main);
     if (!step1)
         return false;
     const int orderID = main.CurrentOrder->OrderID;
     step1->PrepareSelectCustomerEdit(*main.CurrentOrder);
-    if (!accepted(*step1))
+    if (!WizardStepAccepted(*step1))
         return false;
     try {
         StoreSelectedCustomer(*step1->Order(), orderID);
@@ -234,7 +221,7 @@ bool EditOrderedItems(TfrmMainPellomarAlpha& main)
 {
     if (!main.OrderSelected())
         return false;
-    ModalGuard modal;
+    TWizardModalGuard modal;
     std::unique_ptr<TfrmMainAddAnOrder> step1 = createStep1(main);
     if (!step1)
         return false;
@@ -251,7 +238,7 @@ bool EditOrderedItems(TfrmMainPellomarAlpha& main)
     step2->DrawBackground(QStringLiteral("Edit an existing Order: Order Items"), QStringLiteral("1 of 1"));
     // Finish stays open when storing fails, so the entries can be tried again or cancelled.
     for (;;) {
-        if (!accepted(*step2))
+        if (!WizardStepAccepted(*step2))
             return false;
         try {
             StoreOrderedItems(*step1->Order(), step2->ItemEditLog);

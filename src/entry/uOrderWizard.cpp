@@ -9,43 +9,44 @@
 
 #include <memory>
 
-namespace {
-// Open for the whole run, however it ends.
-struct ModalGuard
+TWizardModalGuard::TWizardModalGuard()
 {
-    ModalGuard() { ModalFormOpen() = true; }
-    ~ModalGuard() { ModalFormOpen() = false; }
-};
+    ModalFormOpen() = true;
+}
 
-bool stepAccepted(QDialog& step)
+TWizardModalGuard::~TWizardModalGuard()
+{
+    ModalFormOpen() = false;
+}
+
+bool WizardStepAccepted(QDialog& step)
 {
     if (TerminationRequested())
         return false;
     const int result = step.exec();
     return result == mrYes || result == QDialog::Accepted;
 }
-} // namespace
 
 bool RunNewOrderWizard(TfrmMainPellomarAlpha& main)
 {
-    ModalGuard modal;
+    TWizardModalGuard modal;
     TfrmMainAddAnOrder* created = nullptr;
     CreateFormChecked(created, main.Settings, &main);
     if (!created)
         return false;
     std::unique_ptr<TfrmMainAddAnOrder> step1(created);
     step1->EditMode = false;
-    if (!stepAccepted(*step1))
+    if (!WizardStepAccepted(*step1))
         return false;
     // The holder's order exists from the first show of step 1 on.
     TfrmAddASubItem step2(step1->Order(), main.Settings.CurrencySymbol, &main);
-    if (!stepAccepted(step2))
+    if (!WizardStepAccepted(step2))
         return false;
     TfrmSetupProcessChartStages step3(step1->Order(), false, &main);
-    if (!stepAccepted(step3))
+    if (!WizardStepAccepted(step3))
         return false;
     TfrmCompleteOrder step4(*step1, &step2, main.Settings, &main);
-    if (!stepAccepted(step4))
+    if (!WizardStepAccepted(step4))
         return false;
     main.ReloadOrders();
     return true;

@@ -1,6 +1,18 @@
 #pragma once
 
+class QDialog;
 class TfrmMainPellomarAlpha;
+
+// Keeps the main window's modal flag set for a whole run of wizard windows, however it ends.
+struct TWizardModalGuard
+{
+    TWizardModalGuard();
+    ~TWizardModalGuard();
+};
+
+// Shows one step modally; true when it was accepted ("Next" or "Finish"). False without showing once
+// the program is ending.
+bool WizardStepAccepted(QDialog& step);
 
 // The new order wizard: customer, items, process chart, summary. The order is stored only by the
 // last step's Finish; then the orders are reloaded. True when an order was stored.
