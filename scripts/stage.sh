@@ -6,6 +6,7 @@ set -eu
 res=$1; app=$2
 mkdir -p "$app"
 cp -f "$res/Style.plm" "$app/Style.plm"
+cp -f "$res/TovrikLogo.bmp" "$app/TovrikLogo.bmp"
 if [ -d "$res/Templates" ]; then
     mkdir -p "$app/Templates"
     cp -rf "$res/Templates/." "$app/Templates/"
