@@ -164,6 +164,7 @@ TfrmMainPellomarAlpha::~TfrmMainPellomarAlpha()
     m_tree->Detach();
     treeBrevanta->clear();
     m_memos->Detach();
+    m_mail->Detach();
     CurrentOrder = nullptr;
     OrderProgressChart = nullptr;
     FreeAllItems(LoadedOrders);

@@ -136,6 +136,11 @@ TEmailController::~TEmailController()
         TGraphicalStateChart::SetDefaultEmailHook(nullptr);
 }
 
+void TEmailController::Detach()
+{
+    m.imgTopEmail->removeEventFilter(this);
+}
+
 bool TEmailController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m.imgTopEmail && event->type() == QEvent::Resize) {

@@ -35,6 +35,8 @@ class TEmailController : public QObject, public TChartEmailHook
 public:
     explicit TEmailController(TfrmMainPellomarAlpha& main);
     ~TEmailController() override;
+    // Stops watching the main window's widgets, which is being torn down.
+    void Detach();
 
     int CurrentEmailAccount = 1;
     QString EmailBodyText;
