@@ -61,6 +61,10 @@ TOrderSearch::TOrderSearch(QWidget* parent, QTreeWidget* tree, const QList<TOrde
 
 bool TOrderSearch::eventFilter(QObject* watched, QEvent* event)
 {
+    // The search texts are made when the user comes to the field, so that the first keystroke does not
+    // wait for them, while a start that never searches neither waits nor keeps them.
+    if (watched == m_edit && event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, this, &TOrderSearch::prepareTexts);
     if (watched == m_edit && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         m_edit->clear();
@@ -108,8 +112,6 @@ void TOrderSearch::Apply(bool rebuilt)
             m_all.append(m_tree->topLevelItem(i));
         m_shown = count;
         m_text.clear();
-        // Made as soon as the tree is shown, so that the first keystroke does not wait for them.
-        QTimer::singleShot(0, this, &TOrderSearch::prepareTexts);
         if (text.isEmpty()) {
             emit narrowed();
             return;
