@@ -3,6 +3,7 @@
 #include "core/DialogArt.h"
 #include "core/Fonts.h"
 
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -54,6 +55,15 @@ void FieldFrame(QPainter& p, const QRect& rect)
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(rect).adjusted(-3.5, -3.5, 3.5, 3.5), 4, 4);
     p.restore();
+}
+
+QLineEdit* Field(QWidget* parent, const char* name, const QRect& geometry, int maxLength)
+{
+    auto* edit = place<QLineEdit>(parent, name, geometry);
+    edit->setMaxLength(maxLength);
+    edit->setFrame(false);
+    edit->setFont(TahomaFont(9));
+    return edit;
 }
 
 void Panel(QPainter& p, const QRect& rect, QRgb fill, const QString& title)

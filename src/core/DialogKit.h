@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+class QLineEdit;
 class QPainter;
 
 // The one style of the program's picture windows (wizard steps, dialogs, list windows): a framed
@@ -33,6 +34,9 @@ void Note(QPainter& p, const QRect& rect, const QString& text);
 void FieldFrame(QPainter& p, const QRect& rect);
 // A rounded panel with a title line (empty: no title).
 void Panel(QPainter& p, const QRect& rect, QRgb fill, const QString& title = QString());
+
+// An edit without its own frame, to sit inside a FieldFrame drawn on the window's picture.
+QLineEdit* Field(QWidget* parent, const char* name, const QRect& geometry, int maxLength = 255);
 
 // A control created on parent with its object name, caption (where it takes one) and geometry.
 template <class T> T* place(QWidget* parent, const char* name, const QRect& geometry)

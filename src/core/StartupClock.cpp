@@ -48,7 +48,8 @@ void start()
 
 void mark(const char* phase)
 {
-    if (startClock().isValid())
+    // Only a measured start pays for the readings.
+    if (startClock().isValid() && quitAfterLoad())
         phases().append(Phase{phase, startClock().nsecsElapsed(), residentKB()});
 }
 

@@ -27,15 +27,6 @@ const QRect kCategoryListPlace(292, 80, 134, 210);
 const QRect kModelListPlace(292, 132, 134, 158);
 constexpr int kItemIndexColumn = 2;
 
-QLineEdit* field(QWidget* parent, const char* name, const QRect& geometry, int maxLength)
-{
-    auto* edit = place<QLineEdit>(parent, name, geometry);
-    edit->setMaxLength(maxLength);
-    edit->setFrame(false);
-    edit->setFont(TahomaFont(9));
-    return edit;
-}
-
 bool wholeNumber(const QString& text, int* value)
 {
     static const QRegularExpression integer(QStringLiteral("^\\s*[-+]?\\d+\\s*$"));
@@ -61,16 +52,16 @@ TfrmAddASubItem::TfrmAddASubItem(TOrder* order, const QString& currencySymbol, Q
     setFixedSize(454, 594);
     setFont(TahomaFont(8));
 
-    edProductName = field(this, "edProductName", QRect(40, 80, 240, 18), 255);
-    edProductModel = field(this, "edProductModel", QRect(40, 132, 240, 18), 255);
+    edProductName = Field(this, "edProductName", QRect(40, 80, 240, 18), 255);
+    edProductModel = Field(this, "edProductModel", QRect(40, 132, 240, 18), 255);
     lblCurrencySymbol = place<QLabel>(this, "lblCurrencySymbol", currencySymbol, QRect(36, 182, 20, 22));
     lblCurrencySymbol->setFont(TahomaFont(12, true));
     lblCurrencySymbol->setStyleSheet(QStringLiteral("color: rgb(175,175,185);"));
     lblCurrencySymbol->installEventFilter(this);
-    edProductPrice = field(this, "edProductPrice", QRect(60, 184, 120, 18), 20);
+    edProductPrice = Field(this, "edProductPrice", QRect(60, 184, 120, 18), 20);
     ElLabel1 = place<QLabel>(this, "ElLabel1", QStringLiteral("(format 4500.99)"), QRect(190, 186, 100, 14));
     ElLabel1->setStyleSheet(QStringLiteral("color: #808080;"));
-    edProductQuantity = field(this, "edProductQuantity", QRect(40, 236, 80, 18), 9);
+    edProductQuantity = Field(this, "edProductQuantity", QRect(40, 236, 80, 18), 9);
     m_picture = place<QLabel>(this, "imgMain2", rect());
     DrawBackground(QStringLiteral("Add a new Order: Add Order Items"), QStringLiteral("2 of 4"));
 

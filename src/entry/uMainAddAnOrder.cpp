@@ -27,14 +27,6 @@ namespace {
 const QRect kCompanyListPlace(292, 80, 134, 210);
 const QRect kNameListPlace(292, 132, 134, 158);
 
-QLineEdit* field(QWidget* parent, const char* name, int y)
-{
-    auto* edit = place<QLineEdit>(parent, name, QRect(40, y, 240, 18));
-    edit->setMaxLength(255);
-    edit->setFrame(false);
-    edit->setFont(TahomaFont(9));
-    return edit;
-}
 } // namespace
 
 TfrmMainAddAnOrder::TfrmMainAddAnOrder(TSettings& settings, QWidget* parent)
@@ -47,12 +39,12 @@ TfrmMainAddAnOrder::TfrmMainAddAnOrder(TSettings& settings, QWidget* parent)
     setFont(TahomaFont(8));
     m_picture = place<QLabel>(this, "imgMain1", rect());
 
-    edCompany = field(this, "edCompany", 80);
-    edFullName = field(this, "edFullName", 132);
-    edSalutation = field(this, "edSalutation", 184);
-    edEmailAddress = field(this, "edEmailAddress", 236);
-    edCustomersOrderNumber = field(this, "edCustomersOrderNumber", 288);
-    edInternalOrderNumber = field(this, "edInternalOrderNumber", 340);
+    edCompany = Field(this, "edCompany", QRect(40, 80, 240, 18));
+    edFullName = Field(this, "edFullName", QRect(40, 132, 240, 18));
+    edSalutation = Field(this, "edSalutation", QRect(40, 184, 240, 18));
+    edEmailAddress = Field(this, "edEmailAddress", QRect(40, 236, 240, 18));
+    edCustomersOrderNumber = Field(this, "edCustomersOrderNumber", QRect(40, 288, 240, 18));
+    edInternalOrderNumber = Field(this, "edInternalOrderNumber", QRect(40, 340, 240, 18));
     dtpEstimatedCompletionDate =
         place<QDateTimeEdit>(this, "dtpEstimatedCompletionDate", QRect(37, 389, 246, 24));
     dtpEstimatedCompletionDate->setCalendarPopup(true);

@@ -70,19 +70,9 @@ TEmailController::TEmailController(TfrmMainPellomarAlpha& main) : QObject(&main)
     sbtnEmailSelect->setObjectName(QStringLiteral("sbtnEmailSelect"));
     sbtnEmailSelect->setToolTip(QStringLiteral("E-mail Account"));
     sbtnEmailSelect->setArrowType(Qt::DownArrow);
-    popupmenuEmailAccount = new QMenu(&m);
-    popupmenuEmailAccount->setObjectName(QStringLiteral("popupmenuEmailAccount"));
-    auto* group = new QActionGroup(this);
-    const char* const names[] = {"tbiEmailAccount1", "tbiEmailAccount2", "tbiEmailAccount3"};
-    const char* const captions[] = {"I'm At Work", "I'm at Home", "I'm in Transit"};
     QAction* items[3];
-    for (int i = 0; i < 3; ++i) {
-        items[i] = popupmenuEmailAccount->addAction(QLatin1String(captions[i]));
-        items[i]->setObjectName(QLatin1String(names[i]));
-        items[i]->setCheckable(true);
-        group->addAction(items[i]);
-        connect(items[i], &QAction::triggered, this, [this, i] { accountItemTriggered(i + 1); });
-    }
+    popupmenuEmailAccount = MakeAccountMenu(
+        &m, this, [this](int account) { accountItemTriggered(account); }, items);
     tbiEmailAccount1 = items[0];
     tbiEmailAccount2 = items[1];
     tbiEmailAccount3 = items[2];
@@ -139,6 +129,24 @@ TEmailController::~TEmailController()
 void TEmailController::Detach()
 {
     m.imgTopEmail->removeEventFilter(this);
+}
+
+QMenu* MakeAccountMenu(QWidget* parent, QObject* context, const std::function<void(int)>& chosen,
+                       QAction* items[3])
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("popupmenuEmailAccount"));
+    auto* group = new QActionGroup(menu);
+    const char* const names[] = {"tbiEmailAccount1", "tbiEmailAccount2", "tbiEmailAccount3"};
+    const char* const captions[] = {"I'm At Work", "I'm at Home", "I'm in Transit"};
+    for (int i = 0; i < 3; ++i) {
+        items[i] = menu->addAction(QLatin1String(captions[i]));
+        items[i]->setObjectName(QLatin1String(names[i]));
+        items[i]->setCheckable(true);
+        group->addAction(items[i]);
+        QObject::connect(items[i], &QAction::triggered, context, [chosen, i] { chosen(i + 1); });
+    }
+    return menu;
 }
 
 bool TEmailController::eventFilter(QObject* watched, QEvent* event)

@@ -93,3 +93,8 @@ private:
 
     TfrmMainPellomarAlpha& m;
 };
+
+// The account menu of the e-mail panel and the mail dialogs: "I'm At Work", "I'm at Home", "I'm in
+// Transit" (tbiEmailAccount1..3), checkable and exclusive; chosen(n) is told the account picked.
+QMenu* MakeAccountMenu(QWidget* parent, QObject* context, const std::function<void(int)>& chosen,
+                       QAction* items[3]);

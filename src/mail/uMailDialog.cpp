@@ -2,9 +2,9 @@
 
 #include "core/DialogArt.h"
 #include "core/Fonts.h"
+#include "mail/uEmail.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -74,22 +74,14 @@ TMailDialogBase::TMailDialogBase(const QString& objectName, const QString& capti
     elsb_EmailAccount = place<QToolButton>(imgHeader, "elsb_EmailAccount", {655, 8, 32, 24});
     elsb_EmailAccount->setToolTip(QStringLiteral("E-mail Account"));
     elsb_EmailAccount->setIcon(glyph(false));
-    popupmenuEmailAccount = new QMenu(this);
-    popupmenuEmailAccount->setObjectName(QStringLiteral("popupmenuEmailAccount"));
-    auto* group = new QActionGroup(this);
-    const char* const names[] = {"tbiEmailAccount1", "tbiEmailAccount2", "tbiEmailAccount3"};
-    const char* const captions[] = {"I'm At Work", "I'm at Home", "I'm in Transit"};
     QAction* items[3];
-    for (int i = 0; i < 3; ++i) {
-        items[i] = popupmenuEmailAccount->addAction(QLatin1String(captions[i]));
-        items[i]->setObjectName(QLatin1String(names[i]));
-        items[i]->setCheckable(true);
-        group->addAction(items[i]);
-        connect(items[i], &QAction::triggered, this, [this, i] {
+    popupmenuEmailAccount = MakeAccountMenu(
+        this, this,
+        [this](int account) {
             if (OnAccountChosen)
-                OnAccountChosen(i + 1);
-        });
-    }
+                OnAccountChosen(account);
+        },
+        items);
     tbiEmailAccount1 = items[0];
     tbiEmailAccount2 = items[1];
     tbiEmailAccount3 = items[2];

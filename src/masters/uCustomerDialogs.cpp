@@ -15,17 +15,6 @@
 
 using namespace DialogKit;
 
-namespace {
-QLineEdit* field(QWidget* parent, const char* name, int y)
-{
-    auto* edit = place<QLineEdit>(parent, name, QRect(40, y, 240, 18));
-    edit->setMaxLength(255);
-    edit->setFrame(false);
-    edit->setFont(TahomaFont(9));
-    return edit;
-}
-} // namespace
-
 TCustomerDialog::TCustomerDialog(const char* name, const QString& title, const QString& heading,
                                  QWidget* parent)
     : QDialog(parent), m_carrier(std::make_unique<TOrder>())
@@ -35,10 +24,10 @@ TCustomerDialog::TCustomerDialog(const char* name, const QString& title, const Q
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(454, 318);
     setFont(TahomaFont(8));
-    edFullname = field(this, "edFullname", 80);
-    edCompany = field(this, "edCompany", 132);
-    edSalutation = field(this, "edSalutation", 184);
-    edEmailAddress = field(this, "edEmailAddress", 236);
+    edFullname = Field(this, "edFullname", QRect(40, 80, 240, 18));
+    edCompany = Field(this, "edCompany", QRect(40, 132, 240, 18));
+    edSalutation = Field(this, "edSalutation", QRect(40, 184, 240, 18));
+    edEmailAddress = Field(this, "edEmailAddress", QRect(40, 236, 240, 18));
     btnExtraDetails = place<QPushButton>(this, "btnExtraDetails", QStringLiteral("Customer Details..."),
                                          QRect(310, 76, 116, 40));
     btnCancel = place<QPushButton>(this, "btnCancel", QStringLiteral("Cancel"), QRect(282, 280, 75, 25));

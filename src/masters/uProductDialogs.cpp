@@ -16,17 +16,6 @@
 
 using namespace DialogKit;
 
-namespace {
-QLineEdit* field(QWidget* parent, const char* name, const QRect& geometry, int maxLength)
-{
-    auto* edit = place<QLineEdit>(parent, name, geometry);
-    edit->setMaxLength(maxLength);
-    edit->setFrame(false);
-    edit->setFont(TahomaFont(9));
-    return edit;
-}
-} // namespace
-
 TProductDialog::TProductDialog(const char* name, const QString& title, const QString& heading,
                                const QString& currency, QWidget* parent)
     : QDialog(parent)
@@ -36,13 +25,13 @@ TProductDialog::TProductDialog(const char* name, const QString& title, const QSt
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(454, 270);
     setFont(TahomaFont(8));
-    edProdBaseType = field(this, "edProdBaseType", QRect(40, 80, 240, 18), 255);
-    edProdModel = field(this, "edProdModel", QRect(40, 132, 240, 18), 255);
+    edProdBaseType = Field(this, "edProdBaseType", QRect(40, 80, 240, 18), 255);
+    edProdModel = Field(this, "edProdModel", QRect(40, 132, 240, 18), 255);
     lblCurrencySymbol = place<QLabel>(this, "lblCurrencySymbol", currency, QRect(36, 182, 20, 22));
     lblCurrencySymbol->setFont(TahomaFont(12, true));
     lblCurrencySymbol->setStyleSheet(QStringLiteral("color: rgb(175,175,185);"));
     lblCurrencySymbol->installEventFilter(this);
-    edUnitPrice = field(this, "edUnitPrice", QRect(60, 184, 120, 18), 20);
+    edUnitPrice = Field(this, "edUnitPrice", QRect(60, 184, 120, 18), 20);
     ElLabel1 = place<QLabel>(this, "ElLabel1", QStringLiteral("(format 4500.99)"), QRect(190, 186, 100, 14));
     ElLabel1->setStyleSheet(QStringLiteral("color: #808080;"));
     btnCancel = place<QPushButton>(this, "btnCancel", QStringLiteral("Cancel"), QRect(282, 232, 75, 25));

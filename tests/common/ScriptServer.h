@@ -7,6 +7,17 @@
 #include <QProcess>
 #include <QStringList>
 
+// A self-signed certificate for 127.0.0.1 and localhost, for the tests' TLS servers.
+inline bool MakeTestCertificate(const QString& certFile, const QString& keyFile)
+{
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", keyFile, "-out",
+                              certFile, "-days", "2", "-subj", "/CN=localhost", "-addext",
+                              "subjectAltName=IP:127.0.0.1,DNS:localhost"});
+    return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
+}
+
 // A test server written in Python (Debian's interpreter, which has the modules the scripts need), on
 // 127.0.0.1; it prints "READY <port>" once it listens, and is stopped when the object goes, also when
 // a test fails.

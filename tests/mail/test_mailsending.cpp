@@ -153,13 +153,7 @@ private slots:
         qputenv("PELLOMAR_SMTP_TIMEOUT", "3");
         certFile = certDir.filePath("cert.pem");
         keyFile = certDir.filePath("key.pem");
-        QProcess openssl;
-        openssl.setProcessChannelMode(QProcess::MergedChannels);
-        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", keyFile, "-out",
-                                  certFile, "-days", "2", "-subj", "/CN=localhost", "-addext",
-                                  "subjectAltName=IP:127.0.0.1,DNS:localhost"});
-        QVERIFY(openssl.waitForFinished(60000));
-        QCOMPARE(openssl.exitCode(), 0);
+        QVERIFY(MakeTestCertificate(certFile, keyFile));
     }
     void cleanup()
     {

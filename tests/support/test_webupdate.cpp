@@ -98,13 +98,7 @@ private slots:
         qputenv("PELLOMAR_HTTP_TIMEOUT_MS", "1500");
         certFile = site.filePath("cert.pem");
         keyFile = site.filePath("key.pem");
-        QProcess openssl;
-        openssl.setProcessChannelMode(QProcess::MergedChannels);
-        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", keyFile, "-out",
-                                  certFile, "-days", "2", "-subj", "/CN=localhost", "-addext",
-                                  "subjectAltName=IP:127.0.0.1,DNS:localhost"});
-        QVERIFY(openssl.waitForFinished(60000));
-        QCOMPARE(openssl.exitCode(), 0);
+        QVERIFY(MakeTestCertificate(certFile, keyFile));
         qputenv("PELLOMAR_UPDATE_CA_FILE", certFile.toUtf8());
         QVERIFY(QDir(site.path()).mkpath("pellomar/update"));
         // The update program leaves a mark where it runs, so the test sees that it was started.
