@@ -147,10 +147,7 @@ int AddPresetStatesRow(int preset)
         }
     }
     try {
-        const int id =
-            values.isEmpty()
-                ? Db::exec(QStringLiteral("insert into States default values")).lastInsertId().toInt()
-                : Db::insert(QStringLiteral("States"), values);
+        const int id = Db::insert(QStringLiteral("States"), values);
         if (id > 0)
             return id;
     } catch (const DbError&) {

@@ -117,13 +117,14 @@ int runCommandLine(int argc, char* argv[])
             << " name\n";
         return 2;
     }
-    if (!QFileInfo::exists(ProgramDir::file(ProgramFiles::Database))) {
+    TdmOrders module;
+    if (!module.Target().server() && !QFileInfo::exists(ProgramDir::file(ProgramFiles::Database))) {
         err << "no database at " << ProgramDir::file(ProgramFiles::Database) << "\n";
         return 1;
     }
-    TdmOrders module;
     if (!module.Connect()) {
-        err << "the database " << module.databaseFile() << " cannot be opened\n";
+        err << (module.Target().server() ? module.Target().describe() : module.databaseFile())
+            << " cannot be opened: " << module.LastError() << "\n";
         return 1;
     }
     if (command == QLatin1String("--backup")) {

@@ -92,6 +92,11 @@ std::vector<SettingKey> settingKeys(TSettings& s)
         integer("E-mail", "SMTPSecurity" + QString::number(n), s.account(n).SMTPSecurity);
     for (int n = 1; n <= 3; ++n)
         text("E-mail", "SMTPLogin" + QString::number(n), s.account(n).SMTPLogin);
+    text("Database", "Engine", s.DatabaseEngine);
+    text("Database", "Host", s.DatabaseHost);
+    integer("Database", "Port", s.DatabasePort);
+    text("Database", "Name", s.DatabaseName);
+    text("Database", "User", s.DatabaseUser);
     return keys;
 }
 

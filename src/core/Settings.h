@@ -56,6 +56,12 @@ struct TSettings
     QString OrderPrintoutAdditionalText = QStringLiteral(
         "This document shows product values only for declaration purposes; costs of taxes and duties are not "
         "shown.");
+    // The shared server, when Engine is "PostgreSQL"; its password lives in the keychain.
+    QString DatabaseEngine = QStringLiteral("SQLite");
+    QString DatabaseHost = QStringLiteral("localhost");
+    int DatabasePort = 5432;
+    QString DatabaseName = QStringLiteral("pellomar");
+    QString DatabaseUser;
 
     TSettings();
     TEmailAccount& account(int number) { return Accounts[size_t(number - 1)]; }

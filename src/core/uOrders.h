@@ -23,7 +23,25 @@ void LogDbError(const DbError& error);
 // Named parameters with their values, in the order they are bound.
 using TParams = QVector<std::pair<QString, QVariant>>;
 
-// The data module: owns the connection "dbOrders" to the database file of the program directory.
+enum class TDbEngine { SQLite, PostgreSQL };
+
+// Where the orders live: the SQLite file of the program directory, or a database on a PostgreSQL
+// server shared by several PCs.
+struct TDatabaseTarget
+{
+    TDbEngine Engine = TDbEngine::SQLite;
+    QString Host = QStringLiteral("localhost");
+    int Port = 5432;
+    QString Name = QStringLiteral("pellomar");
+    QString User;
+    QString Password; // never written to the settings file
+    bool server() const { return Engine == TDbEngine::PostgreSQL; }
+    // "the database pellomar on server:5432", for messages.
+    QString describe() const;
+};
+
+// The data module: owns the connection "dbOrders" to the database file of the program directory or
+// to the configured server.
 class TdmOrders : public QObject
 {
     Q_OBJECT
@@ -31,19 +49,33 @@ public:
     explicit TdmOrders(QObject* parent = nullptr);
     ~TdmOrders() override;
 
-    // Opens the database, creating the file with every table when it is missing (the installer's
-    // part), and makes sure the look-up indexes exist. False when it cannot be opened.
+    // Opens the database, creating every missing table and index (on a new file, the installer's
+    // part). False when it cannot be opened; LastError then says why.
     bool Connect();
     void Disconnect();
     bool Connected() const;
     QSqlDatabase dbOrders() const;
     QString databaseFile() const;
+    // The database Connect opens: the settings' choice unless set here.
+    const TDatabaseTarget& Target() const { return m_target; }
+    void SetTarget(const TDatabaseTarget& target) { m_target = target; }
+    QString LastError() const { return m_lastError; }
 
     static QString connectionName() { return QStringLiteral("dbOrders"); }
+    // Opens a connection of that name to the target (without the schema); false with the reason.
+    static bool Open(const TDatabaseTarget& target, const QString& name, QString* error);
+    // Creates every missing table and index on an open connection; throws DbError.
+    static void CreateSchema(QSqlDatabase& db);
 
 private:
-    void createSchema(QSqlDatabase& db);
+    TDatabaseTarget m_target;
+    QString m_lastError;
 };
+
+// The database the settings choose: the environment's PELLOMAR_DATABASE
+// ("postgresql://user:password@host:port/name") when set, else the [Database] section of the
+// settings file, with the server password from the keychain.
+TDatabaseTarget ConfiguredDatabaseTarget();
 
 // The single data module; set while one exists.
 extern TdmOrders* dmOrders;
@@ -72,6 +104,22 @@ private:
 
 namespace Db {
 QSqlDatabase database();
+TDbEngine engine(const QSqlDatabase& db);
+// The statement in the dialect of the connection's engine: [Column] quoting and LIKE matching as
+// SQLite has them. Statements are written once, for both engines.
+QString dialect(const QString& sql, TDbEngine engine);
+// Prepares, binds and runs a statement on another connection; throws DbError on failure.
+QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const TParams& params = {});
+// Inserts a row on a connection and returns its key (values may hold the key itself).
+int insertOn(const QSqlDatabase& db, const QString& table, const TParams& values);
+// The column names of a result as the schema spells them (a server folds them to lower case).
+QStringList columnNames(const QSqlRecord& record);
+// The server's triggers that tell other PCs of each change (see TChangeListener).
+QStringList ChangeNoticeSchema();
+// Around writing many rows with their keys: the server stops telling each row and new keys are made
+// past the highest written; at the end other PCs are told to reload everything.
+void BeginBulkWrite(QSqlDatabase& db);
+void EndBulkWrite(QSqlDatabase& db);
 // Prepares, binds and runs a statement; throws DbError on failure.
 QSqlQuery exec(const QString& sql, const TParams& params = {});
 // The single number a count statement answers.

@@ -2,17 +2,16 @@
 
 #include "core/DialogArt.h"
 #include "core/Fonts.h"
+#include "core/Keychain.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QEventLoop>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <qt6keychain/keychain.h>
 
 namespace {
 
@@ -30,16 +29,6 @@ QString& lastError()
     return error;
 }
 
-// Runs a keychain job to its end; the job's own loop keeps the window alive.
-void runJob(QKeychain::Job& job)
-{
-    job.setAutoDelete(false);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-}
-
 } // namespace
 
 namespace SmtpPasswords {
@@ -53,15 +42,14 @@ QString Find(const QString& key)
 {
     if (session().contains(key))
         return session().value(key);
-    QKeychain::ReadPasswordJob job(kService);
-    job.setKey(key);
-    runJob(job);
-    if (job.error() != QKeychain::NoError) {
-        lastError() = job.errorString();
+    QString error;
+    const QString password = Keychain::Read(kService, key, &error);
+    if (!error.isEmpty()) {
+        lastError() = error;
         return QString();
     }
-    session().insert(key, job.textData());
-    return job.textData();
+    session().insert(key, password);
+    return password;
 }
 
 bool Store(const QString& key, const QString& password, bool remember, QString* error)
@@ -69,14 +57,11 @@ bool Store(const QString& key, const QString& password, bool remember, QString* 
     session().insert(key, password);
     if (!remember)
         return true;
-    QKeychain::WritePasswordJob job(kService);
-    job.setKey(key);
-    job.setTextData(password);
-    runJob(job);
-    if (job.error() != QKeychain::NoError) {
-        lastError() = job.errorString();
+    QString failure;
+    if (!Keychain::Write(kService, key, password, &failure)) {
+        lastError() = failure;
         if (error)
-            *error = job.errorString();
+            *error = failure;
         return false;
     }
     return true;
@@ -85,9 +70,7 @@ bool Store(const QString& key, const QString& password, bool remember, QString* 
 void Forget(const QString& key)
 {
     session().remove(key);
-    QKeychain::DeletePasswordJob job(kService);
-    job.setKey(key);
-    runJob(job);
+    Keychain::Remove(kService, key);
 }
 
 void ForgetSession()

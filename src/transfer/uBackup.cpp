@@ -10,7 +10,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include "transfer/uDatabaseCopy.h"
+
 #include <QSqlDatabase>
+#include <cstdio>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -115,11 +118,7 @@ void writeValues(QTextStream& out, const QSqlQuery& q, const QStringList& names,
 
 QStringList columnNames(const QSqlQuery& q, int first)
 {
-    QStringList names;
-    const QSqlRecord record = q.record();
-    for (int i = first; i < record.count(); ++i)
-        names << record.fieldName(i);
-    return names;
+    return Db::columnNames(q.record()).mid(first);
 }
 
 int countRows(const QString& sql)
@@ -174,11 +173,17 @@ bool IsOrdersDatabase(const QString& file)
 
 bool BackupDatabase(TdmOrders& module)
 {
-    module.Disconnect();
+    // The server's orders are written to a file like the local one; the file is copied whole.
+    const bool server = module.Target().server();
+    if (!server)
+        module.Disconnect();
     // The new copy is made and checked first; only a good copy moves the older ones along.
     const QString fresh = DatabaseFiles::Backup() + QStringLiteral(".new");
     QFile::remove(fresh);
-    bool ok = copyFile(databaseFile(), fresh) && IsOrdersDatabase(fresh);
+    QString error;
+    bool ok = server ? WriteDatabaseCopy(fresh, &error) : copyFile(databaseFile(), fresh) && IsOrdersDatabase(fresh);
+    if (!error.isEmpty())
+        std::fprintf(stderr, "backup: %s\n", qPrintable(error));
     if (ok && QFile::exists(DatabaseFiles::Backup())) {
         QFile::remove(DatabaseFiles::Previous());
         ok = QFile::rename(DatabaseFiles::Backup(), DatabaseFiles::Previous());
@@ -187,7 +192,7 @@ bool BackupDatabase(TdmOrders& module)
     QFile::remove(fresh);
     if (!ok)
         ShowMessageBox(kBackupFailed, mtError, mbOK);
-    if (!module.Connect()) {
+    if (!server && !module.Connect()) {
         ShowMessageBox(kLinkFailed, mtError, mbOK);
         return false;
     }
@@ -215,6 +220,17 @@ bool RestoreDatabase(TdmOrders& module)
                        mtError, mbOK);
         return false;
     }
+    if (module.Target().server()) {
+        // The server's rows are kept in the pre-restore file, then replaced in one transaction.
+        QString error;
+        const bool ok = WriteDatabaseCopy(DatabaseFiles::PreRestore(), &error) &&
+                        DatabaseCopy::ReplaceFromFile(DatabaseFiles::Backup(), &error);
+        if (!error.isEmpty())
+            std::fprintf(stderr, "restore: %s\n", qPrintable(error));
+        ShowMessageBox(ok ? QStringLiteral("Database Restoral Completed.") : kRestoreFailed,
+                       ok ? mtInformation : mtError, mbOK);
+        return ok;
+    }
     module.Disconnect();
     QFile::remove(DatabaseFiles::PreRestore());
     bool ok = !QFile::exists(databaseFile()) || QFile::rename(databaseFile(), DatabaseFiles::PreRestore());
@@ -235,11 +251,16 @@ bool WriteDatabaseCopy(const QString& target, QString* error)
         return false;
     }
     try {
-        QString quoted = target;
-        quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-        // The statement takes the file name as text: the only statement built from outside text here,
-        // with its quotes doubled.
-        Db::exec(QStringLiteral("vacuum into '") + quoted + QLatin1Char('\''));
+        if (Db::engine(Db::database()) != TDbEngine::SQLite) {
+            if (!DatabaseCopy::CopyToFile(target, error))
+                return false;
+        } else {
+            QString quoted = target;
+            quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+            // The statement takes the file name as text: the only statement built from outside text
+            // here, with its quotes doubled.
+            Db::exec(QStringLiteral("vacuum into '") + quoted + QLatin1Char('\''));
+        }
     } catch (const DbError& e) {
         *error = QString::fromLocal8Bit(e.what());
         return false;

@@ -178,10 +178,7 @@ TImportTarget ProductTarget()
 
 QStringList OfferedColumns(const TImportTarget& target)
 {
-    const QSqlRecord record = Db::exec(target.lookupQuery).record();
-    QStringList columns;
-    for (int i = 0; i < record.count(); ++i)
-        columns.append(record.fieldName(i));
+    QStringList columns = Db::columnNames(Db::exec(target.lookupQuery).record());
     std::sort(columns.begin(), columns.end(),
               [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     columns.prepend(NoneLink());

@@ -8,12 +8,69 @@
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QtTest>
+
+namespace {
+
+// The "_pg" run of a test program: one database of the shared test server per program, emptied for
+// each program directory so every test starts as on a new file.
+void resetServerDatabase()
+{
+    const QString server = qEnvironmentVariable("PELLOMAR_TEST_PG");
+    if (server.isEmpty())
+        return;
+    QFile portFile(server + QStringLiteral("/port"));
+    if (!portFile.open(QIODevice::ReadOnly))
+        qFatal("no test server port in %s", qPrintable(server));
+    const int port = QString::fromLatin1(portFile.readAll()).trimmed().toInt();
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).baseName().toLower();
+    TDatabaseTarget target;
+    target.Engine = TDbEngine::PostgreSQL;
+    target.Host = QStringLiteral("127.0.0.1");
+    target.Port = port;
+    target.User = QStringLiteral("pellomar");
+    const QString connection = QStringLiteral("test-reset");
+    for (const QString& database : {QStringLiteral("postgres"), name}) {
+        target.Name = database;
+        QString error;
+        if (!TdmOrders::Open(target, connection, &error))
+            qFatal("test server: %s", qPrintable(error));
+        {
+            QSqlDatabase db = QSqlDatabase::database(connection, false);
+            QSqlQuery q(db);
+            if (database == QLatin1String("postgres")) {
+                q.exec("select 1 from pg_database where datname = '" + name + "'");
+                if (!q.next() && !q.exec("create database " + name))
+                    qFatal("test server: %s", qPrintable(q.lastError().text()));
+            } else {
+                q.exec(QStringLiteral("set lock_timeout = '10s'"));
+                if (!q.exec(QStringLiteral("drop schema if exists public cascade")) ||
+                    !q.exec(QStringLiteral("create schema public")))
+                    qFatal("test server: %s", qPrintable(q.lastError().text()));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    qputenv("PELLOMAR_DATABASE",
+            QStringLiteral("postgresql://pellomar@127.0.0.1:%1/%2").arg(port).arg(name).toUtf8());
+}
+
+} // namespace
+
+bool OnServer()
+{
+    return qEnvironmentVariableIsSet("PELLOMAR_TEST_PG");
+}
 
 TempProgramDir::TempProgramDir() : m_previous(qgetenv("PELLOMAR_PROGRAM_DIR"))
 {
     qputenv("PELLOMAR_PROGRAM_DIR", m_dir.path().toLocal8Bit());
+    resetServerDatabase();
 }
 
 TempProgramDir::~TempProgramDir()
@@ -143,3 +200,52 @@ QVector<TRow> select(const QString& sql, const TParams& params)
     return rows;
 }
 } // namespace Db
+
+namespace {
+QString refusalName(const QString& table, const QString& operation)
+{
+    return QStringLiteral("refuse_%1_%2").arg(operation, table).toLower();
+}
+} // namespace
+
+void RefuseWrites(const QString& table, const QString& operation, const QString& message,
+                  const QString& whenColumn, const QString& whenValue)
+{
+    QString quoted = message;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    const QString name = refusalName(table, operation);
+    const QString when = whenColumn.isEmpty() ? QString()
+                                              : QStringLiteral(" when (new.%1 = '%2')").arg(whenColumn, whenValue);
+    if (OnServer()) {
+        Db::exec(QStringLiteral("create or replace function refuse_writes() returns trigger language plpgsql as "
+                                "$$ begin raise exception '%', tg_argv[0]; end $$"));
+        Db::exec(QStringLiteral("create trigger %1 before %2 on %3 for each row%5 execute function "
+                                "refuse_writes('%4')")
+                     .arg(name, operation, table, quoted, when));
+    } else {
+        Db::exec(QStringLiteral("create trigger %1 before %2 on %3%5 begin select raise(abort, '%4'); end")
+                     .arg(name, operation, table, quoted, when));
+    }
+}
+
+void AllowWrites(const QString& table, const QString& operation)
+{
+    const QString name = refusalName(table, operation);
+    Db::exec(OnServer() ? QStringLiteral("drop trigger %1 on %2").arg(name, table)
+                        : QStringLiteral("drop trigger %1").arg(name));
+}
+
+bool HasTable(const QString& name)
+{
+    for (const QString& table : Db::database().tables())
+        if (table.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool HasIndex(const QString& name)
+{
+    return Db::count(OnServer() ? QStringLiteral("select count(*) from pg_indexes where indexname = lower(:n)")
+                                : QStringLiteral("select count(*) from sqlite_master where name = :n"),
+                     {{QStringLiteral("n"), name}}) == 1;
+}

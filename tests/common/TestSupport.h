@@ -10,6 +10,9 @@
 
 class TdmOrders;
 
+// True in the "_pg" run of a test program, where the orders live on the shared test server.
+bool OnServer();
+
 // A temporary program directory for one test: PELLOMAR_PROGRAM_DIR points at it while it lives.
 class TempProgramDir
 {
@@ -79,6 +82,16 @@ private:
     QVariant value(const QString& column) const;
     QSqlRecord m_record;
 };
+
+// Makes the database refuse one kind of write ("insert", "update" or "delete") to a table with the
+// given error text, as a full disk or a locked file would; AllowWrites takes it back. With a column,
+// only rows whose new value of it equals whenValue are refused.
+void RefuseWrites(const QString& table, const QString& operation, const QString& message = QStringLiteral("refused"),
+                  const QString& whenColumn = QString(), const QString& whenValue = QString());
+void AllowWrites(const QString& table, const QString& operation);
+// Whether the connected database has that table or index, whatever the engine's spelling.
+bool HasTable(const QString& name);
+bool HasIndex(const QString& name);
 
 namespace Db {
 // All rows of a select, read at once.

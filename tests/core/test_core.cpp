@@ -212,10 +212,9 @@ private slots:
     void databaseSchema()
     {
         TestDatabase db;
-        const QStringList tables = db.module->dbOrders().tables();
         for (const QString& t : Schema::tableNames()) {
-            QVERIFY2(tables.contains(t), qPrintable(t));
-            const QSqlRecord rec = db.module->dbOrders().record(t);
+            QVERIFY2(HasTable(t), qPrintable(t));
+            const QSqlRecord rec = Db::exec("select * from " + t + " where 1 = 0").record();
             for (const QString& c : Schema::columns(t))
                 QVERIFY2(rec.indexOf(c) >= 0, qPrintable(t + "." + c));
         }
@@ -246,6 +245,8 @@ private slots:
 
     void connectFailsOnUnusableFile()
     {
+        if (OnServer())
+            QSKIP("the orders are not in a file");
         TempProgramDir dir;
         QVERIFY(QDir().mkpath(dir.file("PellomarBrevantaLite.mdb"))); // a folder where the file should be
         TdmOrders module;
@@ -267,10 +268,12 @@ private slots:
         }
         TdmOrders module;
         QVERIFY(module.Connect());
-        QVERIFY(module.dbOrders().tables().contains("Tasks"));
-        QCOMPARE(Db::count("select count(*) from sqlite_master where name = 'ixItemsOrder'"), 1);
+        QVERIFY(HasTable("Tasks"));
+        QVERIFY(HasIndex("ixItemsOrder"));
         QCOMPARE(Db::count("select count(*) from Customers where FullName = 'Kept'"), 1);
         module.Disconnect();
+        if (OnServer())
+            return;
 
         QFile junk(dir.file("PellomarBrevantaLite.mdb"));
         QVERIFY(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -87,8 +87,8 @@ private slots:
     {
         MainWindowFixture f{QByteArray()};
         QVERIFY(f.start());
-        QVERIFY(QFile::exists(f.dir.file("PellomarBrevantaLite.mdb")));
-        QCOMPARE(f.module->dbOrders().tables().size() >= 7, true);
+        QVERIFY(OnServer() || QFile::exists(f.dir.file("PellomarBrevantaLite.mdb")));
+        QVERIFY(HasTable("Brevanta"));
         QCOMPARE(f.closedModals, QStringList({"frmTutorial", "frmTipOfTheDay"}));
         QCOMPARE(f.window->windowTitle(), QString("Pellomar Brevanta Lite 2.1.0 Beta"));
         QVERIFY(!f.window->cbSampleOrders->isChecked()); // no marker: no samples
@@ -280,6 +280,8 @@ private slots:
     // The start-up warnings appear over a drawn window, not a blank one.
     void startupWarningsOverADrawnWindow()
     {
+        if (OnServer())
+            QSKIP("the orders are not in a file");
         MainWindowFixture f;
         QVERIFY(QDir().mkpath(f.dir.file("PellomarBrevantaLite.mdb"))); // the database cannot open
         auto inked = [](const QImage& image) {
@@ -318,7 +320,9 @@ private slots:
         QVERIFY(!run.process.waitForFinished(4000));
         const QString errors = run.errors();
         QCOMPARE(errors.count("MESSAGE: Pellomar has detected it may not be able to run correctly"), 1);
-        QVERIFY(errors.contains("An Error occurred while Pellomar was initialising the Database Link."));
+        // The server's orders do not depend on the directory.
+        QCOMPARE(errors.contains("An Error occurred while Pellomar was initialising the Database Link."),
+                 !OnServer());
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 };

@@ -39,13 +39,20 @@ TCustomerFields customer(const QString& fullName, const QString& company)
 void logDeletes()
 {
     Db::exec(QStringLiteral("create temp table DeleteLog (TableName text, KeyValue integer)"));
+    if (OnServer())
+        Db::exec(QStringLiteral("create function log_delete() returns trigger language plpgsql as $$ begin "
+                                "insert into DeleteLog values (tg_argv[0], (to_jsonb(old)->>tg_argv[1])::integer); "
+                                "return old; end $$"));
     for (const auto& t : {std::pair<const char*, const char*>{"Brevanta", "OrderID"},
                           {"States", "StateID"},
                           {"OrderItems", "OrderItemsID"},
                           {"Tasks", "TaskID"}})
-        Db::exec(QString("create temp trigger log%1 after delete on %1 begin insert into DeleteLog values "
-                         "('%1', old.%2); end")
-                     .arg(t.first, t.second));
+        Db::exec(OnServer() ? QString("create trigger log%1 after delete on %1 for each row execute function "
+                                      "log_delete('%1', '%2')")
+                                  .arg(t.first, QString(t.second).toLower())
+                            : QString("create temp trigger log%1 after delete on %1 begin insert into DeleteLog "
+                                      "values ('%1', old.%2); end")
+                                  .arg(t.first, t.second));
 }
 
 int deletedFrom(const QString& table)
@@ -55,9 +62,7 @@ int deletedFrom(const QString& table)
 
 void failDeletesOn(const QString& table)
 {
-    Db::exec(
-        QString("create temp trigger fail%1 before delete on %1 begin select raise(abort, 'refused'); end")
-            .arg(table));
+    RefuseWrites(table, "delete");
 }
 
 } // namespace
@@ -356,7 +361,7 @@ private slots:
         failDeletesOn(table);
         QCOMPARE(remove(unused), TDeleteOutcome::DeleteFailed);
         QCOMPARE(MessageBoxHook::lastText(), deleteFailed);
-        Db::exec("drop trigger temp.fail" + table);
+        AllowWrites(table, "delete");
 
         QCOMPARE(remove(unused), TDeleteOutcome::Deleted);
         QCOMPARE(countRows("select count(*) from " + table), 1);

@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(Db::select("select CustomerID from Brevanta").value(0).integer("CustomerID"), newID);
 
         // The order's link refused: the customer made for it is not kept either.
-        Db::exec("create trigger refuse before update on Brevanta begin select raise(abort, 'no'); end");
+        RefuseWrites("Brevanta", "update");
         const QString unchanged = snapshot();
         t.select();
         ModalScript failing;
@@ -260,7 +260,7 @@ private slots:
         OrderEditTest t;
         QVERIFY(t.start());
         const QString before = snapshot();
-        Db::exec("create trigger refuse before insert on OrderItems begin select raise(abort, 'no'); end");
+        RefuseWrites("OrderItems", "insert");
         bool retried = false;
         auto edit = [&](QDialog* d) {
             auto* step = static_cast<TfrmAddASubItem*>(d);
@@ -284,7 +284,7 @@ private slots:
                     "Unable to update the Ordered Items of this Order"));
                 QCOMPARE(snapshot(), before);
                 QCOMPARE(step->treeBrevanta->topLevelItem(0)->childCount(), 2);
-                Db::exec("drop trigger refuse");
+                AllowWrites("OrderItems", "insert");
                 retried = true;
                 step->btnNext->click();
             });
@@ -335,7 +335,7 @@ private slots:
     {
         TestDatabase db;
         const StoredOrder s = storeOrder();
-        Db::exec("create trigger refuse before insert on Products begin select raise(abort, 'no'); end");
+        RefuseWrites("Products", "insert");
         TOrder order;
         order.OrderID = s.order;
         TOrderItem* item = order.AddItem();

@@ -228,8 +228,7 @@ private slots:
         fillOrder(order, "New Person", "New Co");
         addItem(order, "Widget", "W-1", 1, 1.0);
         const TCompletionSummary summary = summaryOf(order);
-        Db::exec(
-            "create trigger refuseItems before insert on OrderItems begin select raise(abort, 'no'); end");
+        RefuseWrites("OrderItems", "insert");
         QStringList counts;
         for (const QString& t : Schema::tableNames())
             counts << QString::number(rows(t));
@@ -457,8 +456,7 @@ private slots:
         QCOMPARE(counts(), before);
         QCOMPARE(w.Settings.NextInternalOrderNo, 41);
 
-        Db::exec(
-            "create trigger refuseItems before insert on OrderItems begin select raise(abort, 'no'); end");
+        RefuseWrites("OrderItems", "insert");
         bool stillOpen = false;
         {
             ModalScript script;
@@ -472,7 +470,7 @@ private slots:
                 auto* step4 = static_cast<TfrmCompleteOrder*>(d);
                 step4->btnFinish->click();
                 stillOpen = step4->isVisible();
-                Db::exec("drop trigger refuseItems");
+                AllowWrites("OrderItems", "insert");
                 step4->btnFinish->click(); // the entries are kept: a second try stores the order
             });
             script.run([&] { w.tbiAddOrder->trigger(); });

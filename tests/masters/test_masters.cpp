@@ -222,7 +222,7 @@ private slots:
     // A database that refuses the write: the message, the dialog still open, the entries kept.
     void customerDialogDatabaseError()
     {
-        Db::exec("create trigger refuse before insert on Customers begin select raise(abort, 'no'); end");
+        RefuseWrites("Customers", "insert");
         TfrmAddACustomer add;
         add.show();
         add.edFullname->setText("Kept Name");
@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(add.result(), 0);
         QVERIFY(MessageBoxHook::lastText().startsWith("The Customer could not be saved"));
         QCOMPARE(add.edFullname->text(), QString("Kept Name"));
-        Db::exec("drop trigger refuse");
+        AllowWrites("Customers", "insert");
         add.btnFinish->click();
         QCOMPARE(add.result(), int(QDialog::Accepted));
         QCOMPARE(Db::count("select count(*) from Customers where FullName = 'Kept Name'"), 1);

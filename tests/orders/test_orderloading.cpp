@@ -391,12 +391,14 @@ private slots:
     // One item query per order must stay cheap: it finds the items through an index, not a scan.
     void manyOrdersLoadQuickly()
     {
-        QStringList plan;
-        for (const TRow& row :
-             Db::select("explain query plan " + Queries::qryOrderItems, {{"P_BrevantaID", 1}}))
-            plan << row.text("detail");
-        QVERIFY2(plan.join(' ').contains(QRegularExpression("SEARCH OrderItems USING (COVERING )?INDEX")),
-                 qPrintable(plan.join("; ")));
+        if (!OnServer()) {
+            QStringList plan;
+            for (const TRow& row :
+                 Db::select("explain query plan " + Queries::qryOrderItems, {{"P_BrevantaID", 1}}))
+                plan << row.text("detail");
+            QVERIFY2(plan.join(' ').contains(QRegularExpression("SEARCH OrderItems USING (COVERING )?INDEX")),
+                     qPrintable(plan.join("; ")));
+        }
         {
             Db::Transaction t;
             for (int i = 0; i < 4000; ++i) {

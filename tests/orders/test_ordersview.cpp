@@ -472,10 +472,8 @@ private slots:
         w.resize(1200, 760);
         QTest::qWait(50);
         QVERIFY(select(w, "P-2004-345") && w.MemoPanelShown());
-        Db::exec("create trigger refuseInsert before insert on Tasks begin "
-                 "select raise(abort, 'attempt to write a readonly database'); end");
-        Db::exec("create trigger refuseUpdate before update on Tasks begin "
-                 "select raise(abort, 'attempt to write a readonly database'); end");
+        RefuseWrites("Tasks", "insert", "attempt to write a readonly database");
+        RefuseWrites("Tasks", "update", "attempt to write a readonly database");
         QTest::mouseClick(w.lblTasks, Qt::LeftButton);
         QTest::keyClicks(w.edTasks, "Ring the courier");
         QTest::keyClick(w.edTasks, Qt::Key_Return);

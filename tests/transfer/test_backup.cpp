@@ -157,6 +157,8 @@ private slots:
         QVERIFY(QFile::exists(exportDir + "/customerorders_export.txt"));
         QVERIFY(QFile::exists(exportDir + "/products_export.txt"));
 
+        if (OnServer())
+            return; // a missing file is no concern of the server's
         TempProgramDir empty;
         const auto missing = run({"--backup", copy}, empty.path());
         QCOMPARE(missing.first, 1);

@@ -277,8 +277,7 @@ private slots:
     void failingRowRollsBack()
     {
         TestDatabase db;
-        Db::exec("create trigger refuse before insert on Customers when new.FullName = 'Refused' "
-                 "begin select raise(abort, 'refused'); end");
+        RefuseWrites("Customers", "insert", "refused", "FullName", "Refused");
         const TImportRows rows{{"Ann", "A"}, {"Bob", "B"}, {"Refused", "C"}, {"Dan", "D"}};
         int progressed = 0;
         QVERIFY_THROWS_EXCEPTION(DbError, StoreImportRows(CustomerTarget(),
@@ -360,8 +359,7 @@ private slots:
     void productWizardFailure()
     {
         TestDatabase db;
-        Db::exec("create trigger refuse before insert on Products when new.ProductModel = 'BAD' "
-                 "begin select raise(abort, 'refused'); end");
+        RefuseWrites("Products", "insert", "refused", "ProductModel", "BAD");
         TfrmProductsImport w;
         w.show();
         w.SetImportFileName(

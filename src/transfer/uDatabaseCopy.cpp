@@ -1,0 +1,193 @@
+#include "transfer/uDatabaseCopy.h"
+
+#include "core/ProgramDir.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QUuid>
+
+namespace {
+
+// A connection opened for one copy and closed with it.
+class TScopedConnection
+{
+public:
+    TScopedConnection(const TDatabaseTarget& target, QString* error)
+        : m_name(QStringLiteral("copy-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        m_open = TdmOrders::Open(target, m_name, error);
+    }
+    // An SQLite file anywhere.
+    TScopedConnection(const QString& file, QString* error)
+        : m_name(QStringLiteral("copy-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(file);
+        m_open = db.open();
+        if (!m_open && error)
+            *error = db.lastError().text();
+    }
+    ~TScopedConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool open() const { return m_open; }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+    bool m_open = false;
+};
+
+QString selectAll(const QString& table)
+{
+    QStringList columns;
+    for (const QString& c : Schema::columns(table))
+        columns << '[' + c + ']';
+    return "select " + columns.join(", ") + " from " + table + " order by [" + Schema::columns(table).value(0) +
+           ']';
+}
+
+// Rolls the target back unless committed.
+class TTargetTransaction
+{
+public:
+    explicit TTargetTransaction(QSqlDatabase& db) : m_db(db)
+    {
+        if (!m_db.transaction())
+            throw DbError(m_db.lastError().text());
+    }
+    ~TTargetTransaction()
+    {
+        if (m_active)
+            m_db.rollback();
+    }
+    void commit()
+    {
+        if (!m_db.commit())
+            throw DbError(m_db.lastError().text());
+        m_active = false;
+    }
+
+private:
+    QSqlDatabase& m_db;
+    bool m_active = true;
+};
+
+} // namespace
+
+namespace DatabaseCopy {
+
+int RowCount(QSqlDatabase& db)
+{
+    int rows = 0;
+    for (const QString& table : Schema::tableNames()) {
+        QSqlQuery q = Db::execOn(db, "select count(*) from " + table);
+        rows += q.next() ? q.value(0).toInt() : 0;
+    }
+    return rows;
+}
+
+void CopyAllRows(QSqlDatabase& from, QSqlDatabase& to, bool replace, const TProgress& progress)
+{
+    TdmOrders::CreateSchema(to);
+    const int total = RowCount(from);
+    if (!replace && RowCount(to) > 0)
+        throw DbError(QStringLiteral("the target database already holds orders data"));
+    TTargetTransaction transaction(to);
+    Db::BeginBulkWrite(to);
+    int done = 0;
+    for (const QString& table : Schema::tableNames()) {
+        if (replace)
+            Db::execOn(to, "delete from " + table);
+        const QStringList columns = Schema::columns(table);
+        QStringList names, holders;
+        for (const QString& c : columns) {
+            names << '[' + c + ']';
+            holders << QStringLiteral("?");
+        }
+        QSqlQuery insert(to);
+        const QString sql = Db::dialect("insert into " + table + " (" + names.join(", ") + ") values (" +
+                                            holders.join(", ") + ")",
+                                        Db::engine(to));
+        if (!insert.prepare(sql))
+            throw DbError(insert.lastError().text());
+        QSqlQuery rows = Db::execOn(from, selectAll(table));
+        while (rows.next()) {
+            for (int i = 0; i < columns.size(); ++i)
+                insert.bindValue(i, rows.value(i));
+            if (!insert.exec())
+                throw DbError(insert.lastError().text() + QStringLiteral(" in ") + table);
+            if (progress && (++done % 500 == 0 || done == total))
+                progress(done, total);
+        }
+    }
+    Db::EndBulkWrite(to);
+    transaction.commit();
+    if (progress)
+        progress(total, total);
+}
+
+bool CopyToFile(const QString& file, QString* error, const TProgress& progress)
+{
+    if (QFile::exists(file) && !QFile::remove(file)) {
+        *error = QStringLiteral("cannot replace ") + file;
+        return false;
+    }
+    try {
+        QSqlDatabase from = Db::database();
+        TScopedConnection target(file, error);
+        if (!target.open())
+            return false;
+        QSqlDatabase to = target.db();
+        CopyAllRows(from, to, false, progress);
+    } catch (const DbError& e) {
+        *error = QString::fromUtf8(e.what());
+        QFile::remove(file);
+        return false;
+    }
+    return true;
+}
+
+bool ReplaceFromFile(const QString& file, QString* error, const TProgress& progress)
+{
+    try {
+        TScopedConnection source(file, error);
+        if (!source.open())
+            return false;
+        QSqlDatabase from = source.db();
+        QSqlDatabase to = Db::database();
+        CopyAllRows(from, to, true, progress);
+    } catch (const DbError& e) {
+        *error = QString::fromUtf8(e.what());
+        return false;
+    }
+    return true;
+}
+
+bool MoveFileToServer(const TDatabaseTarget& server, QString* error, const TProgress& progress)
+{
+    TDatabaseTarget local;
+    try {
+        TScopedConnection source(local, error);
+        if (!source.open())
+            return false;
+        TScopedConnection target(server, error);
+        if (!target.open())
+            return false;
+        QSqlDatabase from = source.db();
+        QSqlDatabase to = target.db();
+        CopyAllRows(from, to, false, progress);
+    } catch (const DbError& e) {
+        *error = QString::fromUtf8(e.what());
+        return false;
+    }
+    return true;
+}
+
+} // namespace DatabaseCopy

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/uOrders.h"
+
+#include <functional>
+
+// Moving the orders between the local file and a server, and copies of either into a file.
+namespace DatabaseCopy {
+
+using TProgress = std::function<void(int done, int total)>;
+
+// Copies every row of every table, keys kept, from one open connection to another, in one transaction
+// on the target: all or nothing. With replace the target's rows go first; without, the target must
+// hold no orders data. Throws DbError.
+void CopyAllRows(QSqlDatabase& from, QSqlDatabase& to, bool replace, const TProgress& progress = {});
+
+// The number of rows the tables hold, for checks and the progress bar.
+int RowCount(QSqlDatabase& db);
+
+// Writes a complete new SQLite database file from the connected database. False with the reason.
+bool CopyToFile(const QString& file, QString* error, const TProgress& progress = {});
+
+// Replaces every row of the connected database with the rows of a database file.
+bool ReplaceFromFile(const QString& file, QString* error, const TProgress& progress = {});
+
+// Copies the local file to an empty server database. False with the reason (the file is untouched).
+bool MoveFileToServer(const TDatabaseTarget& server, QString* error, const TProgress& progress = {});
+
+} // namespace DatabaseCopy
