@@ -222,6 +222,7 @@ TSmtpOutcome TSmtpClient::TestLogin(const TSmtpServer& server)
         outcome.detail = failureDetail(rc, t, errorBuffer);
         return outcome;
     }
-    outcome.detail = server.Login.isEmpty() || t.loginReply.isEmpty() ? t.replyBeforeQuit : t.loginReply;
+    outcome.loggedIn = !t.loginReply.isEmpty();
+    outcome.detail = outcome.loggedIn ? t.loginReply : t.replyBeforeQuit;
     return outcome;
 }

@@ -23,6 +23,7 @@ struct TSmtpOutcome
     enum Step { Sent, ConnectFailed, TransferFailed, DisconnectFailed };
     Step step = Sent;
     bool loginRefused = false;
+    bool loggedIn = false; // the server accepted a log-in
     QString detail;
     bool ok() const { return step == Sent; }
 };

@@ -109,7 +109,10 @@ QString SmtpTestSentence(const TSmtpOutcome& outcome, bool withLogin)
         return (outcome.loginRefused ? QStringLiteral("The server refused the log-in: ")
                                      : QStringLiteral("The test failed: ")) +
                outcome.detail;
-    return (withLogin ? QStringLiteral("Connected and logged in; the server answered: ")
+    if (outcome.loggedIn)
+        return QStringLiteral("Connected and logged in; the server answered: ") + outcome.detail;
+    // A log-in the server does not offer is skipped silently by the library: say so.
+    return (withLogin ? QStringLiteral("Connected, but the server offers no log-in; it answered: ")
                       : QStringLiteral("Connected (no log-in); the server answered: ")) +
            outcome.detail;
 }
