@@ -51,16 +51,18 @@ public:
         QPainter p(&m_image);
         Label(p, x, y, text, bold);
     }
-    QLineEdit* field(const char* name, const QString& caption, int y, int width, int maxLength,
-                     int x = kFieldX)
+    int fieldX = kFieldX;
+    QLineEdit* field(const char* name, const QString& caption, int y, int width, int maxLength, int x = 0)
     {
+        if (x == 0)
+            x = fieldX;
         if (!caption.isEmpty())
             label(20, y + 1, caption);
         {
             QPainter p(&m_image);
-            FieldFrame(p, QRect(x, y, width, 16));
+            FieldFrame(p, QRect(x, y, width, 18));
         }
-        return Field(this, name, QRect(x, y, width, 16), maxLength);
+        return Field(this, name, QRect(x, y, width, 18), maxLength);
     }
 
 protected:
@@ -140,16 +142,18 @@ TfrmOptions::~TfrmOptions() = default;
 void TfrmOptions::buildGeneral()
 {
     auto* page = new TDrawnPage(pgcMain, "tabGeneral", QStringLiteral("General"));
+    page->fieldX = 210; // the longest caption of this page is wider
+    const int x = page->fieldX;
     page->label(20, 22, QStringLiteral("Currency Symbol:"));
-    cboCurrencySymbol = place<QComboBox>(page, "cboCurrencySymbol", QRect(kFieldX, 18, 90, 22));
+    cboCurrencySymbol = place<QComboBox>(page, "cboCurrencySymbol", QRect(x, 18, 90, 22));
     cboCurrencySymbol->setEditable(true);
     cboCurrencySymbol->addItems({"$", "£", "€", "USD", "GBP", "EUR", "CAD", "AUD", "NZD"});
     cboCurrencySymbol->lineEdit()->setMaxLength(3);
     page->label(20, 54, QStringLiteral("Page Size:"));
-    cboPageSize = place<QComboBox>(page, "cboPageSize", QRect(kFieldX, 50, 90, 22));
+    cboPageSize = place<QComboBox>(page, "cboPageSize", QRect(x, 50, 90, 22));
     cboPageSize->addItems({QStringLiteral("A4"), QStringLiteral("Letter")});
     page->label(20, 96, QStringLiteral("Next Internal Order Number:"));
-    seInternalOrderNo = place<QSpinBox>(page, "seInternalOrderNo", QRect(kFieldX, 92, 110, 22));
+    seInternalOrderNo = place<QSpinBox>(page, "seInternalOrderNo", QRect(x, 92, 110, 22));
     seInternalOrderNo->setRange(1, 999999999);
     txtInternalOrderNoPrefix = page->field("txtInternalOrderNoPrefix",
                                            QStringLiteral("Internal Order Number Prefix:"), 128, 250, 200);
@@ -291,6 +295,8 @@ void TfrmOptions::buildStages()
     imgChartScroll = place<QScrollArea>(page, "imgChartScroll", QRect(300, 40, 232, 292));
     imgChartScroll->setFrameShape(QFrame::NoFrame);
     imgChartScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    imgChartScroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #FFF3DA; }"));
     imgChart = new TImage32View(nullptr, QStringLiteral("imgChart"));
     imgChartScroll->setWidget(imgChart);
     elbtnModify = place<QPushButton>(page, "elbtnModify", QStringLiteral("Modify"), QRect(20, 300, 88, 25));
@@ -368,6 +374,7 @@ void TfrmOptions::fillControls()
     chkStretchCompanyLogo->setChecked(s.StretchCompanyLogo);
     txtCustomerOrderReportTitle->setText(s.CustomerOrderReportTitle);
     txtOrderPrintoutAdditionalText->setText(s.OrderPrintoutAdditionalText);
+    txtOrderPrintoutAdditionalText->setCursorPosition(0);
     chkPrintOrderPricesAndTotals->setChecked(s.PrintOrderPricesAndTotals);
 }
 
@@ -576,7 +583,7 @@ void RunOptionsDialog(TfrmMainPellomarAlpha& main, bool refreshAccounts)
     RunModalForm(frmOptions, main.Settings, &main);
     // Whatever the answer: the currency, captions and accounts shown come from the settings.
     main.DrawTotals();
-    if (main.OrderSelected())
+    if (main.CurrentOrder) // quietly: no "select an order" message here
         main.RefreshDetails();
     if (refreshAccounts)
         main.Mail()->RefreshEmailAccounts(false);

@@ -71,9 +71,9 @@ TfrmStartupWizard::TfrmStartupWizard(TSettings& settings, QWidget* parent)
     drawDecorations(m_bitmap);
     imgMain = place<QLabel>(this, "imgMain", QRect(QPoint(0, 0), size()));
 
-    edUserName = Field(imgMain, "edUserName", QRect(160, 72, 281, 15), 255);
-    edUserCompany = Field(imgMain, "edUserCompany", QRect(160, 128, 281, 15), 255);
-    edSMTPPort = Field(imgMain, "edSMTPPort", QRect(320, 184, 50, 15), 5);
+    edUserName = Field(imgMain, "edUserName", QRect(160, 72, 281, 18), 255);
+    edUserCompany = Field(imgMain, "edUserCompany", QRect(160, 128, 281, 18), 255);
+    edSMTPPort = Field(imgMain, "edSMTPPort", QRect(320, 182, 50, 18), 5);
     radiobtnLeaveUntilLater = place<QRadioButton>(
         imgMain, "radiobtnLeaveUntilLater", QStringLiteral("Leave until later"), QRect(168, 80, 260, 20));
     radiobtnTextImport =
@@ -309,7 +309,8 @@ void TfrmStartupWizard::goOn()
         w->hide();
     {
         QPainter p(&m_bitmap);
-        p.fillRect(QRect(QPoint(150, 38), QPoint(480, 170)), Qt::white);
+        // From below the rule, which sits a little lower in our heading than y 36.
+        p.fillRect(QRect(QPoint(150, 42), QPoint(480, 170)), Qt::white);
         p.fillRect(QRect(QPoint(300, 150), QPoint(400, 205)), Qt::white);
     }
     refresh();

@@ -16,8 +16,8 @@ struct Pose
 
 // Hops on frames 0 to 3, stands and twitches its ears on frames 4 to 7.
 const Pose kPoses[WalkingFigureFrames] = {
-    {4, 8, 0.1, 10}, {14, 22, 0.9, 28}, {22, 12, 0.7, 35}, {10, -6, 0.2, 18},
-    {2, 0, 0.0, 4},  {2, 0, 0.0, 10},   {2, 0, 0.0, 2},    {2, 0, 0.0, 8},
+    {4, 6, 0.1, 10}, {12, 14, 0.9, 26}, {18, 8, 0.7, 32}, {8, -4, 0.2, 18},
+    {2, 0, 0.0, 4},  {2, 0, 0.0, 10},   {2, 0, 0.0, 2},   {2, 0, 0.0, 8},
 };
 
 void ear(QPainter& p, QPointF base, double angle, double length)
@@ -41,7 +41,7 @@ QImage WalkingFigureFrame(int index)
 {
     const Pose& pose = kPoses[((index % WalkingFigureFrames) + WalkingFigureFrames) % WalkingFigureFrames];
     QImage image(69, 121, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
+    image.fill(Qt::white); // opaque, so each frame covers the one before
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor fur(0xC9, 0xC2, 0xB4);
@@ -52,9 +52,9 @@ QImage WalkingFigureFrame(int index)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 40));
     const double shadow = 26 - pose.lift * 0.5;
-    p.drawEllipse(QRectF(34 - shadow, ground - 2, shadow * 2, 5));
+    p.drawEllipse(QRectF(32 - shadow, ground - 2, shadow * 2, 5));
 
-    p.translate(32, ground - pose.lift);
+    p.translate(30, ground - pose.lift);
     p.rotate(pose.lean);
     p.setPen(outline);
 
@@ -82,14 +82,14 @@ QImage WalkingFigureFrame(int index)
 
     // Head, eye, nose.
     p.setBrush(fur);
-    p.drawEllipse(QRectF(2, -66, 28, 26));
-    ear(p, QPointF(10, -60), -pose.ears, 40);
-    ear(p, QPointF(17, -61), -pose.ears + 12, 38);
+    p.drawEllipse(QRectF(0, -66, 26, 25));
+    ear(p, QPointF(8, -60), -pose.ears, 36);
+    ear(p, QPointF(15, -61), -pose.ears + 12, 34);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x2B, 0x2B, 0x3A));
-    p.drawEllipse(QRectF(19, -58, 4.5, 5));
+    p.drawEllipse(QRectF(16, -58, 4.5, 5));
     p.setBrush(QColor(0xE0, 0x8A, 0x9A));
-    p.drawEllipse(QRectF(27, -51, 4, 3.5));
+    p.drawEllipse(QRectF(23, -51, 4, 3.5));
     return image;
 }
 

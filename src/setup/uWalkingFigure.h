@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-// The startup wizard's walking figure: eight frames of 69 x 121 on a transparent ground, our own
+// The startup wizard's walking figure: eight frames of 69 x 121 on white, our own
 // drawing (a long-eared hopper: crouch, push off, flight, landing, then four frames of standing still).
 constexpr int WalkingFigureFrames = 8;
 QImage WalkingFigureFrame(int index);

@@ -302,7 +302,9 @@ private slots:
     void mainWindowMenu()
     {
         dir.reset();
-        MainWindowFixture fx;
+        MainWindowFixture fx(
+            "[Preferences]\r\nShowTutorial=0\r\nShowTips=0\r\n[E-mail]\r\nSMTPServer1=mail.example.com\r\n"
+            "YourEmail1=anna@example.com\r\nUserName1=Anna\r\n");
         QVERIFY(fx.start());
         QAction* options = fx.window->findChild<QAction*>("tbiOptions");
         QVERIFY(options);
@@ -314,8 +316,10 @@ private slots:
             dialog->cboCurrencySymbol->setCurrentText("EUR");
             dialog->elbtnSave->click();
         });
+        MessageBoxHook::clear();
         script.run([&] { options->trigger(); });
         QCOMPARE(script.done(), 1);
+        QCOMPARE(MessageBoxHook::shown().size(), 0); // account 1 configured, no order selected: no question
         QCOMPARE(fx.window->Settings.CurrencySymbol, QString("EUR"));
         QVERIFY(fx.window->Reports()->tbiCustomerOrderReport->text().contains("Delivery Note"));
         QVERIFY(!ModalFormOpen());
