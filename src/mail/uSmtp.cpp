@@ -119,6 +119,19 @@ QString failureDetail(CURLcode rc, const Transfer& t, const char* errorBuffer)
     return QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
 }
 
+// A transfer handle; null, with the outcome saying so, when the library cannot start.
+CURL* startSession(TSmtpOutcome& outcome)
+{
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    Q_UNUSED(initialised);
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        outcome.step = TSmtpOutcome::ConnectFailed;
+        outcome.detail = QStringLiteral("The mail library could not start.");
+    }
+    return curl;
+}
+
 size_t discard(char*, size_t size, size_t count, void*)
 {
     return size * count;
@@ -140,17 +153,11 @@ QString TSmtpClient::ExtraCaFile()
 
 TSmtpOutcome TSmtpClient::Send(const TSmtpServer& server, const TMailMessage& message)
 {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    Q_UNUSED(initialised);
     m_data = message.Serialise();
     TSmtpOutcome outcome;
-
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        outcome.step = TSmtpOutcome::ConnectFailed;
-        outcome.detail = QStringLiteral("The mail library could not start.");
+    CURL* curl = startSession(outcome);
+    if (!curl)
         return outcome;
-    }
     Transfer t;
     t.data = &m_data;
     t.client = this;
@@ -197,15 +204,10 @@ TSmtpOutcome TSmtpClient::Send(const TSmtpServer& server, const TMailMessage& me
 
 TSmtpOutcome TSmtpClient::TestLogin(const TSmtpServer& server)
 {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    Q_UNUSED(initialised);
     TSmtpOutcome outcome;
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        outcome.step = TSmtpOutcome::ConnectFailed;
-        outcome.detail = QStringLiteral("The mail library could not start.");
+    CURL* curl = startSession(outcome);
+    if (!curl)
         return outcome;
-    }
     const QByteArray none;
     Transfer t;
     t.data = &none;

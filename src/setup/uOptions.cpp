@@ -505,21 +505,8 @@ void TfrmOptions::TestAccount()
 
 void TfrmOptions::ModifyDefaultChart()
 {
-    TfrmEditProcessChart* frm = nullptr;
-    CreateFormChecked(frm, this);
-    if (!frm)
-        return;
-    frm->LoadForEditing(*m_chart);
-    // The dialog is freed as soon as it closes: keep what it answered.
     TGraphicalStateChart edited(nullptr, nullptr, false);
-    TfrmEditProcessChart* dialog = frm;
-    connect(frm, &QDialog::accepted, this,
-            [&edited, dialog] { edited.CopyStagesFrom(*dialog->EditorChart); });
-    const bool wasOpen = ModalFormOpen();
-    ModalFormOpen() = true;
-    const int result = ShowCreatedFormModal(frm);
-    ModalFormOpen() = wasOpen;
-    if (result != QDialog::Accepted)
+    if (!RunChartEditor(*m_chart, edited, this))
         return;
     if (!edited.SaveTemplate(ChartTemplateFile()))
         ShowPlainMessage(QStringLiteral("The default order progress chart could not be saved."));
