@@ -57,7 +57,7 @@ public:
         if (x == 0)
             x = fieldX;
         if (!caption.isEmpty())
-            label(20, y + 1, caption);
+            label(20, y + 3, caption); // on the line of the field's text
         {
             QPainter p(&m_image);
             FieldFrame(p, QRect(x, y, width, 18));
@@ -244,7 +244,7 @@ void TfrmOptions::buildEmail()
     txtUserName = page->field("txtUserName", QStringLiteral("My Name:"), 94, 250, 255);
     txtUserEmail = page->field("txtUserEmail", QStringLiteral("My E-mail Address:"), 120, 250, 255);
     txtSMTPServer = page->field("txtSMTPServer", QStringLiteral("SMTP Server:"), 146, 250, 255);
-    page->label(438, 147, QStringLiteral("Port:"));
+    page->label(438, 149, QStringLiteral("Port:"));
     txtSMTPPort = page->field("txtSMTPPort", QString(), 146, 54, 5, 472);
     page->label(20, 175, QStringLiteral("Security:"));
     cboSMTPSecurity = place<QComboBox>(page, "cboSMTPSecurity", QRect(kFieldX - 4, 171, 130, 22));

@@ -127,11 +127,11 @@ void TfrmStartupWizard::refresh()
     imgMain->setPixmap(QPixmap::fromImage(m_bitmap));
 }
 
-void TfrmStartupWizard::frameControl(QWidget* control, const QString& caption, int margin)
+void TfrmStartupWizard::frameControl(const QRect& area, const QString& caption, int margin)
 {
     QPainter p(&m_bitmap);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRect inner = control->geometry().adjusted(-margin, -margin, margin, margin);
+    const QRect inner = area.adjusted(-margin, -margin, margin, margin);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(RuleColour));
     p.drawRoundedRect(QRectF(inner.adjusted(-1, -1, 1, 1)), 5, 5);
@@ -160,8 +160,8 @@ void TfrmStartupWizard::showPage()
     }
     switch (m_page) {
     case 0:
-        frameControl(edUserName, QStringLiteral("My Name"), 0);
-        frameControl(edUserCompany, QStringLiteral("My Company"), 0);
+        frameControl(edUserName->geometry(), QStringLiteral("My Name"), 0);
+        frameControl(edUserCompany->geometry(), QStringLiteral("My Company"), 0);
         edUserName->show();
         edUserCompany->show();
         edUserName->setFocus();
@@ -171,11 +171,9 @@ void TfrmStartupWizard::showPage()
         radiobtnACTImport->setVisible(m_page == 1);
         radiobtnLeaveUntilLater->show();
         radiobtnTextImport->show();
-        QRect group = radiobtnLeaveUntilLater->geometry().united(
+        const QRect group = radiobtnLeaveUntilLater->geometry().united(
             (m_page == 1 ? radiobtnACTImport : radiobtnTextImport)->geometry());
-        QWidget area;
-        area.setGeometry(group);
-        frameControl(&area,
+        frameControl(group,
                      m_page == 1 ? QStringLiteral("Import Customer Options")
                                  : QStringLiteral("Import Products Options"),
                      3);
@@ -187,9 +185,9 @@ void TfrmStartupWizard::showPage()
         edUserName->setText(m_email);
         edUserCompany->setText(m_server);
         edSMTPPort->setText(PortText(m_port));
-        frameControl(edUserName, QStringLiteral("Your E-mail Address"), 0);
-        frameControl(edUserCompany, QStringLiteral("SMTP Server (in the Office)"), 0);
-        frameControl(edSMTPPort, QStringLiteral("SMTP Port"), 0);
+        frameControl(edUserName->geometry(), QStringLiteral("Your E-mail Address"), 0);
+        frameControl(edUserCompany->geometry(), QStringLiteral("SMTP Server (in the Office)"), 0);
+        frameControl(edSMTPPort->geometry(), QStringLiteral("SMTP Port"), 0);
         for (QWidget* w : {static_cast<QWidget*>(edUserName), static_cast<QWidget*>(edUserCompany),
                            static_cast<QWidget*>(edSMTPPort)})
             w->show();

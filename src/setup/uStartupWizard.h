@@ -42,7 +42,7 @@ private:
     void goOn();
     void tick();
     void showPage();
-    void frameControl(QWidget* control, const QString& caption, int margin);
+    void frameControl(const QRect& area, const QString& caption, int margin);
     void drawCompletion();
     void refresh();
     bool finish();
