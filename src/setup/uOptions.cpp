@@ -411,6 +411,7 @@ void TfrmOptions::ShowAccount(int n)
     TEmailAccount& a = m_accounts[size_t(n - 1)];
     if (!m_passwordRead[size_t(n - 1)]) {
         m_passwordRead[size_t(n - 1)] = true;
+        m_knownKeys[size_t(n - 1)] = passwordKey(a);
         if (!a.SMTPLogin.isEmpty())
             m_knownPasswords[size_t(n - 1)] = SmtpPasswords::Find(passwordKey(a));
         m_passwords[size_t(n - 1)] = m_knownPasswords[size_t(n - 1)];
@@ -518,7 +519,9 @@ void TfrmOptions::storePasswords()
 {
     for (size_t i = 0; i < 3; ++i) {
         const TEmailAccount& a = m_accounts[i];
-        if (!m_passwordRead[i] || a.SMTPLogin.isEmpty() || m_passwords[i] == m_knownPasswords[i])
+        // A new log-in or server needs the password under its own key, even when unchanged.
+        if (!m_passwordRead[i] || a.SMTPLogin.isEmpty() ||
+            (m_passwords[i] == m_knownPasswords[i] && passwordKey(a) == m_knownKeys[i]))
             continue;
         if (m_passwords[i].isEmpty()) {
             SmtpPasswords::Forget(passwordKey(a));

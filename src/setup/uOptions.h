@@ -114,6 +114,7 @@ private:
     TEmailAccounts m_accounts;
     std::array<QString, 3> m_passwords;      // as typed, per account
     std::array<QString, 3> m_knownPasswords; // as the keychain had them
+    std::array<QString, 3> m_knownKeys;      // under these keys
     std::array<bool, 3> m_passwordRead{};
     int m_shown = 1;
     bool m_filling = false;

@@ -71,10 +71,23 @@ private slots:
         again.cboEmailAccounts->setCurrentIndex(2);
         emit again.cboEmailAccounts->activated(2);
         QCOMPARE(again.txtSMTPPassword->text(), kPassword);
-        again.txtSMTPPassword->clear();
+        // A new server takes the password along.
+        again.txtSMTPServer->setText("smtp.example.com");
         again.elbtnSave->click();
         SmtpPasswords::ForgetSession();
-        QVERIFY(SmtpPasswords::Find(key).isEmpty());
+        const QString moved = SmtpPasswords::KeyFor("ann", "smtp.example.com");
+        QCOMPARE(SmtpPasswords::Find(moved), kPassword);
+
+        SmtpPasswords::ForgetSession();
+        TfrmOptions last(settings);
+        last.show();
+        last.cboEmailAccounts->setCurrentIndex(2);
+        emit last.cboEmailAccounts->activated(2);
+        last.txtSMTPPassword->clear();
+        last.elbtnSave->click();
+        SmtpPasswords::ForgetSession();
+        QVERIFY(SmtpPasswords::Find(moved).isEmpty());
+        SmtpPasswords::Forget(key);
     }
 
     void testButton_data()
