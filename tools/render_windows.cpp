@@ -24,6 +24,8 @@
 #include "orders/uOrderSearch.h"
 #include "orders/uOrdersNotes.h"
 #include "orders/uOrdersTree.h"
+#include "setup/uOptions.h"
+#include "setup/uStartupWizard.h"
 #include "support/uExceptionHandler.h"
 #include "support/uFeatureRequest.h"
 #include "support/uWebUpdate.h"
@@ -311,6 +313,53 @@ int main(int argc, char* argv[])
         save(import, "import_customers_4");
         TfrmProductsImport products;
         save(products, "import_products_1");
+    }
+    // The options dialog, one picture per tab, and the startup wizard's five pages with the figure
+    // caught mid-walk.
+    {
+        TSettings settings = window.Settings;
+        settings.account(1).AccountName = QStringLiteral("I'm At Work");
+        settings.account(1).SMTPServer = QStringLiteral("mail.field-electronics.example");
+        settings.account(1).SMTPPort = 587;
+        settings.account(1).SMTPSecurity = 1;
+        settings.account(1).SMTPLogin = QStringLiteral("anna");
+        settings.account(1).YourEmail = QStringLiteral("anna@field-electronics.example");
+        settings.account(1).UserName = QStringLiteral("Anna Field");
+        settings.CompanyAddress1 = QStringLiteral("Unit 4, Riverside Park");
+        settings.CompanyCity = QStringLiteral("Leeds");
+        TfrmOptions options(settings);
+        const char* tabs[] = {"options_general", "options_company", "options_logo",
+                              "options_email",   "options_stages",  "options_printout"};
+        for (int i = 0; i < 6; ++i) {
+            options.show();
+            options.pgcMain->setCurrentIndex(i);
+            save(options, tabs[i]);
+        }
+        settings.Name.clear();
+        settings.Company.clear();
+        TfrmStartupWizard wizard(settings);
+        wizard.show();
+        QApplication::processEvents();
+        wizard.edUserName->setText(QStringLiteral("Anna Field"));
+        wizard.edUserCompany->setText(QStringLiteral("Field Electronics Ltd"));
+        const char* pages[] = {"wizard_start_1", "wizard_start_2", "wizard_start_3", "wizard_start_4",
+                               "wizard_start_5"};
+        for (int page = 0; page < 5; ++page) {
+            wizard.show();
+            while (wizard.Walking())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            save(wizard, pages[page]);
+            if (page == 4)
+                break;
+            wizard.show();
+            wizard.Next();
+            if (page == 0) {
+                for (int ticks = 0; ticks < 6; ++ticks)
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                save(wizard, "wizard_start_walking");
+                wizard.show();
+            }
+        }
     }
     window.close();
     return 0;

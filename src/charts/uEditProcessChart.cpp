@@ -5,6 +5,7 @@
 #include "core/DialogKit.h"
 #include "core/Fonts.h"
 #include "core/ImageView.h"
+#include "core/uPellomarShow.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -81,4 +82,24 @@ void TfrmEditProcessChart::onFinish()
 {
     StagePages->StoreTexts();
     accept();
+}
+
+bool RunChartEditor(const TGraphicalStateChart& source, TGraphicalStateChart& edited, QWidget* parent)
+{
+    TfrmEditProcessChart* frm = nullptr;
+    CreateFormChecked(frm, parent);
+    if (!frm)
+        return false;
+    frm->LoadForEditing(source);
+    // The dialog is freed as soon as it closes: keep what it answered.
+    TfrmEditProcessChart* dialog = frm;
+    QObject::connect(frm, &QDialog::accepted,
+                     [&edited, dialog] { edited.CopyStagesFrom(*dialog->EditorChart); });
+    const bool wasOpen = ModalFormOpen();
+    ModalFormOpen() = true;
+    const bool finished = ShowCreatedFormModal(frm) == QDialog::Accepted;
+    // A window that was open before (the options dialog) still is.
+    if (wasOpen)
+        ModalFormOpen() = true;
+    return finished;
 }

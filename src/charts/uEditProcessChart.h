@@ -39,3 +39,7 @@ public:
 private:
     void onFinish();
 };
+
+// Runs the editor modally on a copy of source (the main window's modal flag set meanwhile). True, with
+// the edited stages in edited, when it closed with Finish.
+bool RunChartEditor(const TGraphicalStateChart& source, TGraphicalStateChart& edited, QWidget* parent);

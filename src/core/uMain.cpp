@@ -22,6 +22,8 @@
 #include "orders/uOrderSearch.h"
 #include "orders/uOrdersTree.h"
 #include "reports/uReports.h"
+#include "setup/uOptions.h"
+#include "setup/uStartupWizard.h"
 #include "support/uSupportCommands.h"
 #include "transfer/uBackup.h"
 #include "transfer/uBackupDB.h"
@@ -129,6 +131,7 @@ TfrmMainPellomarAlpha::TfrmMainPellomarAlpha(const QStringList& arguments, QWidg
     buildMenus();
     createControllers();
     InstallSupportCommands(*this);
+    InstallOptionsCommands(*this);
 
     // Errors that escape a handler reach the application's handler (installed by the entry), which
     // resets the cursor and reports them.
@@ -549,6 +552,7 @@ void TfrmMainPellomarAlpha::StartupSequence()
             if (Settings.Name.isEmpty() || Settings.Company.isEmpty() || Settings.FirstRun) {
                 Checkpoint(15);
                 Settings.FirstRun = false;
+                RunStartupWizard(Settings, this);
                 Checkpoint(16);
                 Settings.CurrencySymbol = Regional::current().CurrencySymbol;
                 Settings.Size = Settings.CurrencySymbol == QLatin1String("$") ? 1 : 0;

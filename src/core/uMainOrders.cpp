@@ -214,18 +214,8 @@ void TfrmMainPellomarAlpha::EditOrderProgressChart()
         chart->LoadFromStates(order->MasterStatesID, order->OrderDueDate);
         order->ChartLoaded = true;
     }
-    TfrmEditProcessChart* frm = nullptr;
-    CreateFormChecked(frm, this);
-    if (!frm)
-        return;
-    frm->LoadForEditing(*chart);
-    // The dialog is freed as soon as it closes: keep what it answered.
     TGraphicalStateChart edited(nullptr, nullptr, false);
-    TfrmEditProcessChart* dialog = frm;
-    connect(frm, &QDialog::accepted, this,
-            [&edited, dialog] { edited.CopyStagesFrom(*dialog->EditorChart); });
-    ModalFormOpen() = true;
-    if (ShowCreatedFormModal(frm) != QDialog::Accepted)
+    if (!RunChartEditor(*chart, edited, this))
         return;
     try {
         edited.WriteDefinitions(order->MasterStatesID);

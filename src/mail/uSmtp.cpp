@@ -17,6 +17,8 @@ struct Transfer
     bool begun = false;
     bool quitSent = false;
     QString quitReply;
+    QString loginReply;      // the server's acceptance of the log-in
+    QString replyBeforeQuit; // the last answer to a command of the session itself
 };
 
 size_t readData(char* buffer, size_t size, size_t count, void* user)
@@ -33,7 +35,7 @@ size_t readData(char* buffer, size_t size, size_t count, void* user)
 int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
 {
     auto* t = static_cast<Transfer*>(user);
-    if (t->begun && t->client->OnProgress)
+    if (t->begun && t->client && t->client->OnProgress)
         t->client->OnProgress(qMin<qint64>(uploaded, t->data->size()));
     return 0;
 }
@@ -47,12 +49,16 @@ int debug(CURL*, curl_infotype type, char* text, size_t size, void* user)
             t->lastReply = line.section(QLatin1Char('\n'), -1).trimmed();
         if (t->quitSent && !line.isEmpty())
             t->quitReply = t->lastReply;
+        else if (!line.isEmpty())
+            t->replyBeforeQuit = t->lastReply;
+        if (t->lastReply.startsWith(QLatin1String("235")))
+            t->loginReply = t->lastReply;
     } else if (type == CURLINFO_HEADER_OUT) {
         if (size >= 4 && std::strncmp(text, "QUIT", 4) == 0)
             t->quitSent = true;
         if (size >= 9 && std::strncmp(text, "MAIL FROM", 9) == 0) {
             t->mailFromSent = true;
-            if (!t->begun) {
+            if (!t->begun && t->client) {
                 t->begun = true;
                 if (t->client->OnBegin)
                     t->client->OnBegin(t->data->size());
@@ -66,6 +72,69 @@ bool isErrorReply(const QString& line)
 {
     return line.size() >= 3 && (line.at(0) == QLatin1Char('4') || line.at(0) == QLatin1Char('5')) &&
            line.at(1).isDigit() && line.at(2).isDigit();
+}
+
+// Where and how to reach the server, the log-in, the bounded waits and the trace of its replies: the
+// same for sending and for testing an account.
+void setServerOptions(CURL* curl, const TSmtpServer& server, Transfer& t, char* errorBuffer)
+{
+    QString host = server.Host.trimmed();
+    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    const QByteArray fullUrl = (server.Security == ssImplicitTls ? "smtps://" : "smtp://") + host.toUtf8() +
+                               ':' + QByteArray::number(qBound(0, server.Port, 65535)) + '/';
+    const long timeout = TSmtpClient::TimeoutSeconds();
+    // libcurl copies string options, so these may go when this returns.
+    curl_easy_setopt(curl, CURLOPT_URL, fullUrl.constData());
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debug);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // Close (QUIT) inside the transfer, where its answer can still be seen.
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    // A server that stops answering must not hold the program: every wait is bounded.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
+    if (server.Security == ssStartTls)
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    const QByteArray caFile = TSmtpClient::ExtraCaFile().toLocal8Bit();
+    if (!caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+    if (!server.Login.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, server.Login.toUtf8().constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, server.Password.toUtf8().constData());
+    }
+}
+
+QString failureDetail(CURLcode rc, const Transfer& t, const char* errorBuffer)
+{
+    if (rc == CURLE_OPERATION_TIMEDOUT)
+        return QStringLiteral("The server did not answer within %1 seconds.")
+            .arg(TSmtpClient::TimeoutSeconds());
+    if (isErrorReply(t.lastReply))
+        return t.lastReply;
+    return QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
+}
+
+// A transfer handle; null, with the outcome saying so, when the library cannot start.
+CURL* startSession(TSmtpOutcome& outcome)
+{
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    Q_UNUSED(initialised);
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        outcome.step = TSmtpOutcome::ConnectFailed;
+        outcome.detail = QStringLiteral("The mail library could not start.");
+    }
+    return curl;
+}
+
+size_t discard(char*, size_t size, size_t count, void*)
+{
+    return size * count;
 }
 
 } // namespace
@@ -84,37 +153,21 @@ QString TSmtpClient::ExtraCaFile()
 
 TSmtpOutcome TSmtpClient::Send(const TSmtpServer& server, const TMailMessage& message)
 {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    Q_UNUSED(initialised);
     m_data = message.Serialise();
     TSmtpOutcome outcome;
-
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        outcome.step = TSmtpOutcome::ConnectFailed;
-        outcome.detail = QStringLiteral("The mail library could not start.");
+    CURL* curl = startSession(outcome);
+    if (!curl)
         return outcome;
-    }
     Transfer t;
     t.data = &m_data;
     t.client = this;
 
-    QString host = server.Host.trimmed();
-    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
-        host = QLatin1Char('[') + host + QLatin1Char(']');
-    const QByteArray fullUrl = (server.Security == ssImplicitTls ? "smtps://" : "smtp://") + host.toUtf8() +
-                               ':' + QByteArray::number(qBound(0, server.Port, 65535)) + '/';
     const QByteArray from = '<' + message.SenderAddress.toUtf8() + '>';
     curl_slist* rcpt = nullptr;
     for (const QString& r : message.EnvelopeRecipients())
         rcpt = curl_slist_append(rcpt, ('<' + r.toUtf8() + '>').constData());
-    const QByteArray login = server.Login.toUtf8();
-    const QByteArray password = server.Password.toUtf8();
-    const QByteArray caFile = ExtraCaFile().toLocal8Bit();
-    const long timeout = TimeoutSeconds();
     char errorBuffer[CURL_ERROR_SIZE] = {0};
-
-    curl_easy_setopt(curl, CURLOPT_URL, fullUrl.constData());
+    setServerOptions(curl, server, t, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
@@ -124,26 +177,6 @@ TSmtpOutcome TSmtpClient::Send(const TSmtpServer& server, const TMailMessage& me
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debug);
-    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    // Close (QUIT) inside the transfer, where its answer can still be seen.
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    // A server that stops answering must not hold the program: every wait is bounded.
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
-    if (server.Security == ssStartTls)
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-    if (!caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
-    if (!login.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, login.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
-    }
 
     const CURLcode rc = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
@@ -163,14 +196,35 @@ TSmtpOutcome TSmtpClient::Send(const TSmtpServer& server, const TMailMessage& me
     outcome.loginRefused = rc == CURLE_LOGIN_DENIED;
     outcome.step =
         t.mailFromSent && !outcome.loginRefused ? TSmtpOutcome::TransferFailed : TSmtpOutcome::ConnectFailed;
-    const QString library = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
-    if (rc == CURLE_OPERATION_TIMEDOUT)
-        outcome.detail = QStringLiteral("The server did not answer within %1 seconds.").arg(timeout);
-    else if (isErrorReply(t.lastReply))
-        outcome.detail = t.lastReply;
-    else
-        outcome.detail = library;
+    outcome.detail = failureDetail(rc, t, errorBuffer);
     if (t.begun && OnEnd)
         OnEnd();
+    return outcome;
+}
+
+TSmtpOutcome TSmtpClient::TestLogin(const TSmtpServer& server)
+{
+    TSmtpOutcome outcome;
+    CURL* curl = startSession(outcome);
+    if (!curl)
+        return outcome;
+    const QByteArray none;
+    Transfer t;
+    t.data = &none;
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    setServerOptions(curl, server, t, errorBuffer);
+    // After the greeting, encryption and log-in, one NOOP: the session does everything but send.
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "NOOP");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    if (rc != CURLE_OK) {
+        outcome.step = TSmtpOutcome::ConnectFailed;
+        outcome.loginRefused = rc == CURLE_LOGIN_DENIED;
+        outcome.detail = failureDetail(rc, t, errorBuffer);
+        return outcome;
+    }
+    outcome.loggedIn = !t.loginReply.isEmpty();
+    outcome.detail = outcome.loggedIn ? t.loginReply : t.replyBeforeQuit;
     return outcome;
 }

@@ -23,6 +23,7 @@ struct TSmtpOutcome
     enum Step { Sent, ConnectFailed, TransferFailed, DisconnectFailed };
     Step step = Sent;
     bool loginRefused = false;
+    bool loggedIn = false; // the server accepted a log-in
     QString detail;
     bool ok() const { return step == Sent; }
 };
@@ -37,6 +38,9 @@ public:
     std::function<void()> OnEnd;
 
     TSmtpOutcome Send(const TSmtpServer& server, const TMailMessage& message);
+    // Connects, encrypts and logs in as the server asks, then ends the session without sending anything.
+    // The detail holds the server's one-line answer: to the log-in when there was one.
+    static TSmtpOutcome TestLogin(const TSmtpServer& server);
     // The bytes of the last message sent, as written out.
     const QByteArray& LastMessage() const { return m_data; }
 

@@ -134,7 +134,8 @@ MainWindowFixture::MainWindowFixture(const QByteArray& settingsText, bool instal
     m_modalCloser->setInterval(30);
     QObject::connect(m_modalCloser, &QTimer::timeout, [this] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog && (dialog->objectName() == "frmTutorial" || dialog->objectName() == "frmTipOfTheDay")) {
+        static const QStringList ownWindows{"frmTutorial", "frmTipOfTheDay", "frmStartupWizard"};
+        if (dialog && ownWindows.contains(dialog->objectName())) {
             closedModals << dialog->objectName();
             dialog->reject();
         }

@@ -43,8 +43,8 @@ public:
 class TfrmMainPellomarAlpha;
 class QTimer;
 
-// The real main window on a temporary program directory, started as the entry starts it. The tutorial
-// and tip windows, which open on their own, are closed and their names recorded.
+// The real main window on a temporary program directory, started as the entry starts it. The tutorial,
+// tip and startup wizard windows, which open on their own, are closed and their names recorded.
 class MainWindowFixture
 {
 public:

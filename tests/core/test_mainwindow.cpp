@@ -110,11 +110,12 @@ private slots:
     }
 
     // With the installer's marker the first start adds the sample orders, sets the currency from the
-    // regional settings and removes the marker; the wizard waits for its own window.
+    // regional settings and removes the marker; the startup wizard comes first.
     void firstStartAfterInstallationAddsSamples()
     {
         MainWindowFixture f("[Preferences]\r\nFirstRun=1\r\nShowTutorial=0\r\nShowTips=0\r\n", true);
         QVERIFY(f.start());
+        QCOMPARE(f.closedModals, QStringList({"frmStartupWizard"}));
         QVERIFY(!QFile::exists(f.dir.file("install.tmp")));
         QVERIFY(f.window->cbSampleOrders->isChecked());
         QVERIFY(f.window->Settings.DemoEntryAdded);

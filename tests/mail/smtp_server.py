@@ -100,7 +100,8 @@ elif a.mode == "tls":
     kw["ssl_context"] = context
 if a.auth:
     kw["authenticator"] = authenticator
-    kw["auth_require_tls"] = a.mode != "plain"
+    # Implicit TLS is encrypted from the start, but aiosmtpd only counts STARTTLS as TLS.
+    kw["auth_require_tls"] = a.mode == "starttls"
 port = free_port()
 c = Controller(Handler(), hostname="127.0.0.1", port=port, **kw)
 c.start()

@@ -1,3 +1,4 @@
+#include "ModalScript.h"
 #include "ScriptServer.h"
 #include "TestSupport.h"
 #include "charts/uStateCharts.h"
@@ -13,6 +14,7 @@
 #include "mail/uSentEmails.h"
 #include "mail/uTemplates.h"
 #include "orders/uClasses.h"
+#include "setup/uOptions.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -563,13 +565,20 @@ private slots:
         a.SMTPPort = -1;
         QVERIFY(!mail().IsEmailAccountConfigured(2));
         QVERIFY(!mail().IsEmailAccountConfigured(4));
+        // Yes opens the options dialog; closed unchanged, the account menu asks again (declined here).
         MessageBoxHook::clear();
         MessageBoxHook::queueAnswer(mrYes);
-        QVERIFY(!mail().EnsureEmailConfigured());
-        QCOMPARE(MessageBoxHook::shown().size(), 2);
+        MessageBoxHook::queueAnswer(mrNo);
+        ModalScript options;
+        options.on("frmOptions", [](QDialog* d) { static_cast<TfrmOptions*>(d)->elbtnCancel->click(); });
+        options.run([&] { QVERIFY(!mail().EnsureEmailConfigured()); });
+        QCOMPARE(options.done(), 1);
+        QCOMPARE(MessageBoxHook::shown().size(), 3);
         QVERIFY(
             MessageBoxHook::shown()[0].text.startsWith("Your E-mail Options have not been configured for the "
                                                        "default account."));
+        QVERIFY(MessageBoxHook::shown()[1].text.startsWith(
+            "Your E-mail Options have not been configured for this account."));
         QVERIFY(MessageBoxHook::lastText().startsWith("You cannot send e-mail until"));
 
         // An unconfigured account chosen from the main window's menu and declined: nothing changes.
