@@ -23,6 +23,7 @@
 #include "orders/uOrdersTree.h"
 #include "reports/uReports.h"
 #include "support/uSupportCommands.h"
+#include "transfer/uActCommands.h"
 #include "transfer/uBackup.h"
 #include "transfer/uBackupDB.h"
 #include "transfer/uCustomerImport.h"
@@ -428,6 +429,7 @@ void TfrmMainPellomarAlpha::buildMenus()
     m_reports = new TReportsController(*this);
     InstallOrderEditCommands(*this);
     InstallMasterCommands(*this);
+    InstallActCommands(*this);
 }
 
 void TfrmMainPellomarAlpha::Checkpoint(int number)
@@ -558,6 +560,10 @@ void TfrmMainPellomarAlpha::StartupSequence()
         }
     }
     Checkpoint(18);
+    if (Settings.RegisterAct) {
+        Settings.RegisterAct = false;
+        RegisterActLink();
+    }
     Checkpoint(35);
 
     Checkpoint(36);
