@@ -406,13 +406,31 @@ private slots:
         QVERIFY(standIn(f.dir).contains("Command New Customer Order", "CommandLine"));
     }
 
-    // A second start with "actorder" forwards the word; the running instance starts the order unless a
-    // modal window is open then.
-    void actorderForwardedToRunningInstance()
+    // Started with "actorder", the program opens the wizard for the contact on screen once the orders
+    // are loaded, the contact stored as a customer. A second start with "actorder" forwards the word:
+    // the running instance starts the order again for the same customer, unless a modal window is open.
+    void actorderAtStartAndForwarded()
     {
         MainWindowFixture f("[Preferences]\r\nShowTutorial=0\r\nShowTips=0\r\nRegisterAct=0\r\n");
         installAct(f.dir, "[Application]\r\nDatabaseOpen=1\r\n" + contactSection("Ben"));
-        QVERIFY(f.start());
+        f.window.reset();
+        f.window = std::make_unique<TfrmMainPellomarAlpha>(QStringList{"actorder"});
+        QStringList names;
+        QVector<int> ids;
+        const auto wizardStep = [&](QDialog* d) {
+            auto* step1 = static_cast<TfrmMainAddAnOrder*>(d);
+            names << step1->edFullName->text();
+            ids << step1->PrefillCustomerID;
+            d->reject();
+        };
+        ModalScript atStart;
+        atStart.on("frmMainAddAnOrder", wizardStep);
+        bool started = false;
+        atStart.run(
+            [&] { started = f.start() && QTest::qWaitFor([&] { return atStart.done() == 1; }, 10000); });
+        QVERIFY(started);
+        QCOMPARE(names, QStringList{"Ben 26"});
+        QCOMPARE(customerCount(), 1);
 
         // Behind the import window the timer runs out without an order.
         bool forwarded = false;
@@ -428,20 +446,17 @@ private slots:
         behindModal.run([&] { RunImportFromActWindow(f.window.get()); });
         QVERIFY(forwarded);
         QVERIFY(timerRan);
-        QCOMPARE(customerCount(), 0);
+        QCOMPARE(names.size(), 1);
 
-        // Without one the wizard opens for the contact, stored as a new customer.
-        QString fullName;
-        ModalScript wizard;
-        wizard.on("frmMainAddAnOrder", [&](QDialog* d) {
-            fullName = static_cast<TfrmMainAddAnOrder*>(d)->edFullName->text();
-            d->reject();
+        ModalScript again;
+        again.on("frmMainAddAnOrder", wizardStep);
+        again.run([&] {
+            forwarded = forwardFromSecondStart(f.dir.path(), "actorder") &&
+                        QTest::qWaitFor([&] { return again.done() == 1; }, 10000);
         });
-        wizard.run([&] {
-            QVERIFY(forwardFromSecondStart(f.dir.path(), "actorder"));
-            QVERIFY(QTest::qWaitFor([&] { return !fullName.isEmpty(); }, 10000));
-        });
-        QCOMPARE(fullName, QString("Ben 26"));
+        QVERIFY(forwarded);
+        QCOMPARE(names, QStringList({"Ben 26", "Ben 26"}));
+        QCOMPARE(ids[1], ids[0]);
         QCOMPARE(customerCount(), 1);
     }
 
