@@ -120,8 +120,13 @@ public:
         for (int i = 0; i < count; ++i)
             if (!DBFIsRecordDeleted(m_dbf, i))
                 m_records << i;
-        for (const auto& c : kDbfColumns)
-            m_columns.insert(c.number, DBFGetFieldIndex(m_dbf, c.column));
+        // Memo columns hold only a block number here (their text is in a separate file): they read as
+        // empty rather than as that number.
+        for (const auto& c : kDbfColumns) {
+            const int column = DBFGetFieldIndex(m_dbf, c.column);
+            const bool text = column >= 0 && DBFGetNativeFieldType(m_dbf, column) != 'M';
+            m_columns.insert(c.number, text ? column : -1);
+        }
     }
     int RecordCount() override { return int(m_records.size()); }
     void MoveFirst() override { m_position = 0; }

@@ -557,6 +557,22 @@ private slots:
         window.ElEdit1->clear();
         QVERIFY(!window.btnFinish->isEnabled());
 
+        // Notes kept in a memo column (its text in another file) come in empty, not as a block number.
+        {
+            DBFHandle dbf = DBFCreate(QFile::encodeName(db.dir.file("memo.dbf")).constData());
+            const int name = DBFAddField(dbf, "CONTACT", FTString, 40, 0);
+            const int notes = DBFAddNativeFieldType(dbf, "NOTES", 'M', 10, 0);
+            DBFWriteStringAttribute(dbf, 0, name, "Memo Contact");
+            DBFWriteStringAttribute(dbf, 0, notes, "0000000001");
+            DBFClose(dbf);
+        }
+        window.OpenDatabase(db.dir.file("memo.dbf"));
+        window.btnFinish->click();
+        const QVector<TRow> memo = Db::select("select Notes from Customers where FullName='Memo Contact'");
+        QCOMPARE(memo.size(), 1);
+        QCOMPARE(memo[0].text("Notes"), QString(""));
+        Db::exec("delete from Customers");
+
         const QString small = writeContactFile(db.dir.file("small.dbf"), 12);
         writeContactFile(db.dir.file("large.dbf"), 40);
         window.OpenDatabase(small);
