@@ -7,6 +7,7 @@ res=$1; app=$2
 mkdir -p "$app"
 cp -f "$res/Style.plm" "$app/Style.plm"
 cp -f "$res/TovrikLogo.bmp" "$app/TovrikLogo.bmp"
+cp -f "$res"/PellomarBrevantaLite_*.ico "$app/"
 if [ -d "$res/Templates" ]; then
     mkdir -p "$app/Templates"
     cp -rf "$res/Templates/." "$app/Templates/"

@@ -29,8 +29,10 @@
 #include "support/uExceptionHandler.h"
 #include "support/uFeatureRequest.h"
 #include "support/uWebUpdate.h"
+#include "transfer/uActLink.h"
 #include "transfer/uBackupDB.h"
 #include "transfer/uCustomerImport.h"
+#include "transfer/uImportFromACT.h"
 #include "transfer/uProductsImport.h"
 
 #include <QApplication>
@@ -51,6 +53,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
+#include <shapefil.h>
 
 int main(int argc, char* argv[])
 {
@@ -360,6 +363,27 @@ int main(int argc, char* argv[])
                 wizard.show();
             }
         }
+    }
+    // The ACT! import before and after a contact file of three contacts is opened.
+    {
+        QFile standIn(programDir.filePath(QString::fromLatin1(ActStandIn::FileName)));
+        standIn.open(QIODevice::WriteOnly);
+        standIn.write("[Application]\r\nDatabaseOpen=1\r\n");
+        standIn.close();
+        const QString dbfPath = programDir.filePath(QStringLiteral("contacts.dbf"));
+        DBFHandle dbf = DBFCreate(QFile::encodeName(dbfPath).constData());
+        const int company = DBFAddField(dbf, "COMPANY", FTString, 60, 0);
+        for (int row = 0; row < 3; ++row)
+            DBFWriteStringAttribute(dbf, row, company, "Brightwater Supplies");
+        DBFClose(dbf);
+        TfrmImportFromACT actImport;
+        save(actImport, "import_act_1");
+        actImport.OpenDatabase(QDir::toNativeSeparators(dbfPath));
+        actImport.pbar1->setRange(0, 3);
+        actImport.pbar1->setValue(1);
+        actImport.pbar1->show();
+        actImport.lblImporting->setText(QStringLiteral("Importing..."));
+        save(actImport, "import_act_2");
     }
     window.close();
     return 0;

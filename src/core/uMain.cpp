@@ -12,6 +12,7 @@
 #include "core/uPellomarShow.h"
 #include "entry/uOrderEdits.h"
 #include "entry/uOrderWizard.h"
+#include "setup/uDatabaseSettings.h"
 #include "help/uHelp.h"
 #include "mail/uEmail.h"
 #include "masters/uMastersMenus.h"
@@ -25,6 +26,7 @@
 #include "setup/uOptions.h"
 #include "setup/uStartupWizard.h"
 #include "support/uSupportCommands.h"
+#include "transfer/uActCommands.h"
 #include "transfer/uBackup.h"
 #include "transfer/uBackupDB.h"
 #include "transfer/uCustomerImport.h"
@@ -132,6 +134,7 @@ TfrmMainPellomarAlpha::TfrmMainPellomarAlpha(const QStringList& arguments, QWidg
     createControllers();
     InstallSupportCommands(*this);
     InstallOptionsCommands(*this);
+    InstallDatabaseCommands(*this);
 
     // Errors that escape a handler reach the application's handler (installed by the entry), which
     // resets the cursor and reports them.
@@ -356,6 +359,7 @@ void TfrmMainPellomarAlpha::buildMenus()
     connect(importProducts, &QAction::triggered, this, [this] { RunProductsImport(this); });
 
     QMenu* database = menuBar()->addMenu(QStringLiteral("&Database"));
+    database->setObjectName(QStringLiteral("menuDatabase"));
     tbiDatabaseBackup = database->addAction(QStringLiteral("Backup your Database..."));
     tbiDatabaseBackup->setObjectName(QStringLiteral("tbiDatabaseBackup"));
     connect(tbiDatabaseBackup, &QAction::triggered, this, [] {
@@ -431,6 +435,7 @@ void TfrmMainPellomarAlpha::buildMenus()
     m_reports = new TReportsController(*this);
     InstallOrderEditCommands(*this);
     InstallMasterCommands(*this);
+    InstallActCommands(*this);
 }
 
 void TfrmMainPellomarAlpha::Checkpoint(int number)
@@ -562,12 +567,16 @@ void TfrmMainPellomarAlpha::StartupSequence()
         }
     }
     Checkpoint(18);
+    if (Settings.RegisterAct) {
+        Settings.RegisterAct = false;
+        RegisterActLink();
+    }
     Checkpoint(35);
 
     Checkpoint(36);
     if (!StartupDone) {
         Checkpoint(37);
-        if (!dmOrders || !dmOrders->Connect())
+        if (!dmOrders || !DatabaseChoice::ConnectAtStart(*dmOrders))
             m_startupErrors << QStringLiteral(
                 "An Error occurred while Pellomar was initialising the Database Link.");
         Checkpoint(38);

@@ -23,35 +23,38 @@ int insertRow(const QString& table, const TParams& values, const QString& failur
 
 } // namespace
 
+TParams CustomerValues(const TCustomerFields& c, TDateTime now)
+{
+    return {{"FullName", Db::cut255(c.FullName)},
+            {"Salutation", Db::cut255(c.Salutation)},
+            {"CompanyName", Db::cut255(c.CompanyName)},
+            {"EmailAddress", Db::cut255(c.EmailAddress)},
+            {"Title", Db::cut255(c.Title)},
+            {"FirstName", Db::cut255(c.FirstName)},
+            {"LastName", Db::cut255(c.LastName)},
+            {"Address1", Db::cut255(c.Address1)},
+            {"Address2", Db::cut255(c.Address2)},
+            {"Address3", Db::cut255(c.Address3)},
+            {"City", Db::cut255(c.City)},
+            {"PostalCode", Db::cut255(c.PostalCode)},
+            {"Region", Db::cut255(c.Region)},
+            {"Country", Db::cut255(c.Country)},
+            {"WorkPhone", Db::cut255(c.WorkPhone)},
+            {"WorkExtension", Db::cut255(c.WorkExtension)},
+            {"HomePhone", Db::cut255(c.HomePhone)},
+            {"MobilePhone", Db::cut255(c.MobilePhone)},
+            {"FaxNumber", Db::cut255(c.FaxNumber)},
+            {"WebSite", Db::cut255(c.WebSite)},
+            {"SpouseName", Db::cut255(c.SpouseName)},
+            {"Hometown", Db::cut255(c.Hometown)},
+            {"Notes", Db::cut255(c.Notes)},
+            {"CreationDate", now},
+            {"EditDate", now}};
+}
+
 int AddCustomer(const TCustomerFields& c)
 {
-    const TDateTime now = Now();
-    const TParams values{{"FullName", Db::cut255(c.FullName)},
-                         {"Salutation", Db::cut255(c.Salutation)},
-                         {"CompanyName", Db::cut255(c.CompanyName)},
-                         {"EmailAddress", Db::cut255(c.EmailAddress)},
-                         {"Title", Db::cut255(c.Title)},
-                         {"FirstName", Db::cut255(c.FirstName)},
-                         {"LastName", Db::cut255(c.LastName)},
-                         {"Address1", Db::cut255(c.Address1)},
-                         {"Address2", Db::cut255(c.Address2)},
-                         {"Address3", Db::cut255(c.Address3)},
-                         {"City", Db::cut255(c.City)},
-                         {"PostalCode", Db::cut255(c.PostalCode)},
-                         {"Region", Db::cut255(c.Region)},
-                         {"Country", Db::cut255(c.Country)},
-                         {"WorkPhone", Db::cut255(c.WorkPhone)},
-                         {"WorkExtension", Db::cut255(c.WorkExtension)},
-                         {"HomePhone", Db::cut255(c.HomePhone)},
-                         {"MobilePhone", Db::cut255(c.MobilePhone)},
-                         {"FaxNumber", Db::cut255(c.FaxNumber)},
-                         {"WebSite", Db::cut255(c.WebSite)},
-                         {"SpouseName", Db::cut255(c.SpouseName)},
-                         {"Hometown", Db::cut255(c.Hometown)},
-                         {"Notes", Db::cut255(c.Notes)},
-                         {"CreationDate", now},
-                         {"EditDate", now}};
-    return insertRow(QStringLiteral("Customers"), values,
+    return insertRow(QStringLiteral("Customers"), CustomerValues(c, Now()),
                      QStringLiteral("An Error occurred while adding the New Customer."));
 }
 

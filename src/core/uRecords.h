@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/DateTimeUtils.h"
+#include "core/uOrders.h"
+
 #include <QList>
 #include <QString>
 
@@ -13,6 +16,9 @@ struct TCustomerFields
     QString WorkPhone, WorkExtension, HomePhone, MobilePhone, FaxNumber, WebSite;
     QString SpouseName, Hometown, Notes;
 };
+
+// The columns of a new customer row: each text cut to 255 characters, created and edited at `now`.
+TParams CustomerValues(const TCustomerFields& customer, TDateTime now);
 
 // Each add returns the key of the row it inserted, or 0 after telling the user it failed.
 int AddCustomer(const TCustomerFields& customer);

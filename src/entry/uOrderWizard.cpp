@@ -27,7 +27,8 @@ bool WizardStepAccepted(QDialog& step)
     return result == mrYes || result == QDialog::Accepted;
 }
 
-bool RunNewOrderWizard(TfrmMainPellomarAlpha& main)
+bool RunNewOrderWizard(TfrmMainPellomarAlpha& main,
+                       const std::function<void(TfrmMainAddAnOrder&)>& prepareStep1)
 {
     TWizardModalGuard modal;
     TfrmMainAddAnOrder* created = nullptr;
@@ -36,6 +37,8 @@ bool RunNewOrderWizard(TfrmMainPellomarAlpha& main)
         return false;
     std::unique_ptr<TfrmMainAddAnOrder> step1(created);
     step1->EditMode = false;
+    if (prepareStep1)
+        prepareStep1(*step1);
     if (!WizardStepAccepted(*step1))
         return false;
     // The holder's order exists from the first show of step 1 on.

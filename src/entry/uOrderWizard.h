@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 class QDialog;
+class TfrmMainAddAnOrder;
 class TfrmMainPellomarAlpha;
 
 // Keeps the main window's modal flag set for a whole run of wizard windows, however it ends.
@@ -15,5 +18,7 @@ struct TWizardModalGuard
 bool WizardStepAccepted(QDialog& step);
 
 // The new order wizard: customer, items, process chart, summary. The order is stored only by the
-// last step's Finish; then the orders are reloaded. True when an order was stored.
-bool RunNewOrderWizard(TfrmMainPellomarAlpha& main);
+// last step's Finish; then the orders are reloaded. True when an order was stored. A caller may prepare
+// the first step before it shows (a pre-filled customer).
+bool RunNewOrderWizard(TfrmMainPellomarAlpha& main,
+                       const std::function<void(TfrmMainAddAnOrder&)>& prepareStep1 = {});

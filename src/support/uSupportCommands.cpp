@@ -12,10 +12,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-namespace {
-
-// The Tools menu, shared with the other commands that live there; before Help when it is made here.
-QMenu* toolsMenu(TfrmMainPellomarAlpha& main)
+QMenu* ToolsMenu(TfrmMainPellomarAlpha& main)
 {
     if (auto* menu = main.menuBar()->findChild<QMenu*>(QStringLiteral("menuTools")))
         return menu;
@@ -32,11 +29,9 @@ QMenu* toolsMenu(TfrmMainPellomarAlpha& main)
     return menu;
 }
 
-} // namespace
-
 void InstallSupportCommands(TfrmMainPellomarAlpha& main)
 {
-    QAction* tbiWebUpdate = toolsMenu(main)->addAction(QStringLiteral("Web Update..."));
+    QAction* tbiWebUpdate = ToolsMenu(main)->addAction(QStringLiteral("Web Update..."));
     tbiWebUpdate->setObjectName(QStringLiteral("tbiWebUpdate"));
     QObject::connect(tbiWebUpdate, &QAction::triggered, &main, [&main] { RunWebUpdate(main); });
 

@@ -1,6 +1,10 @@
 #pragma once
 
+class QMenu;
 class TfrmMainPellomarAlpha;
+
+// The Tools menu, shared by the commands that live there; made before Help when the bar has none yet.
+QMenu* ToolsMenu(TfrmMainPellomarAlpha& main);
 
 // The main window's commands of the support services: "Web Update..." on the Tools menu (made when the
 // menu bar has none yet) and the feature request button on the toolbar.

@@ -122,8 +122,13 @@ MainWindowFixture::MainWindowFixture(const QByteArray& settingsText, bool instal
     QFile::copy(QStringLiteral(PELLOMAR_SOURCE_DIR "/resources/Style.plm"), dir.file("Style.plm"));
     if (!settingsText.isEmpty()) {
         QFile ini(dir.file("PellomarBrevantaLite.ini"));
-        if (ini.open(QIODevice::WriteOnly))
+        if (ini.open(QIODevice::WriteOnly)) {
             ini.write(settingsText);
+            // Registering the ACT! link at start is its own tests' business; elsewhere its
+            // not-installed message would join every start.
+            if (!settingsText.contains("RegisterAct="))
+                ini.write("\r\n[Preferences]\r\nRegisterAct=0\r\n");
+        }
     }
     if (installMarker) {
         QFile marker(dir.file("install.tmp"));

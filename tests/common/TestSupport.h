@@ -48,7 +48,8 @@ class QTimer;
 class MainWindowFixture
 {
 public:
-    // settingsText: the settings file to start with (empty: none); tutorial and tips are off unless given.
+    // settingsText: the settings file to start with (empty: none); tutorial and tips are off unless given,
+    // and so is the ACT! link's registration unless the text names RegisterAct.
     explicit MainWindowFixture(
         const QByteArray& settingsText = "[Preferences]\r\nShowTutorial=0\r\nShowTips=0\r\n",
         bool installMarker = false);

@@ -366,8 +366,11 @@ private slots:
         QCOMPARE(script.done(), 1);
         QCOMPARE(wizard.Page(), 1);
         QVERIFY(!wizard.Walking());
-        wizard.radiobtnACTImport->setChecked(true); // the stand-in answers "not imported"
-        wizard.btnNext->click();
+        wizard.radiobtnACTImport->setChecked(true);
+        ModalScript act;
+        act.on("frmImportFromACT", [](QDialog* d) { d->reject(); });
+        act.run([&] { wizard.btnNext->click(); });
+        QCOMPARE(act.done(), 1);
         QCOMPARE(wizard.Page(), 1);
         wizard.radiobtnLeaveUntilLater->setChecked(true);
         wizard.btnNext->click();

@@ -1,0 +1,346 @@
+#include "setup/uDatabaseSettings.h"
+
+#include "core/DialogKit.h"
+#include "core/Fonts.h"
+#include "core/Settings.h"
+#include "core/uDatabaseTarget.h"
+#include "core/uMain.h"
+#include "core/uPellomarShow.h"
+#include "transfer/uDatabaseCopy.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QUuid>
+
+using DialogKit::place;
+
+namespace {
+
+QString firstLine(const QString& text)
+{
+    const QString line = text.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+    return line.isEmpty() ? QStringLiteral("no answer") : line;
+}
+
+// Shows progress of a long copy on the main window's loading panel.
+class TBusyPanel
+{
+public:
+    TBusyPanel(TfrmMainPellomarAlpha& window, const QString& caption) : m_window(window)
+    {
+        m_window.lblOrderLoadingStatus->setText(caption);
+        m_window.prgOrderLoadingStatus->setRange(0, 100);
+        m_window.prgOrderLoadingStatus->setValue(0);
+        m_window.panDatabaseLoading->show();
+        m_window.panDatabaseLoading->raise();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    ~TBusyPanel()
+    {
+        QApplication::restoreOverrideCursor();
+        m_window.panDatabaseLoading->hide();
+    }
+    DatabaseCopy::TProgress progress()
+    {
+        return [this](int done, int total) {
+            m_window.prgOrderLoadingStatus->setValue(total > 0 ? int(qint64(done) * 100 / total) : 100);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+    }
+
+private:
+    TfrmMainPellomarAlpha& m_window;
+};
+
+} // namespace
+
+TfrmDatabase::TfrmDatabase(const TDatabaseTarget& current, bool serverOnly, TDatabaseTarget* chosen,
+                           QWidget* parent)
+    : QDialog(parent), m_chosen(chosen)
+{
+    setObjectName(QStringLiteral("frmDatabase"));
+    setWindowTitle(QStringLiteral("Pellomar Brevanta Lite: Database"));
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+    setFixedSize(470, 370);
+    setFont(TahomaFont(8));
+
+    const int x = 150, w = 290;
+    QImage background = DialogKit::Background(size(), serverOnly ? QStringLiteral("Move to a Server")
+                                                                 : QStringLiteral("Database"));
+    {
+        QPainter p(&background);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        DialogKit::Note(p, {28, 50, 414, 42},
+                        serverOnly ? QStringLiteral("The orders, customers and products of this computer are copied "
+                                                    "to an empty database on the server; this computer then "
+                                                    "works on the server. The file stays as it is.")
+                                   : QStringLiteral("Keep the orders in a file on this computer, or on a PostgreSQL "
+                                                    "server that the computers of your office share."));
+        const char* labels[] = {"Server:", "Port:", "Database:", "User:", "Password:"};
+        for (int i = 0; i < 5; ++i) {
+            DialogKit::Label(p, 46, 160 + i * 30, QString::fromLatin1(labels[i]));
+            DialogKit::FieldFrame(p, {x, 156 + i * 30, i == 1 ? 70 : w, 22});
+        }
+    }
+    auto* picture = place<QLabel>(this, "imgMain", {0, 0, width(), height()});
+    picture->setPixmap(QPixmap::fromImage(background));
+
+    rbLocalFile = place<QRadioButton>(this, "rbLocalFile", QStringLiteral("On this computer (the orders file)"),
+                                      {28, 98, 400, 20});
+    rbServer = place<QRadioButton>(this, "rbServer", QStringLiteral("On a PostgreSQL server shared by several computers"),
+                                   {28, 122, 400, 20});
+    rbLocalFile->setVisible(!serverOnly);
+    rbServer->setVisible(!serverOnly);
+    (current.server() || serverOnly ? rbServer : rbLocalFile)->setChecked(true);
+    edHost = DialogKit::Field(this, "edHost", {x + 4, 159, w - 8, 16});
+    edPort = DialogKit::Field(this, "edPort", {x + 4, 189, 62, 16}, 5);
+    edDatabaseName = DialogKit::Field(this, "edDatabaseName", {x + 4, 219, w - 8, 16}, 63);
+    edUser = DialogKit::Field(this, "edUser", {x + 4, 249, w - 8, 16}, 63);
+    edPassword = DialogKit::Field(this, "edPassword", {x + 4, 279, w - 8, 16});
+    edPassword->setEchoMode(QLineEdit::Password);
+    edHost->setText(current.Host);
+    edPort->setText(QString::number(current.Port));
+    edDatabaseName->setText(current.Name);
+    edUser->setText(current.User);
+    edPassword->setText(current.Password);
+    lblTestResult = place<QLabel>(this, "lblTestResult", {28, 306, 414, 28});
+    lblTestResult->setWordWrap(true);
+    lblTestResult->setFont(TahomaFont(8));
+    btnTest = place<QPushButton>(this, "btnTest", QStringLiteral("Test"), {28, 336, 75, 25});
+    btnSave = place<QPushButton>(this, "btnSave", serverOnly ? QStringLiteral("Move") : QStringLiteral("Save"),
+                                 {286, 336, 75, 25});
+    btnCancel = place<QPushButton>(this, "btnCancel", QStringLiteral("Cancel"), {367, 336, 75, 25});
+    btnSave->setDefault(true);
+    connect(rbServer, &QRadioButton::toggled, this, [this] { enableServerFields(); });
+    connect(btnTest, &QPushButton::clicked, this, [this] { onTest(); });
+    connect(btnSave, &QPushButton::clicked, this, [this] { onSave(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    enableServerFields();
+}
+
+TDatabaseTarget TfrmDatabase::Target() const
+{
+    TDatabaseTarget target;
+    target.Engine = rbServer->isChecked() ? TDbEngine::PostgreSQL : TDbEngine::SQLite;
+    target.Host = edHost->text().trimmed();
+    target.Port = DatabaseChoice::PortOf(edPort->text());
+    target.Name = edDatabaseName->text().trimmed();
+    target.User = edUser->text().trimmed();
+    target.Password = edPassword->text();
+    return target;
+}
+
+void TfrmDatabase::enableServerFields()
+{
+    for (QWidget* field : {static_cast<QWidget*>(edHost), static_cast<QWidget*>(edPort),
+                           static_cast<QWidget*>(edDatabaseName), static_cast<QWidget*>(edUser),
+                           static_cast<QWidget*>(edPassword), static_cast<QWidget*>(btnTest)})
+        field->setEnabled(rbServer->isChecked());
+    lblTestResult->clear();
+}
+
+void TfrmDatabase::onTest()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    lblTestResult->setText(DatabaseChoice::TestConnection(Target()));
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmDatabase::onSave()
+{
+    const TDatabaseTarget target = Target();
+    if (target.server()) {
+        QString missing;
+        if (target.Host.isEmpty())
+            missing = QStringLiteral("the server's name or address");
+        else if (target.Port == 0)
+            missing = QStringLiteral("a port from 1 to 65535");
+        else if (target.Name.isEmpty())
+            missing = QStringLiteral("the name of the database");
+        else if (target.User.isEmpty())
+            missing = QStringLiteral("the user name");
+        if (!missing.isEmpty()) {
+            ShowPlainMessage(QStringLiteral("Please enter ") + missing + QStringLiteral("."));
+            return;
+        }
+    }
+    if (m_chosen)
+        *m_chosen = target;
+    accept();
+}
+
+namespace DatabaseChoice {
+
+int PortOf(const QString& text)
+{
+    bool ok = false;
+    const int port = text.trimmed().toInt(&ok);
+    return ok && port >= 1 && port <= 65535 ? port : 0;
+}
+
+QString TestConnection(const TDatabaseTarget& target)
+{
+    if (!target.server())
+        return QStringLiteral("The orders file on this computer needs no test.");
+    const QString name = QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString error, answer;
+    if (TdmOrders::Open(target, name, &error)) {
+        {
+            QSqlQuery q(QSqlDatabase::database(name, false));
+            if (q.exec(QStringLiteral("show server_version")) && q.next())
+                answer = QStringLiteral("Connected: PostgreSQL %1 answers for %2.")
+                             .arg(q.value(0).toString().section(QLatin1Char(' '), 0, 0), target.describe());
+            QSqlDatabase::database(name, false).close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return answer.isEmpty() ? QStringLiteral("Connected to %1.").arg(target.describe()) : answer;
+    }
+    return QStringLiteral("Could not connect to %1: %2").arg(target.describe(), firstLine(error));
+}
+
+bool Switch(TfrmMainPellomarAlpha& window, const TDatabaseTarget& target)
+{
+    if (!dmOrders)
+        return false;
+    const TDatabaseTarget previous = dmOrders->Target();
+    dmOrders->SetTarget(target);
+    if (!dmOrders->Connect()) {
+        const QString reason = firstLine(dmOrders->LastError());
+        dmOrders->SetTarget(previous);
+        dmOrders->Connect();
+        ShowMessageBox(QStringLiteral("Pellomar Brevanta Lite could not open %1: %2\r\n\r\nThe database in use "
+                                      "has not changed.")
+                           .arg(target.describe(), reason),
+                       mtError, mbOK);
+        return false;
+    }
+    DatabaseTargets::ToSettings(target, window.Settings);
+    window.SaveSettings();
+    QString error;
+    if (target.server() && !DatabaseTargets::StorePassword(target, &error))
+        ShowMessageBox(QStringLiteral("The password could not be kept in the system keychain (%1); you will "
+                                      "be asked for the server again at the next start.")
+                           .arg(firstLine(error)),
+                       mtWarning, mbOK);
+    window.ReloadOrders();
+    return true;
+}
+
+bool MoveToServer(TfrmMainPellomarAlpha& window, const TDatabaseTarget& server)
+{
+    if (ShowMessageBox(QStringLiteral("Copy every order, customer and product of this computer to %1 and work "
+                                      "on the server from now on?\r\n\r\nThe file on this computer stays as it "
+                                      "is.")
+                           .arg(server.describe()),
+                       mtConfirmation, mbYesNo) != mrYes)
+        return false;
+    QString error;
+    bool moved = false;
+    {
+        TBusyPanel busy(window, QStringLiteral("Moving the orders to the server..."));
+        moved = DatabaseCopy::MoveFileToServer(server, &error, busy.progress());
+    }
+    if (!moved) {
+        ShowMessageBox(QStringLiteral("The orders could not be moved to %1: %2\r\n\r\nNothing was changed; this "
+                                      "computer still uses its own file.")
+                           .arg(server.describe(), firstLine(error)),
+                       mtError, mbOK);
+        return false;
+    }
+    if (!Switch(window, server))
+        return false;
+    ShowMessageBox(QStringLiteral("The orders were moved to %1. This computer now works on the server; other "
+                                  "computers can use it through Database, Database....")
+                       .arg(server.describe()),
+                   mtInformation, mbOK);
+    return true;
+}
+
+bool CopyServerToFile(QWidget* parent, const QString& file)
+{
+    Q_UNUSED(parent);
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = DatabaseCopy::CopyToFile(file, &error);
+    QApplication::restoreOverrideCursor();
+    if (ok)
+        ShowMessageBox(QStringLiteral("The server's orders were written to %1.").arg(file), mtInformation, mbOK);
+    else
+        ShowMessageBox(QStringLiteral("The server's orders could not be written to %1: %2").arg(file, firstLine(error)),
+                       mtError, mbOK);
+    return ok;
+}
+
+bool ConnectAtStart(TdmOrders& module)
+{
+    while (!module.Connect()) {
+        if (!module.Target().server() || TerminationRequested())
+            return false;
+        const int answer = ShowMessageBox(
+            QStringLiteral("Pellomar Brevanta Lite could not reach %1:\r\n%2\r\n\r\nTry again? (No opens the "
+                           "orders file on this computer for this session.)")
+                .arg(module.Target().describe(), firstLine(module.LastError())),
+            mtWarning, mbYesNo);
+        if (answer != mrYes)
+            module.SetTarget(TDatabaseTarget());
+    }
+    return true;
+}
+
+} // namespace DatabaseChoice
+
+void InstallDatabaseCommands(TfrmMainPellomarAlpha& window)
+{
+    auto* menu = window.menuBar()->findChild<QMenu*>(QStringLiteral("menuDatabase"));
+    if (!menu)
+        return;
+    menu->addSeparator();
+    QAction* settings = menu->addAction(QStringLiteral("Database..."));
+    settings->setObjectName(QStringLiteral("tbiDatabaseSettings"));
+    QAction* move = menu->addAction(QStringLiteral("Move this Database to the Server..."));
+    move->setObjectName(QStringLiteral("tbiMoveToServer"));
+    QAction* copy = menu->addAction(QStringLiteral("Copy the Server Database to a File..."));
+    copy->setObjectName(QStringLiteral("tbiCopyServerToFile"));
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [move, copy] {
+        const bool server = dmOrders && dmOrders->Target().server();
+        move->setEnabled(!server);
+        copy->setEnabled(server);
+    });
+    QObject::connect(settings, &QAction::triggered, &window, [&window] {
+        if (!dmOrders)
+            return;
+        TfrmDatabase* frm = nullptr;
+        TDatabaseTarget chosen;
+        if (RunModalForm(frm, dmOrders->Target(), false, &chosen, &window) == QDialog::Accepted)
+            DatabaseChoice::Switch(window, chosen);
+    });
+    QObject::connect(move, &QAction::triggered, &window, [&window] {
+        if (!dmOrders || dmOrders->Target().server())
+            return;
+        TfrmDatabase* frm = nullptr;
+        TDatabaseTarget chosen;
+        TDatabaseTarget suggestion;
+        suggestion.Engine = TDbEngine::PostgreSQL;
+        if (RunModalForm(frm, suggestion, true, &chosen, &window) == QDialog::Accepted)
+            DatabaseChoice::MoveToServer(window, chosen);
+    });
+    QObject::connect(copy, &QAction::triggered, &window, [&window] {
+        if (!dmOrders || !dmOrders->Target().server())
+            return;
+        const QString file = QFileDialog::getSaveFileName(&window, QStringLiteral("Copy the Server Database to a File"),
+                                                          QStringLiteral("PellomarBrevantaLite.mdb"),
+                                                          QStringLiteral("Pellomar Database (*.mdb)"));
+        if (!file.isEmpty())
+            DatabaseChoice::CopyServerToFile(&window, file);
+    });
+}

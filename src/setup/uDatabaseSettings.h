@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/uOrders.h"
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class TfrmMainPellomarAlpha;
+
+// Which database this computer uses: its own file, or a PostgreSQL server several computers share.
+class TfrmDatabase : public QDialog
+{
+    Q_OBJECT
+public:
+    // serverOnly: choosing the server to move the orders to (the file choice is not offered). Save
+    // writes the choice to chosen.
+    TfrmDatabase(const TDatabaseTarget& current, bool serverOnly, TDatabaseTarget* chosen = nullptr,
+                 QWidget* parent = nullptr);
+    TDatabaseTarget Target() const;
+
+    QRadioButton* rbLocalFile;
+    QRadioButton* rbServer;
+    QLineEdit* edHost;
+    QLineEdit* edPort;
+    QLineEdit* edDatabaseName;
+    QLineEdit* edUser;
+    QLineEdit* edPassword;
+    QLabel* lblTestResult;
+    QPushButton* btnTest;
+    QPushButton* btnSave;
+    QPushButton* btnCancel;
+
+private:
+    void enableServerFields();
+    void onTest();
+    void onSave();
+    TDatabaseTarget* m_chosen;
+};
+
+namespace DatabaseChoice {
+// One line on what the server answered: the server's version and the database, or why it failed.
+QString TestConnection(const TDatabaseTarget& target);
+// The port as typed: a whole number from 1 to 65535, else 0.
+int PortOf(const QString& text);
+// Connects the program to the target, writes the choice to the settings (password to the keychain)
+// and reloads the orders. On failure the previous database stays in use and the reason is shown.
+bool Switch(TfrmMainPellomarAlpha& window, const TDatabaseTarget& target);
+// Copies the local file's orders to an empty server database and switches to it; asks first and
+// shows the outcome. The file is left as it was.
+bool MoveToServer(TfrmMainPellomarAlpha& window, const TDatabaseTarget& server);
+// Writes the server's orders into a new database file; shows the outcome.
+bool CopyServerToFile(QWidget* parent, const QString& file);
+// At start: a server that cannot be reached is asked about until it answers or the user takes the
+// local file for this session. False when no database could be opened.
+bool ConnectAtStart(TdmOrders& module);
+} // namespace DatabaseChoice
+
+// The Database menu's "Database...", "Move this Database to the Server..." and "Copy the Server
+// Database to a File...".
+void InstallDatabaseCommands(TfrmMainPellomarAlpha& window);
