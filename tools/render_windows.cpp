@@ -24,6 +24,8 @@
 #include "orders/uOrderSearch.h"
 #include "orders/uOrdersNotes.h"
 #include "orders/uOrdersTree.h"
+#include "core/uDatabaseTarget.h"
+#include "setup/uDatabaseSettings.h"
 #include "setup/uOptions.h"
 #include "setup/uStartupWizard.h"
 #include "support/uExceptionHandler.h"
@@ -384,6 +386,18 @@ int main(int argc, char* argv[])
         actImport.pbar1->show();
         actImport.lblImporting->setText(QStringLiteral("Importing..."));
         save(actImport, "import_act_2");
+    }
+    // The database choice, on a server, and as the target of a move.
+    {
+        TDatabaseTarget server = DatabaseTargets::FromUrl(
+            QStringLiteral("postgresql://office@orders.field-electronics.example:5432/pellomar"));
+        TfrmDatabase choice(server, false);
+        choice.lblTestResult->setText(
+            QStringLiteral("Connected: PostgreSQL 15.18 answers for the database pellomar on "
+                           "orders.field-electronics.example:5432."));
+        save(choice, "database_choice");
+        TfrmDatabase move(server, true);
+        save(move, "database_move");
     }
     window.close();
     return 0;

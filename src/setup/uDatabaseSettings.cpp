@@ -88,8 +88,8 @@ TfrmDatabase::TfrmDatabase(const TDatabaseTarget& current, bool serverOnly, TDat
                                                     "server that the computers of your office share."));
         const char* labels[] = {"Server:", "Port:", "Database:", "User:", "Password:"};
         for (int i = 0; i < 5; ++i) {
-            DialogKit::Label(p, 46, 160 + i * 30, QString::fromLatin1(labels[i]));
-            DialogKit::FieldFrame(p, {x, 156 + i * 30, i == 1 ? 70 : w, 22});
+            DialogKit::Label(p, 46, 161 + i * 30, QString::fromLatin1(labels[i]));
+            DialogKit::FieldFrame(p, {x + 4, 159 + i * 30, i == 1 ? 62 : w - 8, 18});
         }
     }
     auto* picture = place<QLabel>(this, "imgMain", {0, 0, width(), height()});
@@ -102,11 +102,11 @@ TfrmDatabase::TfrmDatabase(const TDatabaseTarget& current, bool serverOnly, TDat
     rbLocalFile->setVisible(!serverOnly);
     rbServer->setVisible(!serverOnly);
     (current.server() || serverOnly ? rbServer : rbLocalFile)->setChecked(true);
-    edHost = DialogKit::Field(this, "edHost", {x + 4, 159, w - 8, 16});
-    edPort = DialogKit::Field(this, "edPort", {x + 4, 189, 62, 16}, 5);
-    edDatabaseName = DialogKit::Field(this, "edDatabaseName", {x + 4, 219, w - 8, 16}, 63);
-    edUser = DialogKit::Field(this, "edUser", {x + 4, 249, w - 8, 16}, 63);
-    edPassword = DialogKit::Field(this, "edPassword", {x + 4, 279, w - 8, 16});
+    edHost = DialogKit::Field(this, "edHost", {x + 4, 159, w - 8, 18});
+    edPort = DialogKit::Field(this, "edPort", {x + 4, 189, 62, 18}, 5);
+    edDatabaseName = DialogKit::Field(this, "edDatabaseName", {x + 4, 219, w - 8, 18}, 63);
+    edUser = DialogKit::Field(this, "edUser", {x + 4, 249, w - 8, 18}, 63);
+    edPassword = DialogKit::Field(this, "edPassword", {x + 4, 279, w - 8, 18});
     edPassword->setEchoMode(QLineEdit::Password);
     edHost->setText(current.Host);
     edPort->setText(QString::number(current.Port));
