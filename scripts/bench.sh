@@ -50,6 +50,39 @@ for n in $sizes; do
     sed 's/^/         /' "$dir/phases.txt"
 done
 
+# The same databases on a PostgreSQL server started here: the program against psql reading both joins.
+pgdir=$(mktemp -u /tmp/pellomar-bench-pg-XXXXXX)
+"$(dirname "$0")/../tests/common/postgres-server.sh" start "$pgdir"
+trap '"$(dirname "$0")/../tests/common/postgres-server.sh" stop "$pgdir"; rm -rf "$runtime"' EXIT
+port=$(cat "$pgdir/port")
+printf '\n%-8s %12s %14s %7s %10s\n' orders "psql (s)" "program (s)" ratio "peak MB"
+for n in $sizes; do
+    dir="$root/$n"
+    url="postgresql://pellomar@127.0.0.1:$port/bench_$n"
+    psql -q -h 127.0.0.1 -p "$port" -U pellomar -d postgres -c "create database bench_$n" > /dev/null
+    "$build/tools/copy_to_server" "$dir" "$url"
+    psql -q -h 127.0.0.1 -p "$port" -U pellomar -d "bench_$n" -c "vacuum analyze" > /dev/null
+    : > "$dir/psql.times"; : > "$dir/pgprogram.times"; : > "$dir/pgprogram.rss"
+    psql -h 127.0.0.1 -p "$port" -U pellomar -d "bench_$n" -At -c "$orders_sql" -c "$items_sql" > /dev/null
+    for ((i = 0; i < runs; i++)); do
+        t0=$(now_ns)
+        psql -h 127.0.0.1 -p "$port" -U pellomar -d "bench_$n" -At -c "$orders_sql" -c "$items_sql" > /dev/null
+        t1=$(now_ns)
+        echo $(( t1 - t0 )) >> "$dir/psql.times"
+        t0=$(now_ns)
+        XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen PELLOMAR_PROGRAM_DIR="$dir" PELLOMAR_QUIT_AFTER_LOAD=1 \
+            PELLOMAR_DATABASE="$url" /usr/bin/time -f %M -o "$dir/rss.one" "$app" IGNORE > "$dir/phases.txt" 2>&1
+        t1=$(now_ns)
+        echo $(( t1 - t0 )) >> "$dir/pgprogram.times"
+        cat "$dir/rss.one" >> "$dir/pgprogram.rss"
+    done
+    s=$(median < "$dir/psql.times")
+    p=$(median < "$dir/pgprogram.times")
+    r=$(sort -n "$dir/pgprogram.rss" | tail -1)
+    awk -v n="$n" -v s="$s" -v p="$p" -v r="$r" \
+        'BEGIN { printf "%-8s %12.3f %14.3f %6.1fx %10.0f\n", n, s / 1e9, p / 1e9, p / s, r / 1024 }'
+done
+
 # The customer import: 100,000 rows of a standard CSV file, against sqlite3's own .import of it.
 csv="$root/customers_100000.csv"
 if [ ! -s "$csv" ]; then
