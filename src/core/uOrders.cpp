@@ -189,12 +189,14 @@ void run(QSqlDatabase& db, const QString& sql)
 
 TCollision TCollision::OrderDeleted()
 {
-    return TCollision(QStringLiteral("This order was deleted on another computer; your changes were not saved."));
+    return TCollision(
+        QStringLiteral("This order was deleted on another computer; your changes were not saved."));
 }
 
 TCollision TCollision::OrderChanged()
 {
-    return TCollision(QStringLiteral("This order was changed on another computer; your changes were not saved."));
+    return TCollision(
+        QStringLiteral("This order was changed on another computer; your changes were not saved."));
 }
 
 QString TDatabaseTarget::describe() const

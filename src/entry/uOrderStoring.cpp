@@ -315,7 +315,10 @@ void UpdateKeptItem(const TOrderItem& item, int productID)
     const QSqlQuery q = Db::exec(
         QStringLiteral("Update OrderItems set ProductID =:p_pid, Price =:p_price, Quantity =:p_q where "
                        "OrderItemsID =:p_oiid"),
-        {{"p_pid", productID}, {"p_price", item.Price}, {"p_q", item.Quantity}, {"p_oiid", item.OrderItemsID}});
+        {{"p_pid", productID},
+         {"p_price", item.Price},
+         {"p_q", item.Quantity},
+         {"p_oiid", item.OrderItemsID}});
     if (q.numRowsAffected() == 0)
         throw TCollision::OrderChanged();
 }

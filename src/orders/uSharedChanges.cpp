@@ -5,6 +5,7 @@
 #include "core/uPellomarShow.h"
 #include "orders/uClasses.h"
 #include "orders/uOrderLoading.h"
+#include "orders/uOrderSearch.h"
 #include "orders/uOrdersTree.h"
 
 #include <QApplication>
@@ -81,7 +82,7 @@ QSet<int> OrdersOfCharts(const QSet<int>& stateIDs)
         params.append({"i" + n, id});
     }
     TCursor row("select OrderID from Brevanta where MasterStatesID in (" + masters.join(',') +
-                ") union select BrevantaID from OrderItems where StatesID in (" + items.join(',') + ')',
+                    ") union select BrevantaID from OrderItems where StatesID in (" + items.join(',') + ')',
                 params);
     while (row.next())
         orders.insert(row.integer(0));
@@ -255,7 +256,8 @@ void TChangeListener::apply(const TChangeNotices& notices)
     }
     const TListRefresh refresh =
         RefreshLoadedOrders(m.LoadedOrders, ids, m.OrdersTree()->SortIndex(), forgetSelected);
-    if (refresh.RowsChanged)
+    // The search matched the texts as they were.
+    if (refresh.RowsChanged || (m.OrdersTree()->Search()->Active() && !refresh.Refreshed.isEmpty()))
         m.OrdersTree()->RefreshRows();
     else if (!refresh.Refreshed.isEmpty())
         m.OrdersTree()->RefreshOrderRows(refresh.Refreshed);

@@ -36,8 +36,8 @@ int SortedPosition(const QList<TOrder*>& orders, const TOrder& order, int sortIn
 // What re-reading some orders did to the loaded list.
 struct TListRefresh
 {
-    bool RowsChanged = false;         // an order came, went, moved or changed its number of items
-    QList<const TOrder*> Refreshed;   // orders read again in place
+    bool RowsChanged = false;       // an order came, went, moved or changed its number of items
+    QList<const TOrder*> Refreshed; // orders read again in place
 };
 
 // Reads those orders again into the list: in place where loaded, inserted in sort order where new,

@@ -33,7 +33,8 @@ namespace {
 
 const char* const kOtherPc = "PELLOMAR_TEST_OTHER_PC";
 const QByteArray kQuiet = "[Preferences]\r\nShowTutorial=0\r\nShowTips=0\r\n";
-const QString kDeleted = QStringLiteral("This order was deleted on another computer; your changes were not saved.");
+const QString kDeleted =
+    QStringLiteral("This order was deleted on another computer; your changes were not saved.");
 // Long enough for a notice to travel and be gathered, short enough for "about two seconds".
 constexpr int kNoticeWaitMs = 3000;
 
@@ -155,21 +156,11 @@ QString rowCounts()
     return counts.join(' ');
 }
 
-QTreeWidgetItem* rowOf(TfrmMainPellomarAlpha& w, const QString& customerOrderNo)
-{
-    for (int i = 0; i < w.treeBrevanta->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = w.treeBrevanta->topLevelItem(i);
-        if (row->text(1).contains('>' + customerOrderNo + '<'))
-            return row;
-    }
-    return nullptr;
-}
-
 bool selected(TfrmMainPellomarAlpha& w, const QString& customerOrderNo)
 {
     const QList<QTreeWidgetItem*> rows = w.treeBrevanta->selectedItems();
     return w.CurrentOrder && w.CurrentOrder->CustomerOrderNo == customerOrderNo && rows.size() == 1 &&
-           rows.first() == rowOf(w, customerOrderNo);
+           rows.first() == OrderRow(w, customerOrderNo);
 }
 
 bool memoListed(TfrmMainPellomarAlpha& w, const QString& text)
@@ -190,7 +181,7 @@ struct SharedWindow
         f.window->resize(1200, 760);
         mine = storeOrder(QStringLiteral("PO-MINE"), QStringLiteral("Mia Mine"));
         f.window->ReloadOrders();
-        f.window->treeBrevanta->setCurrentItem(rowOf(w(), QStringLiteral("PO-MINE")));
+        f.window->treeBrevanta->setCurrentItem(OrderRow(w(), QStringLiteral("PO-MINE")));
         return QTest::qWaitFor([this] { return w().MemoPanelShown(); }) && selected(w(), "PO-MINE") &&
                w().SharedChanges()->Listening();
     }
@@ -223,22 +214,23 @@ private slots:
 
         const int theirs = otherPcStores("PO-THEIRS", "Tess Other");
         QVERIFY(theirs > 0);
-        QVERIFY(QTest::qWaitFor([&] { return rowOf(w, "PO-THEIRS"); }, kNoticeWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return OrderRow(w, "PO-THEIRS"); }, kNoticeWaitMs));
         const int second = otherPcStores("PO-THEIRS-2", "Tess Other");
         QVERIFY(second > 0);
-        QVERIFY(QTest::qWaitFor([&] { return rowOf(w, "PO-THEIRS-2"); }, kNoticeWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return OrderRow(w, "PO-THEIRS-2"); }, kNoticeWaitMs));
         QCOMPARE(w.treeBrevanta->topLevelItemCount(), 3);
         // Newest first, as the tree sorts them.
-        QCOMPARE(w.treeBrevanta->topLevelItem(0), rowOf(w, "PO-THEIRS-2"));
-        QCOMPARE(rowOf(w, "PO-THEIRS-2")->childCount(), 1);
+        QCOMPARE(w.treeBrevanta->topLevelItem(0), OrderRow(w, "PO-THEIRS-2"));
+        QCOMPARE(OrderRow(w, "PO-THEIRS-2")->childCount(), 1);
         QVERIFY(selected(w, "PO-MINE"));
         QVERIFY(w.edTasks->isVisible());
         QCOMPARE(w.edTasks->text(), QString("Call back about"));
 
         QCOMPARE(otherPc({"tick", QString::number(s.mine)}), QString());
-        QVERIFY(QTest::qWaitFor([&] { return w.CurrentOrder && w.CurrentOrder->OrderCompleted; }, kNoticeWaitMs));
+        QVERIFY(
+            QTest::qWaitFor([&] { return w.CurrentOrder && w.CurrentOrder->OrderCompleted; }, kNoticeWaitMs));
         TOrdersTree* tree = w.OrdersTree();
-        QTreeWidgetItem* mineRow = rowOf(w, "PO-MINE");
+        QTreeWidgetItem* mineRow = OrderRow(w, "PO-MINE");
         const int completedImage = [&] {
             QTreeWidgetItem probe;
             tree->SetOrderRowImages(&probe, w.CurrentOrder);
@@ -251,7 +243,8 @@ private slots:
 
         QTest::keyClick(w.edTasks, Qt::Key_Return);
         QVERIFY(memoListed(w, "Call back about"));
-        QVERIFY(QTest::qWaitFor([&] { return w.OrderProgressChart->Stages.at(0)->Completed; }, kNoticeWaitMs));
+        QVERIFY(
+            QTest::qWaitFor([&] { return w.OrderProgressChart->Stages.at(0)->Completed; }, kNoticeWaitMs));
 
         QCOMPARE(otherPc({"memo", QString::number(s.mine), "From the other desk"}), QString());
         QVERIFY(QTest::qWaitFor([&] { return memoListed(w, "From the other desk"); }, kNoticeWaitMs));
@@ -261,18 +254,30 @@ private slots:
         withModal(w, [&] {
             QCOMPARE(otherPc({"delete", QString::number(theirs)}), QString());
             QVERIFY(QTest::qWaitFor([&] { return w.SharedChanges()->Waiting(); }, kNoticeWaitMs));
-            QVERIFY(rowOf(w, "PO-THEIRS"));
+            QVERIFY(OrderRow(w, "PO-THEIRS"));
         });
-        QVERIFY(QTest::qWaitFor([&] { return !rowOf(w, "PO-THEIRS"); }, kNoticeWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !OrderRow(w, "PO-THEIRS"); }, kNoticeWaitMs));
         QCOMPARE(w.LoadedOrders.size(), 2);
         QVERIFY(selected(w, "PO-MINE"));
 
         // The selected order itself: the right half empties.
         QCOMPARE(otherPc({"delete", QString::number(s.mine)}), QString());
-        QVERIFY(QTest::qWaitFor([&] { return !rowOf(w, "PO-MINE"); }, kNoticeWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !OrderRow(w, "PO-MINE"); }, kNoticeWaitMs));
         QVERIFY(!w.CurrentOrder);
         QCOMPARE(w.treeTasklist->topLevelItemCount(), 0);
         QVERIFY(MessageBoxHook::shown().isEmpty());
+    }
+
+    // The connection made anew (as a restore or a switch of database makes it) is listened on again.
+    void listensAgainAfterReconnect()
+    {
+        SharedWindow s;
+        QVERIFY(s.start());
+        QVERIFY(s.f.module->Connect());
+        QVERIFY(s.w().SharedChanges()->Listening());
+        QVERIFY(otherPcStores("PO-LATER", "Mia Mine") > 0);
+        QVERIFY(QTest::qWaitFor([&] { return OrderRow(s.w(), "PO-LATER"); }, kNoticeWaitMs));
+        QVERIFY(selected(s.w(), "PO-MINE"));
     }
 
     // Edits of an order another PC deletes while its window is open: the sentence, no row written,
@@ -303,7 +308,7 @@ private slots:
         QCOMPARE(script.done(), 1);
         QCOMPARE(MessageBoxHook::lastText(), kDeleted);
         QCOMPARE(rowCounts(), afterDelete);
-        QVERIFY(QTest::qWaitFor([&] { return !rowOf(w, "PO-MINE"); }, kNoticeWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !OrderRow(w, "PO-MINE"); }, kNoticeWaitMs));
         QVERIFY(!w.CurrentOrder);
     }
 
@@ -392,7 +397,7 @@ private slots:
         for (const auto& shown : MessageBoxHook::shown())
             QCOMPARE(shown.text, kDeleted);
         QCOMPARE(rowCounts(), afterDelete);
-        QVERIFY(QTest::qWaitFor([&] { return !rowOf(w, "PO-MINE"); }, kNoticeWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !OrderRow(w, "PO-MINE"); }, kNoticeWaitMs));
     }
 
 private:
