@@ -10,6 +10,8 @@
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"
+#include "entry/uAddASubItem.h"
+#include "entry/uCompleteOrder.h"
 #include "entry/uMainAddAnOrder.h"
 #include "entry/uOrderEdits.h"
 #include "entry/uOrderStoring.h"
@@ -280,36 +282,45 @@ private slots:
         QVERIFY(selected(s.w(), "PO-MINE"));
     }
 
-    // Edits of an order another PC deletes while its window is open: the sentence, no row written,
-    // and the order leaves the list.
+    // Each edit of an order that another PC deletes while the edit's first window is open: the
+    // sentence, no row written (not the new customer, product or item either), and the order leaves
+    // the list.
     void editOfAnOrderDeletedMeanwhile_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::newRow("order basics") << "tbiEditCustomerOrderBasics";
-        QTest::newRow("select customer") << "tbiEditCustomerOrderSelectCustomer";
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("order basics") << "tbiEditCustomerOrderBasics" << QStringList{"frmMainAddAnOrder"};
+        QTest::newRow("select customer") << "tbiEditCustomerOrderSelectCustomer"
+                                         << QStringList{"frmMainAddAnOrder"};
+        QTest::newRow("ordered items") << "tbiEditCustomerOrderOrderItems" << QStringList{"frmAddASubItem"};
+        QTest::newRow("whole order") << "tbiEditOrder"
+                                     << QStringList{"frmMainAddAnOrder", "frmAddASubItem",
+                                                    "frmSetupProcessChartStages", "frmCompleteOrder"};
     }
     void editOfAnOrderDeletedMeanwhile()
     {
         QFETCH(QString, action);
+        QFETCH(QStringList, steps);
         SharedWindow s;
         QVERIFY(s.start());
         TfrmMainPellomarAlpha& w = s.w();
         QString afterDelete;
         ModalScript script;
-        script.on("frmMainAddAnOrder", [&](QDialog* d) {
-            QCOMPARE(otherPc({"delete", QString::number(s.mine)}), QString());
-            afterDelete = rowCounts();
-            auto* step = static_cast<TfrmMainAddAnOrder*>(d);
-            step->edCustomersOrderNumber->setText("PO-CHANGED");
-            step->edFullName->setText("Newly Named");
-            step->btnNext->click();
-        });
+        for (const QString& step : steps)
+            script.on(step, [&, first = step == steps.first()](QDialog* d) {
+                if (first) {
+                    QCOMPARE(otherPc({"delete", QString::number(s.mine)}), QString());
+                    afterDelete = rowCounts();
+                }
+                fillInAndGoOn(d);
+            });
         script.run([&] { w.findChild<QAction*>(action)->trigger(); });
-        QCOMPARE(script.done(), 1);
+        QCOMPARE(script.done(), steps.size());
         QCOMPARE(MessageBoxHook::lastText(), kDeleted);
         QCOMPARE(rowCounts(), afterDelete);
         QVERIFY(QTest::qWaitFor([&] { return !OrderRow(w, "PO-MINE"); }, kNoticeWaitMs));
         QVERIFY(!w.CurrentOrder);
+        QVERIFY(!ModalFormOpen());
     }
 
     // Every store of an existing order refuses an order that is gone, or an item another PC removed,
@@ -401,6 +412,26 @@ private slots:
     }
 
 private:
+    // Changes what each window of an edit offers (a new customer name, a new item of a new product)
+    // and goes on to the next.
+    static void fillInAndGoOn(QDialog* d)
+    {
+        if (auto* basics = qobject_cast<TfrmMainAddAnOrder*>(d)) {
+            basics->edCustomersOrderNumber->setText("PO-CHANGED");
+            basics->edFullName->setText("Newly Named");
+        } else if (auto* items = qobject_cast<TfrmAddASubItem*>(d)) {
+            items->edProductName->setText("Speaker");
+            items->edProductModel->setText("S-1");
+            items->edProductPrice->setText("80");
+            items->edProductQuantity->setText("2");
+            items->elbtnAddNewSubitem->click();
+        } else if (auto* summary = qobject_cast<TfrmCompleteOrder*>(d)) {
+            summary->btnFinish->click();
+            return;
+        }
+        d->findChild<QPushButton*>("btnNext")->click();
+    }
+
     // Runs body while a modal window is open over the main window.
     static void withModal(TfrmMainPellomarAlpha& w, const std::function<void()>& body)
     {
