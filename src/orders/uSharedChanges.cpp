@@ -59,14 +59,6 @@ void TChangeNotices::add(const QString& payload)
         Charts.insert(key);
 }
 
-void TChangeNotices::add(const TChangeNotices& other)
-{
-    Everything = Everything || other.Everything;
-    Orders += other.Orders;
-    Memos += other.Memos;
-    Charts += other.Charts;
-}
-
 QSet<int> OrdersOfCharts(const QSet<int>& stateIDs)
 {
     QSet<int> orders;
@@ -240,7 +232,14 @@ void TChangeListener::apply(const TChangeNotices& notices)
         ::LoadAllOrders(fresh, m.CurrentSortClause());
         if (TOrder* current = m.CurrentOrder) {
             const int at = indexOfOrder(fresh, selected);
-            if (at >= 0 && ReadOrderByID(selected, current)) {
+            bool kept = false;
+            try {
+                kept = at >= 0 && ReadOrderByID(selected, current);
+            } catch (const DbError&) {
+                FreeAllItems(fresh);
+                throw;
+            }
+            if (kept) {
                 delete fresh.at(at);
                 fresh[at] = current;
                 m.LoadedOrders.removeOne(current);

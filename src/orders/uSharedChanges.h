@@ -23,7 +23,6 @@ struct TChangeNotices
     QSet<int> Memos;  // orders whose memos changed
     QSet<int> Charts; // chart rows, each of an order or of one of its items
     void add(const QString& payload);
-    void add(const TChangeNotices& other);
     bool isEmpty() const { return !Everything && Orders.isEmpty() && Memos.isEmpty() && Charts.isEmpty(); }
 };
 

@@ -290,8 +290,8 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QStringList>("steps");
         QTest::newRow("order basics") << "tbiEditCustomerOrderBasics" << QStringList{"frmMainAddAnOrder"};
-        QTest::newRow("select customer") << "tbiEditCustomerOrderSelectCustomer"
-                                         << QStringList{"frmMainAddAnOrder"};
+        QTest::newRow("select customer")
+            << "tbiEditCustomerOrderSelectCustomer" << QStringList{"frmMainAddAnOrder"};
         QTest::newRow("ordered items") << "tbiEditCustomerOrderOrderItems" << QStringList{"frmAddASubItem"};
         QTest::newRow("whole order") << "tbiEditOrder"
                                      << QStringList{"frmMainAddAnOrder", "frmAddASubItem",
