@@ -17,6 +17,7 @@
 #include "entry/uOrderStoring.h"
 #include "orders/uClasses.h"
 #include "orders/uOrderLoading.h"
+#include "orders/uOrdersNotes.h"
 #include "orders/uOrdersTree.h"
 #include "orders/uSharedChanges.h"
 
@@ -24,6 +25,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -368,7 +370,7 @@ private slots:
         QCOMPARE(rowCounts(), afterDelete);
     }
 
-    // A memo, a memo's tick, a stage tick and the invoice flags of an order another PC deleted a moment
+    // A memo, a memo's tick, a stage tick, the invoice flags and the notes of an order another PC deleted a moment
     // ago (its notice not here yet): the sentence each time, nothing written, nothing shown as stored,
     // and then the order leaves the list.
     void windowActionsOnAnOrderDeletedMeanwhile()
@@ -404,7 +406,19 @@ private slots:
         });
         invoices.run([&] { w.btnEditInvoices->click(); });
         QCOMPARE(invoices.done(), 1);
-        QCOMPARE(MessageBoxHook::shown().size(), 4);
+        // The notes window stays open with its text, to be copied elsewhere.
+        ModalScript notes;
+        notes.on("frmOrdersNotes", [](QDialog* d) {
+            auto* window = static_cast<TfrmOrdersNotes*>(d);
+            window->memoNotes->setPlainText("Late note");
+            window->btnFinish->click();
+            QVERIFY(window->isVisible());
+            QCOMPARE(window->memoNotes->toPlainText(), QString("Late note"));
+            window->btnCancel->click();
+        });
+        notes.run([&] { w.btnNotes->click(); });
+        QCOMPARE(notes.done(), 1);
+        QCOMPARE(MessageBoxHook::shown().size(), 5);
         for (const auto& shown : MessageBoxHook::shown())
             QCOMPARE(shown.text, kDeleted);
         QCOMPARE(rowCounts(), afterDelete);
