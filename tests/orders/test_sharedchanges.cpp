@@ -370,8 +370,8 @@ private slots:
         QCOMPARE(rowCounts(), afterDelete);
     }
 
-    // A memo, a memo's tick, a stage tick, the invoice flags and the notes of an order another PC deleted a moment
-    // ago (its notice not here yet): the sentence each time, nothing written, nothing shown as stored,
+    // A memo, a memo's tick, a stage tick, the invoice flags and the notes of an order another PC deleted a
+    // moment ago (its notice not here yet): the sentence each time, nothing written, nothing shown as stored,
     // and then the order leaves the list.
     void windowActionsOnAnOrderDeletedMeanwhile()
     {
