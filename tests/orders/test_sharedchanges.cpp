@@ -99,6 +99,10 @@ int runOtherPc(const QStringList& args)
             order.OrderCompleted = chart->AllCompleted();
             order.OrderCompletionDate = Now();
             UpdateOrderInformation(&order);
+        } else if (action == QLatin1String("due")) {
+            TOrder order;
+            LoadOrderByID(id, &order);
+            StoreOrderBasics(id, order.CustomerOrderNo, order.InternalOrderNo, Now() + args.value(2).toInt());
         } else if (action == QLatin1String("memo")) {
             return AddTask(args.value(2), false, id) > 0 ? 0 : 1;
         } else if (action == QLatin1String("deletequietly")) {
@@ -270,6 +274,25 @@ private slots:
         QVERIFY(!w.CurrentOrder);
         QCOMPARE(w.treeTasklist->topLevelItemCount(), 0);
         QVERIFY(MessageBoxHook::shown().isEmpty());
+    }
+
+    // A due date changed on another PC moves the order's row in a tree sorted by due date.
+    void aChangedDueDateMovesTheRow()
+    {
+        SharedWindow s;
+        QVERIFY(s.start());
+        TfrmMainPellomarAlpha& w = s.w();
+        w.OrdersTree()->ChooseSortOrder(1);
+        QVERIFY(otherPcStores("PO-LATER", "Mia Mine") > 0);
+        QVERIFY(QTest::qWaitFor([&] { return OrderRow(w, "PO-LATER"); }, kNoticeWaitMs));
+        w.treeBrevanta->setCurrentItem(OrderRow(w, "PO-MINE"));
+        QCOMPARE(w.treeBrevanta->topLevelItem(0), OrderRow(w, "PO-MINE"));
+        QCOMPARE(otherPc({"due", QString::number(s.mine), "30"}), QString());
+        QVERIFY(QTest::qWaitFor([&] { return w.treeBrevanta->topLevelItem(0) == OrderRow(w, "PO-LATER"); },
+                                kNoticeWaitMs));
+        QCOMPARE(w.treeBrevanta->topLevelItemCount(), 2);
+        QVERIFY(selected(w, "PO-MINE"));
+        QVERIFY(w.CurrentOrder->OrderDueDate > Now() + 29);
     }
 
     // The connection made anew (as a restore or a switch of database makes it) is listened on again.
