@@ -8,6 +8,7 @@
 #include "orders/uClasses.h"
 #include "orders/uOrderLoading.h"
 #include "orders/uOrdersTree.h"
+#include "orders/uSharedChanges.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -171,6 +172,9 @@ void TChartArea::DoubleClicked(const QPoint& viewPoint)
             return;
         TGraphicalStateChart* chart = m.OrderProgressChart;
         if (!chart || chart->HitTest(viewPoint) <= 0)
+            return;
+        // A stage of an order deleted elsewhere would be written nowhere.
+        if (!OrderStillStored(m.CurrentOrder->OrderID))
             return;
         chart->ClickStage(viewPoint);
         m.imgOrderProgress->update();

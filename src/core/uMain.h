@@ -28,6 +28,7 @@ class TGraphicalStateChart;
 class TOrderSummaryBox;
 class TOrdersTree;
 class TChartArea;
+class TChangeListener;
 class TMemoPanel;
 class TOrderDetails;
 class TEmailController;
@@ -147,6 +148,7 @@ public:
     TOrderDetails* OrderDetails() const { return m_details; }
     TEmailController* Mail() const { return m_mail; }
     TReportsController* Reports() const { return m_reports; }
+    TChangeListener* SharedChanges() const { return m_changes; }
 
     // The copy-data handler: returns 0 for an empty word, 22 otherwise.
     int HandleCopyData(const QString& word);
@@ -191,6 +193,7 @@ private:
     TOrderDetails* m_details = nullptr;
     TEmailController* m_mail = nullptr;
     TReportsController* m_reports = nullptr;
+    TChangeListener* m_changes = nullptr;
     TInstanceServer* m_instanceServer = nullptr;
     bool m_settingsSaved = false;
     QStringList m_startupErrors; // shown once the window is drawn

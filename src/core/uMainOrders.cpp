@@ -17,6 +17,7 @@
 #include "orders/uOrderLoading.h"
 #include "orders/uOrdersTree.h"
 #include "orders/uSampleOrders.h"
+#include "orders/uSharedChanges.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -33,6 +34,7 @@ void TfrmMainPellomarAlpha::createControllers()
     m_memos = new TMemoPanel(*this);
     m_details = new TOrderDetails(*this);
     m_mail = new TEmailController(*this);
+    m_changes = new TChangeListener(*this);
     m_emptyChart = std::make_unique<TGraphicalStateChart>(nullptr, nullptr, false);
     m_details->CreateSummaryBox();
 }
@@ -98,6 +100,8 @@ void TfrmMainPellomarAlpha::ReloadOrders()
 {
     LoadAllOrders();
     RebuildTree();
+    // From the first load on, and after a reconnect, other PCs' changes are followed.
+    m_changes->Start();
 }
 
 void TfrmMainPellomarAlpha::DrawTotals()
@@ -216,6 +220,8 @@ void TfrmMainPellomarAlpha::EditOrderProgressChart()
     }
     TGraphicalStateChart edited(nullptr, nullptr, false);
     if (!RunChartEditor(*chart, edited, this))
+        return;
+    if (!OrderStillStored(order->OrderID))
         return;
     try {
         edited.WriteDefinitions(order->MasterStatesID);

@@ -187,6 +187,18 @@ void run(QSqlDatabase& db, const QString& sql)
 
 } // namespace
 
+TCollision TCollision::OrderDeleted()
+{
+    return TCollision(
+        QStringLiteral("This order was deleted on another computer; your changes were not saved."));
+}
+
+TCollision TCollision::OrderChanged()
+{
+    return TCollision(
+        QStringLiteral("This order was changed on another computer; your changes were not saved."));
+}
+
 QString TDatabaseTarget::describe() const
 {
     if (!server())
@@ -263,6 +275,7 @@ bool TdmOrders::Connect()
         db.close();
         return false;
     }
+    emit opened();
     return true;
 }
 
@@ -529,6 +542,16 @@ QStringList ChangeNoticeSchema()
                                      "on %1 for each statement execute function pellomar_notice()")
                           .arg(QLatin1String(table));
     return statements;
+}
+
+void LockOrder(int orderID)
+{
+    // SQLite has one writer at a time anyway; the server locks just this row.
+    QString sql = QStringLiteral("select OrderID from Brevanta where OrderID = :p_oid");
+    if (engine(database()) == TDbEngine::PostgreSQL)
+        sql += QStringLiteral(" for update");
+    if (!exec(sql, {{QStringLiteral("p_oid"), orderID}}).next())
+        throw TCollision::OrderDeleted();
 }
 
 QString cut255(const QString& text)

@@ -17,6 +17,17 @@ public:
     explicit DbError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// A store met another PC's change (the order was deleted meanwhile, say) and wrote nothing; what()
+// is the sentence for the user.
+class TCollision : public DbError
+{
+public:
+    explicit TCollision(const QString& sentence) : DbError(sentence) {}
+    QString UserMessage() const { return QString::fromStdString(what()); }
+    static TCollision OrderDeleted();
+    static TCollision OrderChanged();
+};
+
 // Writes what the database driver said to standard error; message boxes never show it.
 void LogDbError(const DbError& error);
 
@@ -66,6 +77,10 @@ public:
     static bool Open(const TDatabaseTarget& target, const QString& name, QString* error);
     // Creates every missing table and index on an open connection; throws DbError.
     static void CreateSchema(QSqlDatabase& db);
+
+signals:
+    // Connect made the connection anew (the old one, with what listened on it, is gone).
+    void opened();
 
 private:
     TDatabaseTarget m_target;
@@ -128,6 +143,9 @@ int count(const QString& sql, const TParams& params = {});
 int insert(const QString& table, const TParams& values);
 // Sets columns of the row with the given key; returns the number of rows changed.
 int update(const QString& table, const QString& keyColumn, int key, const TParams& values);
+// Inside a transaction: holds the order's row until the transaction ends, so another PC cannot change
+// or delete it meanwhile; throws TCollision::OrderDeleted when it is gone.
+void LockOrder(int orderID);
 // Cuts a text to the 255 characters a text column holds.
 QString cut255(const QString& text);
 

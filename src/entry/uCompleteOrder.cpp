@@ -13,6 +13,7 @@
 #include "entry/uMainAddAnOrder.h"
 #include "orders/uClasses.h"
 #include "orders/uOrderImages.h"
+#include "orders/uSharedChanges.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -241,6 +242,11 @@ void TfrmCompleteOrder::onFinish()
             StoreNewOrder(*order, Summary);
     } catch (const TProductUnavailable& e) {
         ShowPlainMessage(e.UserMessage());
+        return;
+    } catch (const TCollision& e) {
+        // The order is no longer what the wizard shows: it closes.
+        ReportCollision(e);
+        reject();
         return;
     } catch (const DbError& e) {
         // Nothing was written: the whole store is one transaction. The wizard stays as it is.

@@ -11,6 +11,7 @@
 #include "entry/uOrderWizard.h"
 #include "masters/uCustomerDialogs.h"
 #include "orders/uClasses.h"
+#include "orders/uSharedChanges.h"
 
 #include <QAction>
 #include <QMenu>
@@ -39,6 +40,8 @@ const QString kNothingSaved = QStringLiteral("\r\n\r\nNothing of this change was
 // The database error of a flow, told once; the order stays as it was.
 void tellFailure(const DbError& e, const QString& sentence)
 {
+    if (ReportCollision(e))
+        return;
     if (const auto* missing = dynamic_cast<const TProductUnavailable*>(&e)) {
         ShowPlainMessage(missing->UserMessage());
         return;
@@ -58,6 +61,7 @@ void StoreOrderBasics(int orderID, const QString& customerOrderNo, const QString
                       TDateTime dueDate)
 {
     Db::Transaction transaction;
+    Db::LockOrder(orderID);
     Db::exec(
         QStringLiteral("Update Brevanta set CustomerOrderNo =:p_con, InternalOrderNo =:p_ion, OrderDueDate "
                        "=:p_odd where OrderID =:p_oid"),
@@ -71,6 +75,7 @@ void StoreOrderBasics(int orderID, const QString& customerOrderNo, const QString
 int StoreSelectedCustomer(const TOrder& c, int orderID)
 {
     Db::Transaction transaction;
+    Db::LockOrder(orderID);
     const QString find = QStringLiteral(
         "Select CustomerID from Customers where FullName =:p_name and CompanyName =:p_company");
     const TParams names{{"p_name", cut(c.FullName)}, {"p_company", cut(c.CompanyName)}};
@@ -102,23 +107,8 @@ int StoreSelectedCustomer(const TOrder& c, int orderID)
 void StoreOrderedItems(const TOrder& order, const QStringList& itemEditLog)
 {
     Db::Transaction transaction;
-    for (const QString& line : itemEditLog) {
-        if (!line.startsWith(QLatin1String("Rem")))
-            continue;
-        const int itemID = line.mid(20).trimmed().toInt();
-        if (itemID < 1)
-            continue;
-        int statesID = 0;
-        {
-            TCursor row(QStringLiteral("Select StatesID from OrderItems where OrderItemsID =:p_oiid"),
-                        {{"p_oiid", itemID}});
-            if (row.next())
-                statesID = row.integer(0);
-        }
-        if (statesID > 0)
-            Db::exec(QStringLiteral("delete from States where StateID =:p_sid"), {{"p_sid", statesID}});
-        Db::exec(QStringLiteral("delete from OrderItems where OrderItemsID =:p_oiid"), {{"p_oiid", itemID}});
-    }
+    Db::LockOrder(order.OrderID);
+    RemoveLoggedItems(itemEditLog);
     for (const TOrderItem* item : order.Items) {
         if (item->OrderItemsID < 1) {
             Db::insert(QStringLiteral("OrderItems"), {{"StatesID", 0},
@@ -128,12 +118,7 @@ void StoreOrderedItems(const TOrder& order, const QStringList& itemEditLog)
                                                       {"Quantity", item->Quantity}});
             continue;
         }
-        Db::exec(QStringLiteral("Update OrderItems set ProductID =:p_pid, Price =:p_p, Quantity =:p_q where "
-                                "OrderItemsID =:p_oiid"),
-                 {{"p_pid", ResolveChangedProduct(*item, false)},
-                  {"p_p", item->Price},
-                  {"p_q", item->Quantity},
-                  {"p_oiid", item->OrderItemsID}});
+        UpdateKeptItem(*item, ResolveChangedProduct(*item, false));
     }
     transaction.commit();
 }
@@ -186,8 +171,10 @@ bool EditOrderBasics(TfrmMainPellomarAlpha& main)
             StoreOrderBasics(orderID, o->CustomerOrderNo, o->InternalOrderNo, o->OrderDueDate);
             stored = true;
         } catch (const DbError& e) {
-            LogDbError(e);
-            ShowPlainMessage(QStringLiteral("Unable to update Order Basic details for this Order."));
+            if (!ReportCollision(e)) {
+                LogDbError(e);
+                ShowPlainMessage(QStringLiteral("Unable to update Order Basic details for this Order."));
+            }
         }
     }
     main.ReloadOrders();
@@ -247,6 +234,9 @@ bool EditOrderedItems(TfrmMainPellomarAlpha& main)
             tellFailure(e,
                         QStringLiteral("Unable to update the Ordered Items of this Order: the database did "
                                        "not accept the change."));
+            // Another PC's change cannot be outlasted by trying again.
+            if (dynamic_cast<const TCollision*>(&e))
+                return false;
         }
     }
     main.ReloadOrders();

@@ -293,17 +293,42 @@ void UpdateCustomerDetail(const TOrder& order, int detail)
               {"p_companyname", cut(order.CompanyName)}});
 }
 
+void RemoveLoggedItems(const QStringList& itemEditLog)
+{
+    for (const QString& line : itemEditLog) {
+        if (!line.startsWith(QLatin1String("Rem")))
+            continue;
+        const int itemID = line.mid(20).trimmed().toInt();
+        if (itemID < 1)
+            continue;
+        const int statesID =
+            firstKey(QStringLiteral("Select StatesID from OrderItems where OrderItemsID =:p_oiid"),
+                     {{"p_oiid", itemID}}, 0);
+        if (statesID > 0)
+            Db::exec(QStringLiteral("delete from States where StateID =:p_sid"), {{"p_sid", statesID}});
+        Db::exec(QStringLiteral("delete from OrderItems where OrderItemsID =:p_oiid"), {{"p_oiid", itemID}});
+    }
+}
+
+void UpdateKeptItem(const TOrderItem& item, int productID)
+{
+    const QSqlQuery q = Db::exec(
+        QStringLiteral("Update OrderItems set ProductID =:p_pid, Price =:p_price, Quantity =:p_q where "
+                       "OrderItemsID =:p_oiid"),
+        {{"p_pid", productID},
+         {"p_price", item.Price},
+         {"p_q", item.Quantity},
+         {"p_oiid", item.OrderItemsID}});
+    if (q.numRowsAffected() == 0)
+        throw TCollision::OrderChanged();
+}
+
 void StoreNewOrder(TOrder& order, const TCompletionSummary& summary)
 {
     Db::Transaction transaction;
     const TParams names{{"p_fullname", cut(order.FullName)}, {"p_companyname", cut(order.CompanyName)}};
     int customerID = 0;
-    if (summary.NewCustomer) {
-        customerID = Db::insert(QStringLiteral("Customers"), {{"FullName", cut(order.FullName)},
-                                                              {"Salutation", cut(order.Salutation)},
-                                                              {"CompanyName", cut(order.CompanyName)},
-                                                              {"EmailAddress", cut(order.EmailAddress)}});
-    } else {
+    if (!summary.NewCustomer) {
         if (summary.SalutationChanged)
             Db::exec(
                 QStringLiteral("update Customers set Salutation =:p_salutation where (FullName =:p_fullname "
@@ -321,6 +346,12 @@ void StoreNewOrder(TOrder& order, const TCompletionSummary& summary)
                                     "CompanyName =:p_companyname)"),
                      names, 0);
     }
+    // Another PC may have removed the customer since the summary was made.
+    if (customerID < 1)
+        customerID = Db::insert(QStringLiteral("Customers"), {{"FullName", cut(order.FullName)},
+                                                              {"Salutation", cut(order.Salutation)},
+                                                              {"CompanyName", cut(order.CompanyName)},
+                                                              {"EmailAddress", cut(order.EmailAddress)}});
     for (int i = 0; i < summary.NewProductNames.size(); ++i) {
         const QString name = cut(summary.NewProductNames[i]);
         const int defaultState =
@@ -356,9 +387,12 @@ void StoreNewOrder(TOrder& order, const TCompletionSummary& summary)
     transaction.commit();
 }
 
-void StoreEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedMasterStatesID)
+namespace {
+
+void storeEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedMasterStatesID)
 {
     Db::Transaction transaction;
+    Db::LockOrder(order.OrderID);
     Db::exec(QStringLiteral("Update Customers set FullName =:p_fn, Salutation =:p_an, CompanyName =:p_cn, "
                             "EmailAddress =:p_ea where CustomerID =:p_cid"),
              {{"p_fn", cut(order.FullName)},
@@ -374,19 +408,7 @@ void StoreEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedM
          {"p_ion", cut(order.InternalOrderNo)},
          {"p_odd", order.OrderDueDate},
          {"p_oid", order.OrderID}});
-    for (const QString& line : itemEditLog) {
-        if (!line.startsWith(QLatin1String("Rem")))
-            continue;
-        const int itemID = line.mid(20).trimmed().toInt();
-        if (itemID < 1)
-            continue;
-        const int statesID =
-            firstKey(QStringLiteral("Select StatesID from OrderItems where OrderItemsID =:p_oiid"),
-                     {{"p_oiid", itemID}}, 0);
-        if (statesID > 0)
-            Db::exec(QStringLiteral("delete from States where StateID =:p_sid"), {{"p_sid", statesID}});
-        Db::exec(QStringLiteral("delete from OrderItems where OrderItemsID =:p_oiid"), {{"p_oiid", itemID}});
-    }
+    RemoveLoggedItems(itemEditLog);
     for (TOrderItem* item : order.Items) {
         if (item->OrderItemsID < 1) {
             insertItem(order, *item);
@@ -394,17 +416,28 @@ void StoreEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedM
         }
         // A kept item whose category or model was changed in the items step belongs to that product now.
         item->ProductID = ResolveChangedProduct(*item, true);
-        Db::exec(
-            QStringLiteral("Update OrderItems set ProductID =:p_pid, Price =:p_price, Quantity =:p_q where "
-                           "OrderItemsID =:p_oiid"),
-            {{"p_pid", item->ProductID},
-             {"p_price", item->Price},
-             {"p_q", item->Quantity},
-             {"p_oiid", item->OrderItemsID}});
+        UpdateKeptItem(*item, item->ProductID);
     }
     Db::exec(QStringLiteral("update Brevanta set ItemsCount =:p_ic where OrderID =:p_oid"),
              {{"p_ic", int(order.Items.size())}, {"p_oid", order.OrderID}});
     if (loadedMasterStatesID > 0)
         order.Chart()->WriteDefinitions(order.MasterStatesID);
     transaction.commit();
+}
+} // namespace
+
+void StoreEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedMasterStatesID)
+{
+    // A store that fails leaves the new items new, so that trying again inserts them again.
+    QList<TOrderItem*> added;
+    for (TOrderItem* item : order.Items)
+        if (item->OrderItemsID < 1)
+            added << item;
+    try {
+        storeEditedOrder(order, itemEditLog, loadedMasterStatesID);
+    } catch (...) {
+        for (TOrderItem* item : added)
+            item->OrderItemsID = 0;
+        throw;
+    }
 }

@@ -79,5 +79,10 @@ int ResolveProduct(const TOrderItem& item, bool inheritDefaultChart);
 // The item's product when its category or model no longer match the product it was loaded with;
 // otherwise the one it has (so one of two like-named products is not swapped for the other).
 int ResolveChangedProduct(const TOrderItem& item, bool inheritDefaultChart);
+// Removes the items the items step logged as removed, with their charts.
+void RemoveLoggedItems(const QStringList& itemEditLog);
+// Rewrites a kept item's product, price and quantity; throws TCollision::OrderChanged when another PC
+// removed the item meanwhile.
+void UpdateKeptItem(const TOrderItem& item, int productID);
 // Sets one detail column of every customer row with the order's full name and company.
 void UpdateCustomerDetail(const TOrder& order, int detail);

@@ -8,6 +8,7 @@
 #include "core/uPellomarShow.h"
 #include "orders/uClasses.h"
 #include "orders/uOrdersTree.h"
+#include "orders/uSharedChanges.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -156,12 +157,21 @@ void TMemoPanel::CommitMemo()
         const TDateTime created = Now();
         int taskId = 0;
         try {
+            // A memo of an order deleted elsewhere would belong to nothing.
+            Db::Transaction transaction;
+            Db::LockOrder(m.CurrentOrder->OrderID);
             taskId = Db::insert(QStringLiteral("Tasks"), {{"OrderID", m.CurrentOrder->OrderID},
                                                           {"TaskShort", Db::cut255(text)},
                                                           {"TaskLong", QString("")},
                                                           {"Completed", false},
                                                           {"CreatedDate", created}});
+            transaction.commit();
         } catch (const DbError& e) {
+            if (ReportCollision(e)) {
+                m.edTasks->clear();
+                m_committing = false;
+                return;
+            }
             // Not listed as if stored: the text stays in the edit to try again or copy.
             LogDbError(e);
             ShowPlainMessage(QStringLiteral("The new memo could not be saved to the database.\r\n\r\n"
@@ -187,14 +197,20 @@ void TMemoPanel::onItemChanged(QTreeWidgetItem* item, int column)
         return;
     const bool ticked = item->checkState(0) == Qt::Checked;
     try {
+        Db::Transaction transaction;
+        if (m.CurrentOrder)
+            Db::LockOrder(m.CurrentOrder->OrderID);
         Db::exec(QStringLiteral("update Tasks set Completed =:p_c, CompletedDate =:p_d where TaskID =:p_tid"),
                  {{"p_c", ticked}, {"p_d", Now()}, {"p_tid", item->text(1).toInt()}});
+        transaction.commit();
     } catch (const DbError& e) {
-        LogDbError(e);
         // The tick goes back, so the list keeps showing what is stored.
         m_filling = true;
         item->setCheckState(0, ticked ? Qt::Unchecked : Qt::Checked);
         m_filling = false;
+        if (ReportCollision(e))
+            return;
+        LogDbError(e);
         ShowPlainMessage(QStringLiteral("The memo could not be marked as ") +
                          (ticked ? QStringLiteral("done") : QStringLiteral("not done")) +
                          QStringLiteral(": the database did not accept the change."));

@@ -9,6 +9,7 @@
 #include "orders/uOrderLoading.h"
 #include "orders/uOrdersNotes.h"
 #include "orders/uOrdersTree.h"
+#include "orders/uSharedChanges.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -122,6 +123,8 @@ void TOrderDetails::EditInvoices()
     });
     const int result = ShowCreatedFormModal(frmInvoicesAndPayments);
     if (result != QDialog::Accepted)
+        return;
+    if (!OrderStillStored(order->OrderID))
         return;
     if (ApplyInvoiceFlags(*order, invoiced, paid).any()) {
         UpdateOrderInformation(order);

@@ -255,12 +255,19 @@ void LoadOrderByID(int orderID, TOrder* order)
     if (!order)
         return;
     try {
-        TCursor row(Queries::qryOrderDetailsByOrderID(), {{"P_OrderID", orderID}});
-        if (row.next())
-            FillOrderFromRow(order, row);
+        ReadOrderByID(orderID, order);
     } catch (const DbError&) {
         ShowPlainMessage(QStringLiteral("Error while obtaining Order Information by Order ID"));
     }
+}
+
+bool ReadOrderByID(int orderID, TOrder* order)
+{
+    TCursor row(Queries::qryOrderDetailsByOrderID(), {{"P_OrderID", orderID}});
+    if (!row.next())
+        return false;
+    FillOrderFromRow(order, row);
+    return true;
 }
 
 void UpdateOrderInformation(TOrder* order)

@@ -20,6 +20,8 @@ void FillOrderFromRow(TOrder* order, const TCursor& row);
 
 // Fills the order from the row with that OrderID; an unknown id leaves it unchanged.
 void LoadOrderByID(int orderID, TOrder* order);
+// The same without a message: false when the order (or its customer) is not stored; throws DbError.
+bool ReadOrderByID(int orderID, TOrder* order);
 
 // Writes the order's dates and flags back to its row; a row that no longer exists is left alone.
 void UpdateOrderInformation(TOrder* order);

@@ -4,6 +4,7 @@
 #include "core/Fonts.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
+#include "orders/uSharedChanges.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -74,8 +75,10 @@ void TfrmOrdersNotes::showEvent(QShowEvent* event)
 void SaveOrderNotes(int orderId, const QString& notes)
 {
     // Bound, not pasted into the statement: the notes keep their quotes and cannot change the SQL.
-    Db::exec(QStringLiteral("update Brevanta set OrderNotes =:p_notes where OrderID =:p_oid"),
-             {{"p_notes", notes}, {"p_oid", orderId}});
+    if (Db::exec(QStringLiteral("update Brevanta set OrderNotes =:p_notes where OrderID =:p_oid"),
+                 {{"p_notes", notes}, {"p_oid", orderId}})
+            .numRowsAffected() == 0)
+        throw TCollision::OrderDeleted();
 }
 
 void TfrmOrdersNotes::onFinish()
@@ -83,8 +86,9 @@ void TfrmOrdersNotes::onFinish()
     try {
         SaveOrderNotes(m_orderId, memoNotes->toPlainText());
     } catch (const DbError& e) {
-        // The dialog stays open with the text, so nothing typed is lost.
-        ShowPlainMessage(QStringLiteral("An Error occurred while saving the Notes for this Order."));
+        // The dialog stays open with the text, so nothing typed is lost (it can still be copied).
+        if (!ReportCollision(e))
+            ShowPlainMessage(QStringLiteral("An Error occurred while saving the Notes for this Order."));
         return;
     }
     accept();

@@ -28,5 +28,5 @@ private:
     bool m_headingDrawn = false;
 };
 
-// Writes an order's notes exactly as typed.
+// Writes an order's notes exactly as typed; throws TCollision when another PC deleted the order.
 void SaveOrderNotes(int orderId, const QString& notes);

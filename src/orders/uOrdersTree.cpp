@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -201,28 +202,10 @@ void TOrdersTree::RebuildTree()
         m.panDatabaseLoading->show();
         m.panDatabaseLoading->raise();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        // Rows are built outside the tree and handed over at once: one insertion instead of one per row.
-        QList<QTreeWidgetItem*> rows;
-        rows.reserve(total);
-        const int step = qMax(1, total / 100);
-        int position = 0;
-        try {
-            for (int i = 0; i < total; ++i) {
-                if (i % step == 0) {
-                    m.prgOrderLoadingStatus->setValue(i);
-                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                }
-                const TOrder* order = m.LoadedOrders[i];
-                auto* row = new TOrderTreeRow(m.LoadedOrders, i, -1, position++);
-                SetOrderRowImages(row, order);
-                for (int j = 0; j < order->Items.size(); ++j)
-                    row->addChild(new TOrderTreeRow(m.LoadedOrders, i, j, position++));
-                rows.append(row);
-            }
-        } catch (...) {
-            // The tree is shown again with the rows built so far.
-        }
-        tree->addTopLevelItems(rows);
+        tree->addTopLevelItems(buildRows([this](int done) {
+            m.prgOrderLoadingStatus->setValue(done);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }));
         m_search->Apply(true);
         tree->header()->setFixedHeight(0);
         m.panDatabaseLoading->hide();
@@ -237,6 +220,89 @@ void TOrdersTree::RebuildTree()
         return;
     }
     selectRow(selected.first());
+}
+
+QList<QTreeWidgetItem*> TOrdersTree::buildRows(const std::function<void(int done)>& progress)
+{
+    // Rows are built outside the tree and handed over at once: one insertion instead of one per row.
+    const int total = int(m.LoadedOrders.size());
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(total);
+    const int step = qMax(1, total / 100);
+    int position = 0;
+    try {
+        for (int i = 0; i < total; ++i) {
+            if (progress && i % step == 0)
+                progress(i);
+            const TOrder* order = m.LoadedOrders[i];
+            auto* row = new TOrderTreeRow(m.LoadedOrders, i, -1, position++);
+            SetOrderRowImages(row, order);
+            for (int j = 0; j < order->Items.size(); ++j)
+                row->addChild(new TOrderTreeRow(m.LoadedOrders, i, j, position++));
+            rows.append(row);
+        }
+    } catch (...) {
+        // The tree is shown with the rows built so far.
+    }
+    return rows;
+}
+
+QTreeWidgetItem* TOrdersTree::rowOfOrder(int orderID) const
+{
+    // Rows taken out by the search are not in the tree and not found.
+    QTreeWidget* tree = m.treeBrevanta;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = tree->topLevelItem(i);
+        const TOrder* order = m.LoadedOrders.value(row->text(2).toInt());
+        if (order && order->OrderID == orderID)
+            return row;
+    }
+    return nullptr;
+}
+
+void TOrdersTree::RefreshRows()
+{
+    QTreeWidget* tree = m.treeBrevanta;
+    const int scrolled = tree->verticalScrollBar()->value();
+    {
+        FlagGuard loading(m_loading);
+        m_expandedRows.clear();
+        m_search->Forget();
+        tree->clear();
+        tree->addTopLevelItems(buildRows({}));
+        m_search->Apply(true);
+        LastSelectedTreeRow = -1;
+        if (m.CurrentOrder) {
+            if (QTreeWidgetItem* row = rowOfOrder(m.CurrentOrder->OrderID)) {
+                FlagGuard arranging(m_arranging);
+                row->setExpanded(true);
+                tree->setCurrentItem(row);
+                LastSelectedTreeRow = row->data(0, PositionRole).toInt();
+                m.CurrentOrder->TreeRow = LastSelectedTreeRow;
+            }
+        }
+    }
+    tree->verticalScrollBar()->setValue(scrolled);
+    DrawTotals();
+}
+
+void TOrdersTree::RefreshOrderRows(const QList<const TOrder*>& orders)
+{
+    QTreeWidget* tree = m.treeBrevanta;
+    for (const TOrder* order : orders)
+        if (QTreeWidgetItem* row = rowOfOrder(order->OrderID))
+            SetOrderRowImages(row, order);
+    // The captions are read from the orders when drawn.
+    tree->viewport()->update();
+    DrawTotals();
+}
+
+bool TOrdersTree::SelectOrder(int orderID)
+{
+    QTreeWidgetItem* row = rowOfOrder(orderID);
+    if (row)
+        m.treeBrevanta->setCurrentItem(row);
+    return row != nullptr;
 }
 
 void TOrdersTree::selectRow(QTreeWidgetItem* row)

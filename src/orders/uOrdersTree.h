@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <functional>
 
 class QTreeWidgetItem;
 class TfrmMainPellomarAlpha;
@@ -24,6 +25,15 @@ public:
     static constexpr int ImageRole = Qt::UserRole + 2;    // first picture of an order row's pair
 
     void RebuildTree();
+    // Rebuilds the rows from the loaded orders as they are now, quietly: the selected order (CurrentOrder)
+    // stays selected with its items shown, the search and the scroll position stay; the right half is
+    // not redrawn.
+    void RefreshRows();
+    // Redraws the rows of these orders, whose texts or state changed (not their number of items).
+    void RefreshOrderRows(const QList<const TOrder*>& orders);
+    // Selects the row of that order as a click would; false when it is not listed.
+    bool SelectOrder(int orderID);
+    int SortIndex() const { return m_sortIndex; }
     bool OrderSelected();
     void DrawTotals();
     QString SortClause() const;
@@ -46,6 +56,9 @@ private:
     void onSelectionChanged();
     void onItemCollapsed(QTreeWidgetItem* item);
     void selectRow(QTreeWidgetItem* row);
+    // One row per loaded order with its item rows; progress is told every so many orders.
+    QList<QTreeWidgetItem*> buildRows(const std::function<void(int done)>& progress);
+    QTreeWidgetItem* rowOfOrder(int orderID) const;
 
     TfrmMainPellomarAlpha& m;
     bool m_loading = false;

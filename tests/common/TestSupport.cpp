@@ -164,6 +164,16 @@ bool MainWindowFixture::start()
     return QTest::qWaitFor([this] { return window->OrdersLoadedAtStart; }, 10000);
 }
 
+QTreeWidgetItem* OrderRow(TfrmMainPellomarAlpha& window, const QString& customerOrderNo)
+{
+    for (int i = 0; i < window.treeBrevanta->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = window.treeBrevanta->topLevelItem(i);
+        if (row->text(1).contains('>' + customerOrderNo + '<'))
+            return row;
+    }
+    return nullptr;
+}
+
 QVariant TRow::value(const QString& column) const
 {
     const int index = m_record.indexOf(column);

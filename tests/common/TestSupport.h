@@ -42,6 +42,7 @@ public:
 
 class TfrmMainPellomarAlpha;
 class QTimer;
+class QTreeWidgetItem;
 
 // The real main window on a temporary program directory, started as the entry starts it. The tutorial,
 // tip and startup wizard windows, which open on their own, are closed and their names recorded.
@@ -64,6 +65,9 @@ public:
 private:
     QTimer* m_modalCloser;
 };
+
+// The row of the main window's orders tree that shows that customer order number; null when none.
+QTreeWidgetItem* OrderRow(TfrmMainPellomarAlpha& window, const QString& customerOrderNo);
 
 // A row copied whole and read by column name, for checks on what a test wrote or the program stored;
 // NULL reads as empty text, 0 or false.

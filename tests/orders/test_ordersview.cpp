@@ -30,19 +30,9 @@ namespace {
 
 const QByteArray kQuiet = "[Preferences]\r\nShowTutorial=0\r\nShowTips=0\r\n";
 
-QTreeWidgetItem* rowOf(TfrmMainPellomarAlpha& w, const QString& customerOrderNo)
-{
-    for (int i = 0; i < w.treeBrevanta->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = w.treeBrevanta->topLevelItem(i);
-        if (row->text(1).contains(">" + customerOrderNo + "<"))
-            return row;
-    }
-    return nullptr;
-}
-
 TOrder* select(TfrmMainPellomarAlpha& w, const QString& customerOrderNo)
 {
-    QTreeWidgetItem* row = rowOf(w, customerOrderNo);
+    QTreeWidgetItem* row = OrderRow(w, customerOrderNo);
     if (!row)
         return nullptr;
     w.treeBrevanta->setCurrentItem(row);
@@ -101,7 +91,7 @@ private slots:
         QVERIFY(f.start());
         TfrmMainPellomarAlpha& w = *f.window;
         QCOMPARE(w.treeBrevanta->topLevelItemCount(), 3);
-        QTreeWidgetItem* o1 = rowOf(w, "P-2004-345");
+        QTreeWidgetItem* o1 = OrderRow(w, "P-2004-345");
         QVERIFY(o1);
         QCOMPARE(o1->data(0, TOrdersTree::ImageRole).toInt(), 4); // overdue
         QCOMPARE(o1->childCount(), 3);
@@ -157,11 +147,11 @@ private slots:
         QCOMPARE(order->Chart()->Stages.size(), 4);
         QCOMPARE(w.SummaryBox->heading(), QString("P-2004-345"));
         QCOMPARE(w.treeTasklist->topLevelItemCount(), 3);
-        QVERIFY(rowOf(w, "P-2004-345")->isExpanded());
+        QVERIFY(OrderRow(w, "P-2004-345")->isExpanded());
         QVERIFY(w.MemoPanelShown());
         // Clicking an item of the order already shown does nothing.
         order->Chart()->Stages.at(0)->Text = "changed";
-        w.treeBrevanta->setCurrentItem(rowOf(w, "P-2004-345")->child(1));
+        w.treeBrevanta->setCurrentItem(OrderRow(w, "P-2004-345")->child(1));
         QCOMPARE(order->Chart()->Stages.at(0)->Text, QString("changed"));
         QCOMPARE(w.CurrentOrder, order);
         // A click on empty space below the rows keeps the order selected.
@@ -205,7 +195,7 @@ private slots:
         doubleClickStage(w, 3);
         QVERIFY(order->OrderCompleted);
         QVERIFY(qAbs(order->OrderCompletionDate - Now()) < 0.001);
-        QCOMPARE(rowOf(w, "P-2004-345")->data(0, TOrdersTree::ImageRole).toInt(), 2);
+        QCOMPARE(OrderRow(w, "P-2004-345")->data(0, TOrdersTree::ImageRole).toInt(), 2);
         QCOMPARE(orderRow(order->OrderID).first().boolean("OrderCompleted"), true);
 
         doubleClickStage(w, 1);
@@ -213,7 +203,7 @@ private slots:
         QVERIFY(!chart->Stages.at(1)->Completed);
         QVERIFY(chart->Stages.at(1)->Current);
         QVERIFY(!order->OrderCompleted);
-        QCOMPARE(rowOf(w, "P-2004-345")->data(0, TOrdersTree::ImageRole).toInt(), 4); // open and past due
+        QCOMPARE(OrderRow(w, "P-2004-345")->data(0, TOrdersTree::ImageRole).toInt(), 4); // open and past due
         QCOMPARE(orderRow(order->OrderID).first().boolean("OrderCompleted"), false);
 
         // The gap between two boxes changes nothing.

@@ -1,0 +1,299 @@
+#include "orders/uSharedChanges.h"
+
+#include "core/uMain.h"
+#include "core/uOrders.h"
+#include "core/uPellomarShow.h"
+#include "orders/uClasses.h"
+#include "orders/uOrderLoading.h"
+#include "orders/uOrderSearch.h"
+#include "orders/uOrdersTree.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QWidget>
+#include <memory>
+#include <utility>
+
+namespace {
+
+const QString kChannel = QStringLiteral("pellomar_changes");
+// Notices of one burst are read together; a store of another PC sends several.
+constexpr int kGatherMs = 300;
+// More changed orders than this are read with the whole list.
+constexpr int kManyOrders = 50;
+
+// True when a sorts before b in the tree's order.
+bool sortsBefore(const TOrder& a, const TOrder& b, int sortIndex)
+{
+    return sortIndex == 1 ? a.OrderDueDate < b.OrderDueDate : a.OrderCreationDate > b.OrderCreationDate;
+}
+
+int indexOfOrder(const QList<TOrder*>& orders, int orderID)
+{
+    for (int i = 0; i < orders.size(); ++i)
+        if (orders.at(i)->OrderID == orderID)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+void TChangeNotices::add(const QString& payload)
+{
+    const QString table = payload.section(QLatin1Char(' '), 0, 0);
+    bool ok = false;
+    const int key = payload.section(QLatin1Char(' '), 1, 1).toInt(&ok);
+    if (table == QLatin1String("customers") || table == QLatin1String("products") ||
+        table == QLatin1String("all")) {
+        Everything = true;
+        return;
+    }
+    if (!ok)
+        return;
+    if (table == QLatin1String("brevanta") || table == QLatin1String("orderitems"))
+        Orders.insert(key);
+    else if (table == QLatin1String("tasks"))
+        Memos.insert(key);
+    else if (table == QLatin1String("states"))
+        Charts.insert(key);
+}
+
+QSet<int> OrdersOfCharts(const QSet<int>& stateIDs)
+{
+    QSet<int> orders;
+    if (stateIDs.isEmpty())
+        return orders;
+    QStringList masters, items;
+    TParams params;
+    for (const int id : stateIDs) {
+        const QString n = QString::number(params.size());
+        masters << ":m" + n;
+        items << ":i" + n;
+        params.append({"m" + n, id});
+        params.append({"i" + n, id});
+    }
+    TCursor row("select OrderID from Brevanta where MasterStatesID in (" + masters.join(',') +
+                    ") union select BrevantaID from OrderItems where StatesID in (" + items.join(',') + ')',
+                params);
+    while (row.next())
+        orders.insert(row.integer(0));
+    return orders;
+}
+
+int SortedPosition(const QList<TOrder*>& orders, const TOrder& order, int sortIndex)
+{
+    for (int i = 0; i < orders.size(); ++i)
+        if (sortsBefore(order, *orders.at(i), sortIndex))
+            return i;
+    return int(orders.size());
+}
+
+TListRefresh RefreshLoadedOrders(QList<TOrder*>& orders, const QSet<int>& orderIDs, int sortIndex,
+                                 const std::function<void(TOrder*)>& beforeRemoving)
+{
+    TListRefresh result;
+    for (const int id : orderIDs) {
+        const int at = indexOfOrder(orders, id);
+        if (at < 0) {
+            auto fresh = std::make_unique<TOrder>();
+            if (!ReadOrderByID(id, fresh.get()))
+                continue;
+            const int position = SortedPosition(orders, *fresh, sortIndex);
+            orders.insert(position, fresh.release());
+            result.RowsChanged = true;
+            continue;
+        }
+        TOrder* order = orders.at(at);
+        const qsizetype items = order->Items.size();
+        if (!ReadOrderByID(id, order)) {
+            if (beforeRemoving)
+                beforeRemoving(order);
+            delete orders.takeAt(at);
+            result.RowsChanged = true;
+            continue;
+        }
+        result.Refreshed << order;
+        result.RowsChanged = result.RowsChanged || order->Items.size() != items;
+        // A changed date may move it among its neighbours.
+        const bool inOrder = (at == 0 || !sortsBefore(*order, *orders.at(at - 1), sortIndex)) &&
+                             (at + 1 == orders.size() || !sortsBefore(*orders.at(at + 1), *order, sortIndex));
+        if (!inOrder) {
+            orders.removeAt(at);
+            orders.insert(SortedPosition(orders, *order, sortIndex), order);
+            result.RowsChanged = true;
+        }
+    }
+    return result;
+}
+
+TChangeListener::TChangeListener(TfrmMainPellomarAlpha& main) : QObject(&main), m(main)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(kGatherMs);
+    connect(&m_timer, &QTimer::timeout, this, &TChangeListener::flush);
+}
+
+void TChangeListener::Start()
+{
+    if (dmOrders && m_module != dmOrders) {
+        m_module = dmOrders;
+        connect(dmOrders, &TdmOrders::opened, this, &TChangeListener::subscribe);
+    }
+    subscribe();
+}
+
+void TChangeListener::subscribe()
+{
+    if (!m_module || !m_module->Connected() || !m_module->Target().server())
+        return;
+    QSqlDriver* driver = m_module->dbOrders().driver();
+    if (!driver || driver == m_driver)
+        return;
+    if (!driver->subscribeToNotification(kChannel)) {
+        LogDbError(DbError(QStringLiteral("no change notices from the server")));
+        return;
+    }
+    connect(driver, &QSqlDriver::notification, this, &TChangeListener::onNotice);
+    m_driver = driver;
+}
+
+void TChangeListener::onNotice(const QString& name, QSqlDriver::NotificationSource source,
+                               const QVariant& payload)
+{
+    // This PC's own stores redraw what they change themselves.
+    if (name != kChannel || source == QSqlDriver::SelfSource)
+        return;
+    m_pending.add(payload.toString());
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
+void TChangeListener::ReloadSoon()
+{
+    m_pending.Everything = true;
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
+bool TChangeListener::modalOpen() const
+{
+    return QApplication::activeModalWidget() || ModalFormOpen();
+}
+
+bool TChangeListener::typingMemo() const
+{
+    return m.edTasks->isVisible();
+}
+
+void TChangeListener::flush()
+{
+    if (m_flushing)
+        return;
+    // Windows hold the orders they act on, and a load in progress owns the list.
+    if (modalOpen() || m.OrdersTree()->Loading() || m.panDatabaseLoading->isVisible()) {
+        m_timer.start();
+        return;
+    }
+    QScopedValueRollback<bool> flushing(m_flushing, true);
+    const TChangeNotices notices = std::exchange(m_pending, TChangeNotices());
+    if (!notices.isEmpty()) {
+        try {
+            apply(notices);
+        } catch (const DbError& e) {
+            LogDbError(e);
+            // The rows are made to match the list as far as it was read.
+            m.OrdersTree()->RefreshRows();
+        }
+    }
+    if (!m_redrawSelected)
+        return;
+    if (typingMemo()) {
+        m_timer.start();
+        return;
+    }
+    m_redrawSelected = false;
+    redrawSelected();
+}
+
+void TChangeListener::apply(const TChangeNotices& notices)
+{
+    QSet<int> ids = notices.Orders;
+    if (!notices.Everything)
+        ids += OrdersOfCharts(notices.Charts);
+    const int selected = m.CurrentOrder ? m.CurrentOrder->OrderID : -1;
+    const auto forgetSelected = [this](TOrder* order) {
+        if (order == m.CurrentOrder)
+            m.ClearCurrentOrder();
+    };
+    if (notices.Everything || ids.size() > kManyOrders) {
+        // The selected order keeps its object, which the chart on screen belongs to.
+        QList<TOrder*> fresh;
+        ::LoadAllOrders(fresh, m.CurrentSortClause());
+        if (TOrder* current = m.CurrentOrder) {
+            const int at = indexOfOrder(fresh, selected);
+            bool kept = false;
+            try {
+                kept = at >= 0 && ReadOrderByID(selected, current);
+            } catch (const DbError&) {
+                FreeAllItems(fresh);
+                throw;
+            }
+            if (kept) {
+                delete fresh.at(at);
+                fresh[at] = current;
+                m.LoadedOrders.removeOne(current);
+                m_redrawSelected = true;
+            } else {
+                forgetSelected(current);
+            }
+        }
+        FreeAllItems(m.LoadedOrders);
+        m.LoadedOrders.swap(fresh);
+        m.OrdersTree()->RefreshRows();
+        return;
+    }
+    const TListRefresh refresh =
+        RefreshLoadedOrders(m.LoadedOrders, ids, m.OrdersTree()->SortIndex(), forgetSelected);
+    // The search matched the texts as they were.
+    if (refresh.RowsChanged || (m.OrdersTree()->Search()->Active() && !refresh.Refreshed.isEmpty()))
+        m.OrdersTree()->RefreshRows();
+    else if (!refresh.Refreshed.isEmpty())
+        m.OrdersTree()->RefreshOrderRows(refresh.Refreshed);
+    if (m.CurrentOrder && (ids.contains(selected) || notices.Memos.contains(selected)))
+        m_redrawSelected = true;
+}
+
+void TChangeListener::redrawSelected()
+{
+    TOrder* order = m.CurrentOrder;
+    if (!order)
+        return;
+    m.ShowOrderChart(order);
+    m.RefreshDetails();
+    m.LoadMemos(order->OrderID);
+}
+
+bool ReportCollision(const DbError& error)
+{
+    const auto* collision = dynamic_cast<const TCollision*>(&error);
+    if (!collision)
+        return false;
+    ShowPlainMessage(collision->UserMessage());
+    if (frmMainPellomarAlpha)
+        frmMainPellomarAlpha->SharedChanges()->ReloadSoon();
+    return true;
+}
+
+bool OrderStillStored(int orderID)
+{
+    try {
+        if (Db::count(QStringLiteral("select count(*) from Brevanta where OrderID = :p_oid"),
+                      {{"p_oid", orderID}}) > 0)
+            return true;
+    } catch (const DbError& e) {
+        LogDbError(e);
+        return true;
+    }
+    return !ReportCollision(TCollision::OrderDeleted());
+}
