@@ -109,7 +109,7 @@ int main(int argc, char* argv[])
         QFile settings(ProgramDir::file(ProgramFiles::Settings));
         settings.open(QIODevice::WriteOnly);
         settings.write("[Preferences]\r\nShowTutorial=0\r\nShowTips=0\r\nFirstRun=0\r\nName=Bench\r\n"
-                       "Company=Bench Ltd\r\nWeeklyCheck=0\r\n");
+                       "Company=Bench Ltd\r\nWeeklyCheck=0\r\nRegisterAct=0\r\n");
     }
     TdmOrders module;
     if (!module.Connect()) {
