@@ -19,6 +19,27 @@ trap 'rm -rf "$runtime"' EXIT
 now_ns() { date +%s%N; }
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
+# compare N DIR DATABASE-URL REFERENCE-COMMAND...: the reference (warmed once) and the program started on
+# DIR (against the server at DATABASE-URL, or its file when empty), alternated; prints one row.
+compare() {
+    local n=$1 dir=$2 url=$3; shift 3
+    : > "$dir/reference.times"; : > "$dir/program.times"; : > "$dir/program.rss"
+    "$@" > /dev/null
+    for ((i = 0; i < runs; i++)); do
+        t0=$(now_ns); "$@" > /dev/null; t1=$(now_ns)
+        echo $(( t1 - t0 )) >> "$dir/reference.times"
+        t0=$(now_ns)
+        XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen PELLOMAR_PROGRAM_DIR="$dir" PELLOMAR_QUIT_AFTER_LOAD=1 \
+            PELLOMAR_DATABASE="$url" /usr/bin/time -f %M -o "$dir/rss.one" "$app" IGNORE > "$dir/phases.txt" 2>&1
+        t1=$(now_ns)
+        echo $(( t1 - t0 )) >> "$dir/program.times"
+        cat "$dir/rss.one" >> "$dir/program.rss"
+    done
+    awk -v n="$n" -v s="$(median < "$dir/reference.times")" -v p="$(median < "$dir/program.times")" \
+        -v r="$(sort -n "$dir/program.rss" | tail -1)" \
+        'BEGIN { printf "%-8s %12.3f %14.3f %6.1fx %10.0f\n", n, s / 1e9, p / 1e9, p / s, r / 1024 }'
+}
+
 printf '%-8s %12s %14s %7s %10s\n' orders "sqlite3 (s)" "program (s)" ratio "peak MB"
 for n in $sizes; do
     dir="$root/$n"
@@ -26,27 +47,7 @@ for n in $sizes; do
         "$gen" "$dir" "$n"
     fi
     cp -f "$build/app/Style.plm" "$dir/"
-    db="$dir/PellomarBrevantaLite.mdb"
-    : > "$dir/sqlite.times"; : > "$dir/program.times"; : > "$dir/program.rss"
-    # Warm the page cache once, then alternate the two so both see the same machine.
-    sqlite3 "$db" "$orders_sql $items_sql" > /dev/null
-    for ((i = 0; i < runs; i++)); do
-        t0=$(now_ns)
-        sqlite3 "$db" "$orders_sql $items_sql" > /dev/null
-        t1=$(now_ns)
-        echo $(( t1 - t0 )) >> "$dir/sqlite.times"
-        t0=$(now_ns)
-        XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen PELLOMAR_PROGRAM_DIR="$dir" PELLOMAR_QUIT_AFTER_LOAD=1 \
-            /usr/bin/time -f %M -o "$dir/rss.one" "$app" IGNORE > "$dir/phases.txt" 2>&1
-        t1=$(now_ns)
-        echo $(( t1 - t0 )) >> "$dir/program.times"
-        cat "$dir/rss.one" >> "$dir/program.rss"
-    done
-    s=$(median < "$dir/sqlite.times")
-    p=$(median < "$dir/program.times")
-    r=$(sort -n "$dir/program.rss" | tail -1)
-    awk -v n="$n" -v s="$s" -v p="$p" -v r="$r" \
-        'BEGIN { printf "%-8s %12.3f %14.3f %6.1fx %10.0f\n", n, s / 1e9, p / 1e9, p / s, r / 1024 }'
+    compare "$n" "$dir" "" sqlite3 "$dir/PellomarBrevantaLite.mdb" "$orders_sql $items_sql"
     sed 's/^/         /' "$dir/phases.txt"
 done
 
@@ -62,25 +63,7 @@ for n in $sizes; do
     psql -q -h 127.0.0.1 -p "$port" -U pellomar -d postgres -c "create database bench_$n" > /dev/null
     "$build/tools/copy_to_server" "$dir" "$url"
     psql -q -h 127.0.0.1 -p "$port" -U pellomar -d "bench_$n" -c "vacuum analyze" > /dev/null
-    : > "$dir/psql.times"; : > "$dir/pgprogram.times"; : > "$dir/pgprogram.rss"
-    psql -h 127.0.0.1 -p "$port" -U pellomar -d "bench_$n" -At -c "$orders_sql" -c "$items_sql" > /dev/null
-    for ((i = 0; i < runs; i++)); do
-        t0=$(now_ns)
-        psql -h 127.0.0.1 -p "$port" -U pellomar -d "bench_$n" -At -c "$orders_sql" -c "$items_sql" > /dev/null
-        t1=$(now_ns)
-        echo $(( t1 - t0 )) >> "$dir/psql.times"
-        t0=$(now_ns)
-        XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen PELLOMAR_PROGRAM_DIR="$dir" PELLOMAR_QUIT_AFTER_LOAD=1 \
-            PELLOMAR_DATABASE="$url" /usr/bin/time -f %M -o "$dir/rss.one" "$app" IGNORE > "$dir/phases.txt" 2>&1
-        t1=$(now_ns)
-        echo $(( t1 - t0 )) >> "$dir/pgprogram.times"
-        cat "$dir/rss.one" >> "$dir/pgprogram.rss"
-    done
-    s=$(median < "$dir/psql.times")
-    p=$(median < "$dir/pgprogram.times")
-    r=$(sort -n "$dir/pgprogram.rss" | tail -1)
-    awk -v n="$n" -v s="$s" -v p="$p" -v r="$r" \
-        'BEGIN { printf "%-8s %12.3f %14.3f %6.1fx %10.0f\n", n, s / 1e9, p / 1e9, p / s, r / 1024 }'
+    compare "$n" "$dir" "$url" psql -h 127.0.0.1 -p "$port" -U pellomar -d "bench_$n" -At -c "$orders_sql" -c "$items_sql"
 done
 
 # The customer import: 100,000 rows of a standard CSV file, against sqlite3's own .import of it.
