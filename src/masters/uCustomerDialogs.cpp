@@ -84,6 +84,10 @@ void TCustomerDialog::onFinish()
     syncCarrier();
     try {
         store();
+    } catch (const TCollision& gone) {
+        ShowPlainMessage(gone.UserMessage());
+        reject();
+        return;
     } catch (const DbError& e) {
         LogDbError(e);
         ShowPlainMessage(

@@ -52,6 +52,9 @@ int InsertCustomerFrom(const TOrder& carrier)
 
 void UpdateCustomerFrom(int customerID, const TOrder& carrier)
 {
-    Db::update(QStringLiteral("Customers"), QStringLiteral("CustomerID"), customerID,
-               customerValues(carrier));
+    // No row to change: another computer deleted the customer meanwhile.
+    if (Db::update(QStringLiteral("Customers"), QStringLiteral("CustomerID"), customerID,
+                   customerValues(carrier)) == 0)
+        throw TCollision(
+            QStringLiteral("This customer was deleted on another computer; your changes were not saved."));
 }

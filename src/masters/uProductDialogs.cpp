@@ -78,6 +78,10 @@ void TProductDialog::onFinish()
     }
     try {
         store(price);
+    } catch (const TCollision& gone) {
+        ShowPlainMessage(gone.UserMessage());
+        reject();
+        return;
     } catch (const DbError& e) {
         LogDbError(e);
         ShowPlainMessage(

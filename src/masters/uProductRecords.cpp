@@ -33,7 +33,11 @@ int InsertProduct(const QString& category, const QString& model, double price)
 
 void UpdateProduct(int productID, const QString& category, const QString& model, double price)
 {
-    Db::update(
-        QStringLiteral("Products"), QStringLiteral("ProductID"), productID,
-        {{"ProductCategory", Db::cut255(category)}, {"ProductModel", Db::cut255(model)}, {"Price", price}});
+    // No row to change: another computer deleted the product meanwhile.
+    if (Db::update(QStringLiteral("Products"), QStringLiteral("ProductID"), productID,
+                   {{"ProductCategory", Db::cut255(category)},
+                    {"ProductModel", Db::cut255(model)},
+                    {"Price", price}}) == 0)
+        throw TCollision(
+            QStringLiteral("This product was deleted on another computer; your changes were not saved."));
 }

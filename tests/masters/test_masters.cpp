@@ -237,6 +237,32 @@ private slots:
         QCOMPARE(Db::count("select count(*) from Customers where FullName = 'Kept Name'"), 1);
     }
 
+    // A customer or product deleted elsewhere while its edit window is open is not brought back, and
+    // the edit is not reported as saved.
+    void editOfADeletedRecord()
+    {
+        const int customer = Db::insert("Customers", {{"FullName", "Gone Soon"}});
+        const int product = Db::insert("Products", {{"ProductCategory", "Ovens"}, {"ProductModel", "O-1"}});
+        TfrmEditACustomer editCustomer;
+        QVERIFY(editCustomer.Load(customer));
+        TfrmEditAProduct editProduct("$");
+        QVERIFY(editProduct.Load(product));
+        Db::exec("delete from Customers");
+        Db::exec("delete from Products");
+        editCustomer.show();
+        editCustomer.edFullname->setText("Renamed");
+        editCustomer.btnFinish->click();
+        QCOMPARE(MessageBoxHook::lastText(),
+                 QString("This customer was deleted on another computer; your changes were not saved."));
+        QCOMPARE(editCustomer.result(), int(QDialog::Rejected));
+        editProduct.show();
+        editProduct.btnFinish->click();
+        QCOMPARE(MessageBoxHook::lastText(),
+                 QString("This product was deleted on another computer; your changes were not saved."));
+        QCOMPARE(Db::count("select count(*) from Customers"), 0);
+        QCOMPARE(Db::count("select count(*) from Products"), 0);
+    }
+
     void productEntry_data()
     {
         QTest::addColumn<QString>("category");
