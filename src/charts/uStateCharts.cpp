@@ -133,16 +133,26 @@ bool TGraphicalStateChart::LoadFromStates(int stateId, TDateTime due)
 
 bool TGraphicalStateChart::SaveStageProgress(int index)
 {
-    if (index < 0 || index >= Stages.size())
-        return false;
-    const TGraphicalState* stage = Stages.at(index);
-    const int n = index + 1;
+    return SaveStagesProgress({index});
+}
+
+bool TGraphicalStateChart::SaveStagesProgress(const QVector<int>& indexes)
+{
+    TParams values;
+    for (int index : indexes) {
+        if (index < 0 || index >= Stages.size())
+            return false;
+        const TGraphicalState* stage = Stages.at(index);
+        const int n = index + 1;
+        values += {{stageColumn(n, "Completed"), stage->Completed},
+                   {stageColumn(n, "CompletedDate"), stage->CompletedDate},
+                   {stageColumn(n, "Emailed"), stage->Emailed},
+                   {stageColumn(n, "EmailedDate"), stage->EmailedDate}};
+    }
+    if (values.isEmpty())
+        return true;
     try {
-        Db::update(QStringLiteral("States"), QStringLiteral("StateID"), StateID,
-                   {{stageColumn(n, "Completed"), stage->Completed},
-                    {stageColumn(n, "CompletedDate"), stage->CompletedDate},
-                    {stageColumn(n, "Emailed"), stage->Emailed},
-                    {stageColumn(n, "EmailedDate"), stage->EmailedDate}});
+        Db::update(QStringLiteral("States"), QStringLiteral("StateID"), StateID, values);
     } catch (const DbError&) {
         return false;
     }
@@ -385,6 +395,25 @@ bool TGraphicalStateChart::ClickStage(const QPoint& point)
     if (index < 0)
         return false;
 
+    // Only what this click changes is written, so a stage another computer ticked meanwhile stays.
+    struct TProgress
+    {
+        bool completed, emailed;
+        TDateTime completedDate, emailedDate;
+        bool operator!=(const TProgress& o) const
+        {
+            return completed != o.completed || emailed != o.emailed || completedDate != o.completedDate ||
+                   emailedDate != o.emailedDate;
+        }
+    };
+    const auto progressOf = [this](int i) {
+        const TGraphicalState* s = Stages.at(i);
+        return TProgress{s->Completed, s->Emailed, s->CompletedDate, s->EmailedDate};
+    };
+    QVector<TProgress> before;
+    for (int i = 0; i < Stages.size(); ++i)
+        before << progressOf(i);
+
     TGraphicalState* stage = Stages.at(index);
     if (onBox) {
         const TDateTime now = Now();
@@ -415,7 +444,11 @@ bool TGraphicalStateChart::ClickStage(const QPoint& point)
         sendEmail(index);
     }
     Redraw();
-    if (!SaveProgress(true))
+    QVector<int> changed{index};
+    for (int i = 0; i < Stages.size(); ++i)
+        if (i != index && progressOf(i) != before.at(i))
+            changed << i;
+    if (!SaveStagesProgress(changed))
         ShowPlainMessage(QStringLiteral("The progress of this Order could not be saved."));
     return true;
 }

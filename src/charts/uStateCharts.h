@@ -73,6 +73,8 @@ public:
     // Progress columns of one stage; errors are swallowed and reported as false.
     bool SaveStageProgress(int index);
     bool SaveProgress(bool all, int index = 0);
+    // The progress columns of the given stages, in one statement.
+    bool SaveStagesProgress(const QVector<int>& indexes);
     // Captions, e-mail texts and prompts of the chart's stages; throws DbError.
     void WriteDefinitions(int stateId);
     void LoadTemplate(const QString& path = ChartTemplateFile());

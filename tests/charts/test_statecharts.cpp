@@ -186,6 +186,22 @@ private slots:
         QVERIFY(!c.chart.ClickStage(QPoint(2, 2)));
     }
 
+    // A tick writes only the stages it changes: what another computer stored for the others stays.
+    void tickKeepsOtherStagesStored()
+    {
+        TestDatabase db;
+        LoadedChart c;
+        Db::exec("update States set State4Completed = 1, State4CompletedDate = 7 where StateID = :id",
+                 {{"id", c.id}});
+        QVERIFY(c.chart.ClickStage(boxCentre(c.chart.Stages.at(1))));
+        const TRow stored = stateRow(c.id);
+        QVERIFY(stored.boolean("State1Completed") && stored.boolean("State2Completed"));
+        QVERIFY(!stored.boolean("State3Completed"));
+        QVERIFY(stored.boolean("State4Completed"));
+        QCOMPARE(stored.number("State4CompletedDate"), 7.0);
+        QVERIFY(MessageBoxHook::shown().isEmpty());
+    }
+
     void emailAnswers_data()
     {
         QTest::addColumn<int>("answer");
