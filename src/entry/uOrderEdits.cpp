@@ -23,7 +23,9 @@
 
 namespace {
 
-std::unique_ptr<TfrmMainAddAnOrder> createStep1(TfrmMainPellomarAlpha& main)
+// Step 1 of the wizard in edit mode, filled from the selected order by prepare.
+std::unique_ptr<TfrmMainAddAnOrder> createStep1(TfrmMainPellomarAlpha& main,
+                                                void (TfrmMainAddAnOrder::*prepare)(const TOrder&))
 {
     TfrmMainAddAnOrder* created = nullptr;
     CreateFormChecked(created, main.Settings, &main);
@@ -31,6 +33,7 @@ std::unique_ptr<TfrmMainAddAnOrder> createStep1(TfrmMainPellomarAlpha& main)
     if (step1) {
         step1->EditMode = true;
         step1->Prepared = false;
+        ((*step1).*prepare)(*main.CurrentOrder);
     }
     return step1;
 }
@@ -128,10 +131,9 @@ bool RunFullOrderEdit(TfrmMainPellomarAlpha& main)
     if (!main.OrderSelected())
         return false;
     TWizardModalGuard modal;
-    std::unique_ptr<TfrmMainAddAnOrder> step1 = createStep1(main);
+    std::unique_ptr<TfrmMainAddAnOrder> step1 = createStep1(main, &TfrmMainAddAnOrder::LoadExistingOrder);
     if (!step1)
         return false;
-    step1->LoadExistingOrder(*main.CurrentOrder);
     if (!WizardStepAccepted(*step1))
         return false;
     TfrmAddASubItem step2(step1->Order(), main.Settings.CurrencySymbol, &main);
@@ -156,11 +158,11 @@ bool EditOrderBasics(TfrmMainPellomarAlpha& main)
     if (!main.OrderSelected())
         return false;
     TWizardModalGuard modal;
-    std::unique_ptr<TfrmMainAddAnOrder> step1 = createStep1(main);
+    const int orderID = main.CurrentOrder->OrderID;
+    std::unique_ptr<TfrmMainAddAnOrder> step1 =
+        createStep1(main, &TfrmMainAddAnOrder::PrepareOrderBasicsEdit);
     if (!step1)
         return false;
-    const int orderID = main.CurrentOrder->OrderID;
-    step1->PrepareOrderBasicsEdit(*main.CurrentOrder);
     if (!WizardStepAccepted(*step1))
         return false;
     const TOrder* o = step1->Order();
@@ -187,11 +189,11 @@ bool EditSelectCustomer(TfrmMainPellomarAlpha& main)
     if (!main.OrderSelected())
         return false;
     TWizardModalGuard modal;
-    std::unique_ptr<TfrmMainAddAnOrder> step1 = createStep1(main);
+    const int orderID = main.CurrentOrder->OrderID;
+    std::unique_ptr<TfrmMainAddAnOrder> step1 =
+        createStep1(main, &TfrmMainAddAnOrder::PrepareSelectCustomerEdit);
     if (!step1)
         return false;
-    const int orderID = main.CurrentOrder->OrderID;
-    step1->PrepareSelectCustomerEdit(*main.CurrentOrder);
     if (!WizardStepAccepted(*step1))
         return false;
     try {
@@ -209,10 +211,9 @@ bool EditOrderedItems(TfrmMainPellomarAlpha& main)
     if (!main.OrderSelected())
         return false;
     TWizardModalGuard modal;
-    std::unique_ptr<TfrmMainAddAnOrder> step1 = createStep1(main);
+    std::unique_ptr<TfrmMainAddAnOrder> step1 = createStep1(main, &TfrmMainAddAnOrder::LoadExistingOrder);
     if (!step1)
         return false;
-    step1->LoadExistingOrder(*main.CurrentOrder);
     TfrmAddASubItem* created = nullptr;
     CreateFormChecked(created, step1->Order(), main.Settings.CurrencySymbol, &main);
     std::unique_ptr<TfrmAddASubItem> step2(created);

@@ -6,6 +6,7 @@
 #include "core/uPellomarShow.h"
 #include "masters/uCustomerRecords.h"
 #include "masters/uExtraCustomerDetails.h"
+#include "masters/uMasterList.h"
 #include "orders/uClasses.h"
 
 #include <QLabel>
@@ -82,20 +83,7 @@ void TCustomerDialog::onExtraDetails()
 void TCustomerDialog::onFinish()
 {
     syncCarrier();
-    try {
-        store();
-    } catch (const TCollision& gone) {
-        ShowPlainMessage(gone.UserMessage());
-        reject();
-        return;
-    } catch (const DbError& e) {
-        LogDbError(e);
-        ShowPlainMessage(
-            QStringLiteral("The Customer could not be saved: the database did not accept it.\r\n\r\n"
-                           "Nothing was saved and your entries are kept, so you can try again."));
-        return;
-    }
-    accept();
+    FinishMasterDialog(*this, QStringLiteral("Customer"), [this] { store(); });
 }
 
 TfrmAddACustomer::TfrmAddACustomer(QWidget* parent)

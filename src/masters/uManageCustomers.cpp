@@ -86,31 +86,8 @@ void TfrmManageCustomers::editSelected(bool fromDoubleClick)
 
 void TfrmManageCustomers::removeCustomer()
 {
-    const int id = SelectedID();
-    if (id == 0) {
-        ShowPlainMessage(QStringLiteral("Please select a Customer first."));
-        return;
-    }
-    if (ShowMessageBox(QStringLiteral("Do you wish to delete the currently selected Customer?"),
-                       mtConfirmation, mbYesNo) != mrYes)
-        return;
-    switch (DeleteCustomerNotInUse(id)) {
-    case TDeleteOutcome::Deleted:
-        Changed = true;
-        LoadList(CurrentFilter());
-        ShowPlainMessage(QStringLiteral("The currently selected Customer has been deleted."));
-        break;
-    case TDeleteOutcome::InUse:
-        ShowMessageBox(QStringLiteral("This Customer is being used for one or more Order(s) and cannot be "
-                                      "deleted.\r\n\r\nTo delete this Customer, please remove any Orders to "
-                                      "which the Customer is allocated first."),
-                       mtWarning, mbOK);
-        break;
-    case TDeleteOutcome::DeleteFailed:
-        Changed = true;
-        LoadList(CurrentFilter());
-        break;
-    case TDeleteOutcome::CheckFailed:
-        break;
-    }
+    removeSelected(QStringLiteral("Customer"), DeleteCustomerNotInUse,
+                   QStringLiteral("This Customer is being used for one or more Order(s) and cannot be "
+                                  "deleted.\r\n\r\nTo delete this Customer, please remove any Orders to "
+                                  "which the Customer is allocated first."));
 }

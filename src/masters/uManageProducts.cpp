@@ -88,32 +88,8 @@ void TfrmManageProducts::editSelected(bool fromDoubleClick)
 
 void TfrmManageProducts::removeProduct()
 {
-    const int id = SelectedID();
-    if (id == 0) {
-        ShowPlainMessage(QStringLiteral("Please select a Product first."));
-        return;
-    }
-    if (ShowMessageBox(QStringLiteral("Do you wish to delete the currently selected Product?"),
-                       mtConfirmation, mbYesNo) != mrYes)
-        return;
-    switch (DeleteProductNotInUse(id)) {
-    case TDeleteOutcome::Deleted:
-        Changed = true;
-        LoadList(CurrentFilter());
-        ShowPlainMessage(QStringLiteral("The currently selected Product has been deleted."));
-        break;
-    case TDeleteOutcome::InUse:
-        ShowMessageBox(
-            QStringLiteral("This Product is being used in one or more Order(s) and it cannot be "
-                           "deleted.\r\n\r\nTo delete this Product, please remove it from any Orders "
-                           "that it is being used in first."),
-            mtWarning, mbOK);
-        break;
-    case TDeleteOutcome::DeleteFailed:
-        Changed = true;
-        LoadList(CurrentFilter());
-        break;
-    case TDeleteOutcome::CheckFailed:
-        break;
-    }
+    removeSelected(QStringLiteral("Product"), DeleteProductNotInUse,
+                   QStringLiteral("This Product is being used in one or more Order(s) and it cannot be "
+                                  "deleted.\r\n\r\nTo delete this Product, please remove it from any Orders "
+                                  "that it is being used in first."));
 }

@@ -20,6 +20,53 @@ namespace {
 const QRect kPanel(392, 52, 180, 150);
 }
 
+void FinishMasterDialog(QDialog& dialog, const QString& noun, const std::function<void()>& store)
+{
+    try {
+        store();
+    } catch (const TCollision& gone) {
+        ShowPlainMessage(gone.UserMessage());
+        dialog.reject();
+        return;
+    } catch (const DbError& e) {
+        LogDbError(e);
+        ShowPlainMessage(QStringLiteral("The %1 could not be saved: the database did not accept it.\r\n\r\n"
+                                        "Nothing was saved and your entries are kept, so you can try again.")
+                             .arg(noun));
+        return;
+    }
+    dialog.accept();
+}
+
+void TMasterListWindow::removeSelected(const QString& noun, TDeleteOutcome (*remove)(int),
+                                       const QString& inUseText)
+{
+    const int id = SelectedID();
+    if (id == 0) {
+        ShowPlainMessage(QStringLiteral("Please select a %1 first.").arg(noun));
+        return;
+    }
+    if (ShowMessageBox(QStringLiteral("Do you wish to delete the currently selected %1?").arg(noun),
+                       mtConfirmation, mbYesNo) != mrYes)
+        return;
+    switch (remove(id)) {
+    case TDeleteOutcome::Deleted:
+        Changed = true;
+        LoadList(CurrentFilter());
+        ShowPlainMessage(QStringLiteral("The currently selected %1 has been deleted.").arg(noun));
+        break;
+    case TDeleteOutcome::InUse:
+        ShowMessageBox(inUseText, mtWarning, mbOK);
+        break;
+    case TDeleteOutcome::DeleteFailed:
+        Changed = true;
+        LoadList(CurrentFilter());
+        break;
+    case TDeleteOutcome::CheckFailed:
+        break;
+    }
+}
+
 void StyleAsLink(QPushButton* button)
 {
     button->setFlat(true);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/uRecords.h"
+
 #include <QDialog>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -58,6 +61,9 @@ protected:
     virtual QString panelText(const TListedRow& row) const = 0;
     // A double click on a row.
     virtual void editSelected(bool fromDoubleClick) = 0;
+    // Asks, deletes the selected row through remove and tells the outcome; noun is "Customer" or
+    // "Product", inUseText what a row still used by orders answers.
+    void removeSelected(const QString& noun, TDeleteOutcome (*remove)(int), const QString& inUseText);
 
 private:
     void onTimer();
@@ -70,6 +76,10 @@ private:
     int m_lastSelectedRow = -1;
     int m_queries = 0;
 };
+
+// Runs a customer or product window's store and closes the window as the outcome says: OK when stored,
+// Cancel when the row was deleted on another computer; a refused store keeps the window and its entries.
+void FinishMasterDialog(QDialog& dialog, const QString& noun, const std::function<void()>& store);
 
 // The look of a link label: blue, underlined on hover, no frame.
 void StyleAsLink(QPushButton* button);

@@ -6,6 +6,7 @@
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "entry/uOrderStoring.h"
+#include "masters/uMasterList.h"
 #include "masters/uProductRecords.h"
 
 #include <QEvent>
@@ -76,20 +77,7 @@ void TProductDialog::onFinish()
         ShowPlainMessage(problem);
         return;
     }
-    try {
-        store(price);
-    } catch (const TCollision& gone) {
-        ShowPlainMessage(gone.UserMessage());
-        reject();
-        return;
-    } catch (const DbError& e) {
-        LogDbError(e);
-        ShowPlainMessage(
-            QStringLiteral("The Product could not be saved: the database did not accept it.\r\n\r\n"
-                           "Nothing was saved and your entries are kept, so you can try again."));
-        return;
-    }
-    accept();
+    FinishMasterDialog(*this, QStringLiteral("Product"), [this, price] { store(price); });
 }
 
 TfrmAddAProduct::TfrmAddAProduct(const QString& currencySymbol, QWidget* parent)
