@@ -290,9 +290,19 @@ void TdmOrders::CreateSchema(QSqlDatabase& db)
     }
     for (const char* index : kIndexes)
         run(db, Db::dialect("create index if not exists " + QString::fromLatin1(index), engine));
-    if (engine == TDbEngine::PostgreSQL)
-        for (const QString& statement : Db::ChangeNoticeSchema())
-            run(db, statement);
+    if (engine != TDbEngine::PostgreSQL)
+        return;
+    // Replacing the triggers locks their tables, so a start does it only when one is missing.
+    QSqlQuery present(db);
+    if (!present.exec(QStringLiteral("select count(*) from pg_trigger t join pg_class c on c.oid = t.tgrelid "
+                                     "join pg_namespace n on n.oid = c.relnamespace "
+                                     "where t.tgname = 'pellomar_notice' and n.nspname = current_schema()")))
+        throw DbError(present.lastError().text());
+    const int wanted = int(Db::ChangeNoticeSchema().size()) - 1; // the function, then one per table
+    if (present.next() && present.value(0).toInt() == wanted)
+        return;
+    for (const QString& statement : Db::ChangeNoticeSchema())
+        run(db, statement);
 }
 
 TCursor::TCursor(const QString& sql, const TParams& params) : m_query(Db::exec(sql, params))
