@@ -61,8 +61,10 @@ QString ReadPassword(const TDatabaseTarget& target)
 
 bool StorePassword(const TDatabaseTarget& target, QString* error)
 {
-    if (target.Password.isEmpty())
-        return Keychain::Remove(kService, PasswordKey(target), nullptr) || true;
+    if (target.Password.isEmpty()) {
+        Keychain::Remove(kService, PasswordKey(target)); // none stored is as good as removed
+        return true;
+    }
     return Keychain::Write(kService, PasswordKey(target), target.Password, error);
 }
 

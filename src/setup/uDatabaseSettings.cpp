@@ -266,9 +266,8 @@ bool MoveToServer(TfrmMainPellomarAlpha& window, const TDatabaseTarget& server)
     return true;
 }
 
-bool CopyServerToFile(QWidget* parent, const QString& file)
+bool CopyServerToFile(const QString& file)
 {
-    Q_UNUSED(parent);
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = DatabaseCopy::CopyToFile(file, &error);
@@ -341,6 +340,6 @@ void InstallDatabaseCommands(TfrmMainPellomarAlpha& window)
                                                           QStringLiteral("PellomarBrevantaLite.mdb"),
                                                           QStringLiteral("Pellomar Database (*.mdb)"));
         if (!file.isEmpty())
-            DatabaseChoice::CopyServerToFile(&window, file);
+            DatabaseChoice::CopyServerToFile(file);
     });
 }

@@ -53,7 +53,7 @@ bool Switch(TfrmMainPellomarAlpha& window, const TDatabaseTarget& target);
 // shows the outcome. The file is left as it was.
 bool MoveToServer(TfrmMainPellomarAlpha& window, const TDatabaseTarget& server);
 // Writes the server's orders into a new database file; shows the outcome.
-bool CopyServerToFile(QWidget* parent, const QString& file);
+bool CopyServerToFile(const QString& file);
 // At start: a server that cannot be reached is asked about until it answers or the user takes the
 // local file for this session. False when no database could be opened.
 bool ConnectAtStart(TdmOrders& module);
