@@ -4,6 +4,8 @@
 #include "core/Fonts.h"
 #include "core/ImageView.h"
 #include "core/uMain.h"
+#include "core/uOrders.h"
+#include "core/uPellomarShow.h"
 #include "help/uHelp.h"
 #include "orders/uClasses.h"
 #include "orders/uOrderLoading.h"
@@ -176,16 +178,38 @@ void TChartArea::DoubleClicked(const QPoint& viewPoint)
         // A stage of an order deleted elsewhere would be written nowhere.
         if (!OrderStillStored(m.CurrentOrder->OrderID))
             return;
-        chart->ClickStage(viewPoint);
-        m.imgOrderProgress->update();
         TOrder* order = chart->Owner ? chart->Owner : m.CurrentOrder;
+        const QVector<TGraphicalStateChart::TProgress> before = chart->Progress();
+        const bool wasCompleted = order->OrderCompleted;
+        const TDateTime wasCompletedOn = order->OrderCompletionDate;
+        chart->ClickStage(viewPoint, false);
         if (chart->AllCompleted()) {
             order->OrderCompleted = true;
             order->OrderCompletionDate = Now();
         } else {
             order->OrderCompleted = false;
         }
-        UpdateOrderInformation(order);
+        // The ticks and the order's completion are stored together or not at all; a refused write
+        // (a locked file, a server gone) leaves the chart and the tree as stored, with one message.
+        bool stored = false;
+        try {
+            Db::Transaction transaction;
+            if (chart->SaveStagesProgress(chart->ChangedStages())) {
+                StoreOrderInformation(*order);
+                transaction.commit();
+                stored = true;
+            }
+        } catch (const DbError&) {
+        }
+        if (!stored) {
+            chart->RestoreProgress(before);
+            order->OrderCompleted = wasCompleted;
+            order->OrderCompletionDate = wasCompletedOn;
+            m.imgOrderProgress->update();
+            ShowPlainMessage(QStringLiteral("The progress of this Order could not be saved."));
+            return;
+        }
+        m.imgOrderProgress->update();
         const QList<QTreeWidgetItem*> selected = m.treeBrevanta->selectedItems();
         if (!selected.isEmpty() && !selected.first()->parent())
             m.OrdersTree()->SetOrderRowImages(selected.first(), m.CurrentOrder);

@@ -380,8 +380,31 @@ void TGraphicalStateChart::sendEmail(int index)
     }
 }
 
-bool TGraphicalStateChart::ClickStage(const QPoint& point)
+QVector<TGraphicalStateChart::TProgress> TGraphicalStateChart::Progress() const
 {
+    QVector<TProgress> progress;
+    for (const TGraphicalState* s : Stages)
+        progress << TProgress{s->Completed, s->Current, s->Emailed, s->CompletedDate, s->EmailedDate};
+    return progress;
+}
+
+void TGraphicalStateChart::RestoreProgress(const QVector<TProgress>& progress)
+{
+    for (int i = 0; i < Stages.size() && i < progress.size(); ++i) {
+        TGraphicalState* s = Stages.at(i);
+        const TProgress& p = progress.at(i);
+        s->Completed = p.Completed;
+        s->Current = p.Current;
+        s->Emailed = p.Emailed;
+        s->CompletedDate = p.CompletedDate;
+        s->EmailedDate = p.EmailedDate;
+    }
+    Redraw();
+}
+
+bool TGraphicalStateChart::ClickStage(const QPoint& point, bool save)
+{
+    m_changedStages.clear();
     int index = -1;
     bool onBox = false;
     for (int i = 0; i < Stages.size() && index < 0; ++i) {
@@ -395,25 +418,7 @@ bool TGraphicalStateChart::ClickStage(const QPoint& point)
     if (index < 0)
         return false;
 
-    // Only what this click changes is written, so a stage another computer ticked meanwhile stays.
-    struct TProgress
-    {
-        bool completed, emailed;
-        TDateTime completedDate, emailedDate;
-        bool operator!=(const TProgress& o) const
-        {
-            return completed != o.completed || emailed != o.emailed || completedDate != o.completedDate ||
-                   emailedDate != o.emailedDate;
-        }
-    };
-    const auto progressOf = [this](int i) {
-        const TGraphicalState* s = Stages.at(i);
-        return TProgress{s->Completed, s->Emailed, s->CompletedDate, s->EmailedDate};
-    };
-    QVector<TProgress> before;
-    for (int i = 0; i < Stages.size(); ++i)
-        before << progressOf(i);
-
+    const QVector<TProgress> before = Progress();
     TGraphicalState* stage = Stages.at(index);
     if (onBox) {
         const TDateTime now = Now();
@@ -444,12 +449,19 @@ bool TGraphicalStateChart::ClickStage(const QPoint& point)
         sendEmail(index);
     }
     Redraw();
-    QVector<int> changed{index};
-    for (int i = 0; i < Stages.size(); ++i)
-        if (i != index && progressOf(i) != before.at(i))
-            changed << i;
-    if (!SaveStagesProgress(changed))
+    // Only what this click changes is written, so a stage another computer ticked meanwhile stays.
+    m_changedStages = {index};
+    const QVector<TProgress> after = Progress();
+    for (int i = 0; i < after.size(); ++i) {
+        const TProgress &a = after.at(i), &b = before.at(i);
+        if (i != index && (a.Completed != b.Completed || a.Emailed != b.Emailed ||
+                           a.CompletedDate != b.CompletedDate || a.EmailedDate != b.EmailedDate))
+            m_changedStages << i;
+    }
+    if (save && !SaveStagesProgress(m_changedStages)) {
+        RestoreProgress(before);
         ShowPlainMessage(QStringLiteral("The progress of this Order could not be saved."));
+    }
     return true;
 }
 

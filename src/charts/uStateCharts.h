@@ -90,12 +90,25 @@ public:
     int TrackHover(const QPoint& point);
     // Drops every hover look without drawing.
     void ClearHover();
-    // Ticks a stage off or back (box) or sends its e-mail (envelope), then saves. False when the
-    // point hits no stage.
-    bool ClickStage(const QPoint& point);
+    // Ticks a stage off or back (box) or sends its e-mail (envelope), then saves; a save that fails puts
+    // the stages back as they were and says so. Without `save` the caller saves ChangedStages() itself.
+    // False when the point hits no stage.
+    bool ClickStage(const QPoint& point, bool save = true);
+    // The stages the last click changed.
+    const QVector<int>& ChangedStages() const { return m_changedStages; }
+
+    // The progress of every stage, to put back when a change could not be stored.
+    struct TProgress
+    {
+        bool Completed, Current, Emailed;
+        TDateTime CompletedDate, EmailedDate;
+    };
+    QVector<TProgress> Progress() const;
+    void RestoreProgress(const QVector<TProgress>& progress);
     bool AllCompleted() const;
 
 private:
+    QVector<int> m_changedStages;
     void drawFrame(int left, int top, int right, int bottom);
     void sendEmail(int index);
     TChartEmailHook* emailHook() const;

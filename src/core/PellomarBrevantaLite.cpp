@@ -162,6 +162,7 @@ int PellomarMain(int argc, char* argv[])
         return runCommandLine(argc, argv);
     StartupClock::start();
     TPellomarApplication app(argc, argv);
+    const bool holdsProgramDir = SingleInstance::lockProgramDir();
     QApplication::setApplicationName(QStringLiteral("Pellomar Brevanta Lite"));
     LoadApplicationFonts();
     app.setFont(TahomaFont(8));
@@ -173,7 +174,10 @@ int PellomarMain(int argc, char* argv[])
     }
     const QStringList arguments = app.arguments().mid(1);
     const QString word = arguments.value(0);
-    if (word.toUpper() != QLatin1String("IGNORE") && SingleInstance::isRunning()) {
+    if (word.toUpper() != QLatin1String("IGNORE") && (!holdsProgramDir || SingleInstance::isRunning())) {
+        // The holder may still be starting: its channel opens once its main window exists.
+        if (!holdsProgramDir)
+            SingleInstance::waitForRunning(20000);
         if (word == QLatin1String("actorder") || word == QLatin1String("showpellomar")) {
             SingleInstance::forwardWord(word);
         } else {

@@ -3,9 +3,16 @@
 #include "core/ProgramDir.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QDataStream>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +55,34 @@ QString serverName()
     const QByteArray dirHash =
         QCryptographicHash::hash(ProgramDir::path().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
     return QStringLiteral("TfrmMainPellomarAlpha-") + user + '-' + QString::fromLatin1(dirHash);
+}
+
+bool lockProgramDir()
+{
+    static int held = -1;
+    if (held >= 0)
+        return true;
+    // The directory itself is locked, so a read-only program directory needs no lock file.
+    const int fd = ::open(QFile::encodeName(ProgramDir::path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true; // nothing to lock against: the channel alone decides, as before
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    held = fd;
+    return true;
+}
+
+bool waitForRunning(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!isRunning()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
 }
 
 bool isRunning()

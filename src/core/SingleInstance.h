@@ -10,6 +10,13 @@ class QLocalServer;
 // empty word, 22 otherwise) or asks it to come to view.
 namespace SingleInstance {
 QString serverName();
+// Takes the program directory's exclusive lock for the life of the process; false when another
+// process holds it. Taken before anything else at start, so two programs started at the same moment
+// cannot both run; the kernel releases it however the process ends.
+bool lockProgramDir();
+// Waits while the lock's holder is still starting and has not opened its channel yet; false when no
+// instance answered in that time.
+bool waitForRunning(int timeoutMs);
 bool isRunning();
 // Sends a word to the running instance; returns its reply, or -1 when nothing answered.
 int forwardWord(const QString& word);

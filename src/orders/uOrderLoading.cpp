@@ -270,19 +270,24 @@ bool ReadOrderByID(int orderID, TOrder* order)
     return true;
 }
 
+void StoreOrderInformation(const TOrder& order)
+{
+    Db::update(QStringLiteral("Brevanta"), QStringLiteral("OrderID"), order.OrderID,
+               {{"OrderCreationDate", order.OrderCreationDate},
+                {"OrderCompletionDate", order.OrderCompletionDate},
+                {"OrderInvoiced", order.OrderInvoiced},
+                {"OrderPaid", order.OrderPaid},
+                {"OrderInvoicedDate", order.OrderInvoicedDate},
+                {"OrderPaidDate", order.OrderPaidDate},
+                {"OrderCompleted", order.OrderCompleted}});
+}
+
 void UpdateOrderInformation(TOrder* order)
 {
     if (!order)
         return;
     try {
-        Db::update(QStringLiteral("Brevanta"), QStringLiteral("OrderID"), order->OrderID,
-                   {{"OrderCreationDate", order->OrderCreationDate},
-                    {"OrderCompletionDate", order->OrderCompletionDate},
-                    {"OrderInvoiced", order->OrderInvoiced},
-                    {"OrderPaid", order->OrderPaid},
-                    {"OrderInvoicedDate", order->OrderInvoicedDate},
-                    {"OrderPaidDate", order->OrderPaidDate},
-                    {"OrderCompleted", order->OrderCompleted}});
+        StoreOrderInformation(*order);
     } catch (const DbError&) {
         ShowPlainMessage(QStringLiteral("Error updating Order Information"));
     }

@@ -25,3 +25,5 @@ bool ReadOrderByID(int orderID, TOrder* order);
 
 // Writes the order's dates and flags back to its row; a row that no longer exists is left alone.
 void UpdateOrderInformation(TOrder* order);
+// The same without a message; throws DbError.
+void StoreOrderInformation(const TOrder& order);

@@ -278,7 +278,9 @@ private slots:
         LoadedChart c;
         Db::exec("drop table States");
         QVERIFY(c.chart.ClickStage(boxCentre(c.chart.Stages.at(1))));
-        QVERIFY(c.chart.Stages.at(1)->Completed);
+        // The chart goes back to what is stored.
+        QVERIFY(!c.chart.Stages.at(0)->Completed);
+        QVERIFY(!c.chart.Stages.at(1)->Completed);
         QCOMPARE(MessageBoxHook::lastText(), QString("The progress of this Order could not be saved."));
         QVERIFY(!c.chart.SaveStageProgress(0));
     }

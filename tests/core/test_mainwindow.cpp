@@ -199,6 +199,30 @@ private slots:
         QCOMPARE(first.process.state(), QProcess::Running);
     }
 
+    // Two programs started at the same moment on one program directory: exactly one runs, the other
+    // shows the notice and ends, whichever of them got there first.
+    void simultaneousStartsLeaveOneInstance()
+    {
+        for (int round = 0; round < 3; ++round) {
+            TempProgramDir dir;
+            QVERIFY(writeQuietSettings(dir));
+            ProgramRun a(dir.path(), {});
+            ProgramRun b(dir.path(), {});
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return a.process.state() == QProcess::NotRunning || b.process.state() == QProcess::NotRunning;
+                },
+                30000));
+            QTest::qWait(1500);
+            ProgramRun& ended = a.process.state() == QProcess::NotRunning ? a : b;
+            ProgramRun& running = &ended == &a ? b : a;
+            QCOMPARE(running.process.state(), QProcess::Running);
+            QCOMPARE(ended.process.exitCode(), 0);
+            QVERIFY(ended.errors().contains("There is another instance of Pellomar already running."));
+            QVERIFY(SingleInstance::isRunning());
+        }
+    }
+
     // SIGTERM closes through the close handler: the settings are written.
     void terminationSavesSettings()
     {

@@ -212,6 +212,58 @@ private slots:
         QVERIFY(chart->Stages.at(0)->Completed);
     }
 
+    // A tick the database refuses (a locked file, a server gone) is stored neither in part nor whole:
+    // one message, and the chart, the order and its tree icon stay as stored.
+    void refusedTickKeepsWhatIsStored_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("stage");
+        QTest::newRow("stages refused") << "States" << 2;
+        QTest::newRow("completion refused") << "Brevanta" << 3;
+    }
+    void refusedTickKeepsWhatIsStored()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, stage);
+        MainWindowFixture f(kQuiet, true);
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        TOrder* order = select(w, "P-2004-345");
+        QVERIFY(order);
+        TGraphicalStateChart* chart = w.OrderProgressChart;
+        if (stage == 3)
+            doubleClickStage(w, 2); // the last stage then completes the order
+        const auto storedStates = [&] {
+            return Db::select("select * from States where StateID=:id", {{"id", order->MasterStatesID}})
+                .first()
+                .record();
+        };
+        const QSqlRecord statesBefore = storedStates();
+        QVector<bool> ticked;
+        for (const TGraphicalState* s : chart->Stages)
+            ticked << s->Completed;
+        const int icon = OrderRow(w, "P-2004-345")->data(0, TOrdersTree::ImageRole).toInt();
+        MessageBoxHook::clear();
+
+        RefuseWrites(table, "update", "database is locked");
+        doubleClickStage(w, stage);
+        AllowWrites(table, "update");
+
+        QStringList texts;
+        for (const auto& shown : MessageBoxHook::shown())
+            texts << shown.text;
+        // (the e-mail question of the stage comes first: the tick itself is not refused until stored)
+        QVERIFY(!texts.isEmpty());
+        QCOMPARE(texts.last(), QString("The progress of this Order could not be saved."));
+        QVERIFY2(texts.count(texts.last()) == 1 && !texts.join('|').contains("Error"), qPrintable(texts.join('|')));
+        for (int i = 0; i < chart->Stages.size(); ++i)
+            QCOMPARE(chart->Stages.at(i)->Completed, ticked.at(i));
+        QVERIFY(!order->OrderCompleted);
+        QCOMPARE(storedStates(), statesBefore);
+        QCOMPARE(orderRow(order->OrderID).first().boolean("OrderCompleted"), false);
+        QCOMPARE(OrderRow(w, "P-2004-345")->data(0, TOrdersTree::ImageRole).toInt(), icon);
+    }
+
     void statusLine_data()
     {
         QTest::addColumn<bool>("completed");
