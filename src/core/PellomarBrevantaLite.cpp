@@ -140,8 +140,10 @@ int runCommandLine(int argc, char* argv[])
         return 1;
     }
     for (TExport part : {exOrders, exCustomers, exProducts}) {
-        if (!WriteExport(part, target)) {
-            err << "export of " << ExportFileName(part) << " failed\n";
+        QString error;
+        if (!WriteExport(part, target, {}, &error)) {
+            err << "export of " << ExportFileName(part) << " failed"
+                << (error.isEmpty() ? QString() : QStringLiteral(": ") + error) << "\n";
             return 1;
         }
     }
