@@ -30,10 +30,18 @@ void syncFolderOf(const QString& path)
     }
 }
 
+// A link is kept: the file it points to is the one replaced.
+QString resolved(const QString& target)
+{
+    const QFileInfo info(target);
+    const QString linked = info.isSymLink() ? info.symLinkTarget() : QString();
+    return linked.isEmpty() ? info.absoluteFilePath() : QFileInfo(linked).absoluteFilePath();
+}
+
 } // namespace
 
 TAtomicFile::TAtomicFile(const QString& target, QObject* parent)
-    : QIODevice(parent), m_target(QFileInfo(target).absoluteFilePath())
+    : QIODevice(parent), m_target(resolved(target))
 {}
 
 TAtomicFile::~TAtomicFile()
@@ -147,7 +155,7 @@ namespace AtomicFiles {
 
 QString FreshNameBeside(const QString& target)
 {
-    const QFileInfo info(target);
+    const QFileInfo info(resolved(target));
     return info.absoluteDir().filePath(QLatin1Char('.') + info.fileName() + QLatin1Char('.') +
                                        QUuid::createUuid().toString(QUuid::Id128).left(12) +
                                        QStringLiteral(".part"));
@@ -155,14 +163,15 @@ QString FreshNameBeside(const QString& target)
 
 bool PutInPlace(const QString& written, const QString& target, QString* error)
 {
+    const QString file = resolved(target);
     auto failed = [&](const QString& what) {
         if (error)
             *error = what;
         QFile::remove(written);
         return false;
     };
-    if (QFileInfo(target).isDir())
-        return failed(QStringLiteral("%1 is a folder").arg(target));
+    if (QFileInfo(file).isDir())
+        return failed(QStringLiteral("%1 is a folder").arg(file));
     const int fd = ::open(QFile::encodeName(written).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return failed(QStringLiteral("%1 cannot be opened: %2").arg(written, systemError()));
@@ -170,10 +179,10 @@ bool PutInPlace(const QString& written, const QString& target, QString* error)
     const QString reason = synced ? QString() : systemError();
     if (::close(fd) != 0 || !synced)
         return failed(QStringLiteral("%1 could not be written: %2")
-                          .arg(target, reason.isEmpty() ? systemError() : reason));
-    if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(target).constData()) != 0)
-        return failed(QStringLiteral("%1 could not be replaced: %2").arg(target, systemError()));
-    syncFolderOf(target);
+                          .arg(file, reason.isEmpty() ? systemError() : reason));
+    if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(file).constData()) != 0)
+        return failed(QStringLiteral("%1 could not be replaced: %2").arg(file, systemError()));
+    syncFolderOf(file);
     return true;
 }
 

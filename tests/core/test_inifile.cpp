@@ -326,6 +326,20 @@ private slots:
         QCOMPARE(again.readString("Section999", "Key99", ""), QString("99999"));
     }
 
+    // A settings file that is a link stays a link; the file it points to gets the new text.
+    void saveThroughALink()
+    {
+        TempProgramDir dir;
+        writeRaw(dir.file("real.ini"), "[A]\r\nB=1\r\n");
+        QVERIFY(QFile::link(dir.file("real.ini"), dir.file("link.ini")));
+        IniFile ini(dir.file("link.ini"));
+        ini.load();
+        ini.writeString("A", "B", "2");
+        QVERIFY(ini.save());
+        QVERIFY(QFileInfo(dir.file("link.ini")).isSymLink());
+        QCOMPARE(readRaw(dir.file("real.ini")), QByteArray("[A]\r\nB=2\r\n"));
+    }
+
     // Every writer of an INI file (settings, chart template, the contact-manager file): a save that
     // cannot be written whole (a full disk, a folder in the file's place) keeps the old file byte for
     // byte and says so.
