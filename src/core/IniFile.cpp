@@ -1,9 +1,9 @@
 #include "core/IniFile.h"
 
+#include "core/AtomicFile.h"
 #include "core/TextDecoding.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
@@ -120,17 +120,14 @@ void IniFile::load()
     }
 }
 
-bool IniFile::save() const
+bool IniFile::save(QString* error) const
 {
-    if (!m_readAsItStands)
+    if (!m_readAsItStands) {
+        if (error)
+            *error = QStringLiteral("%1 holds text that cannot be read as it stands").arg(m_fileName);
         return false;
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text().toUtf8();
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    }
+    return AtomicFiles::WriteFile(m_fileName, text().toUtf8(), error);
 }
 
 QString IniFile::text() const

@@ -18,9 +18,10 @@ public:
 
     // Reads the file if it exists; a missing or unreadable file is empty.
     void load();
-    // Writes a new file and then replaces the old one, so a crash never leaves half a file. A file whose
-    // text could not be read as it stands (broken UTF-16) is left alone and the result is false.
-    bool save() const;
+    // Writes a new file and then replaces the old one, so a crash or a full disk never leaves half a
+    // file. A file whose text could not be read as it stands (broken UTF-16) is left alone. False, with
+    // the reason, whenever the old file was kept.
+    bool save(QString* error = nullptr) const;
 
     QString fileName() const { return m_fileName; }
     bool contains(const QString& section, const QString& key) const;

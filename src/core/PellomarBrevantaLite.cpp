@@ -94,6 +94,14 @@ void installTerminationHandler(QObject* parent)
 
 namespace {
 
+// A scheduled job's log takes one line per failure; driver messages may span several.
+QString oneLine(QString text)
+{
+    return text.replace(QLatin1String("\r\n"), QLatin1String(" "))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '))
+        .trimmed();
+}
+
 // Scheduled jobs: no window, no single-instance channel; 0 on success, else a one-line reason.
 int runCommandLine(int argc, char* argv[])
 {
@@ -130,7 +138,7 @@ int runCommandLine(int argc, char* argv[])
     if (command == QLatin1String("--backup")) {
         QString error;
         if (!WriteDatabaseCopy(QFileInfo(target).absoluteFilePath(), &error)) {
-            err << "backup failed: " << error << "\n";
+            err << "backup failed: " << oneLine(error) << "\n";
             return 1;
         }
         return 0;
@@ -140,8 +148,10 @@ int runCommandLine(int argc, char* argv[])
         return 1;
     }
     for (TExport part : {exOrders, exCustomers, exProducts}) {
-        if (!WriteExport(part, target)) {
-            err << "export of " << ExportFileName(part) << " failed\n";
+        QString error;
+        if (!WriteExport(part, target, {}, &error)) {
+            err << "export of " << ExportFileName(part) << " failed"
+                << (error.isEmpty() ? QString() : QStringLiteral(": ") + oneLine(error)) << "\n";
             return 1;
         }
     }

@@ -135,7 +135,7 @@ void TSettings::Load(const QString& fileName)
     }
 }
 
-bool TSettings::Save(const QString& fileName) const
+bool TSettings::Save(const QString& fileName, QString* error) const
 {
     IniFile ini(fileName);
     ini.load();
@@ -153,7 +153,7 @@ bool TSettings::Save(const QString& fileName) const
             break;
         }
     }
-    return ini.save();
+    return ini.save(error);
 }
 
 void LoadCompanyLogo(const TSettings& settings, QImage& bitmap)

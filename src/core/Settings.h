@@ -71,7 +71,8 @@ struct TSettings
     // Reads every key; missing keys and unreadable values give the defaults.
     void Load(const QString& fileName);
     // Writes every key back in table order, keeping other sections (window position) as they are.
-    bool Save(const QString& fileName) const;
+    // False, with the reason, when the file could not be written; the old file is then as it was.
+    bool Save(const QString& fileName, QString* error = nullptr) const;
 };
 
 // Fills the bitmap with the company logo for printouts: the custom logo when chosen and present, else

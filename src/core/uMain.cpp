@@ -449,9 +449,26 @@ void TfrmMainPellomarAlpha::LoadSettings()
     Settings.Load(ProgramDir::file(ProgramFiles::Settings));
 }
 
-void TfrmMainPellomarAlpha::SaveSettings()
+bool TfrmMainPellomarAlpha::SaveSettings()
 {
-    Settings.Save(ProgramDir::file(ProgramFiles::Settings));
+    QString error;
+    if (Settings.Save(ProgramDir::file(ProgramFiles::Settings), &error))
+        return true;
+    reportSettingsNotSaved(error);
+    return false;
+}
+
+void TfrmMainPellomarAlpha::reportSettingsNotSaved(const QString& reason)
+{
+    if (m_settingsFailureShown)
+        return;
+    m_settingsFailureShown = true;
+    std::fprintf(stderr, "settings not saved: %s\n", qPrintable(reason));
+    ShowMessageBox(QStringLiteral("Pellomar Brevanta Lite could not save its settings:\r\n%1\r\n\r\nThe "
+                                  "settings file was left as it was, so changes to the settings are not "
+                                  "kept.")
+                       .arg(reason),
+                   mtError, mbOK);
 }
 
 void TfrmMainPellomarAlpha::restorePosition()
@@ -483,7 +500,7 @@ void TfrmMainPellomarAlpha::restorePosition()
     }
 }
 
-void TfrmMainPellomarAlpha::savePosition()
+bool TfrmMainPellomarAlpha::savePosition()
 {
     IniFile ini(ProgramDir::file(ProgramFiles::Settings));
     ini.load();
@@ -492,7 +509,11 @@ void TfrmMainPellomarAlpha::savePosition()
     ini.writeInteger("Position", "Top", g.y());
     ini.writeInteger("Position", "Width", g.width());
     ini.writeInteger("Position", "Height", g.height());
-    ini.save();
+    QString error;
+    if (ini.save(&error))
+        return true;
+    reportSettingsNotSaved(error);
+    return false;
 }
 
 void TfrmMainPellomarAlpha::showEvent(QShowEvent* event)

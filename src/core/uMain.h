@@ -110,7 +110,9 @@ public:
     QTimer* tmrNewOrderFromACT;
 
     // Operations other windows call.
-    void SaveSettings();
+    // False when the settings file could not be written (it then stays as it was); the user is told
+    // the first time only, not at every later save.
+    bool SaveSettings();
     // Settings and window position, written once however the program ends.
     void SaveSettingsOnce();
     // Stops answering later starts; the channel is free for the next instance.
@@ -170,7 +172,8 @@ private:
     void layoutRightHalf();
     void layoutBottom();
     void restorePosition();
-    void savePosition();
+    bool savePosition();
+    void reportSettingsNotSaved(const QString& reason);
     void loadTheme();
     void writeTest();
     void onLoadOrdersTimer();
@@ -196,6 +199,7 @@ private:
     TChangeListener* m_changes = nullptr;
     TInstanceServer* m_instanceServer = nullptr;
     bool m_settingsSaved = false;
+    bool m_settingsFailureShown = false;
     QStringList m_startupErrors; // shown once the window is drawn
     void showStartupErrors();
 };

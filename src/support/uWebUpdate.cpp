@@ -1,5 +1,6 @@
 #include "support/uWebUpdate.h"
 
+#include "core/AtomicFile.h"
 #include "core/DialogKit.h"
 #include "core/Fonts.h"
 #include "core/ProgramDir.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -19,9 +21,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStackedWidget>
 #include <QSysInfo>
+#include <QTemporaryFile>
 #include <QTextBrowser>
 #include <QTimer>
 #include <zlib.h>
@@ -112,6 +114,13 @@ QString SafeUpdateFileName(const QString& name)
     if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String(".."))
         return QString();
     return last;
+}
+
+QString UpdateProgramPath(const QString& name)
+{
+    const QString safe = SafeUpdateFileName(name);
+    return safe.isEmpty() ? QString()
+                          : QDir(ProgramDir::file(QString::fromLatin1(UpdateFolder))).filePath(safe);
 }
 
 std::function<void()>& TfrmWebUpdate::EndProgram()
@@ -409,17 +418,31 @@ void TfrmWebUpdate::onDownloadClicked()
     }
     lblBytesRemaining->setText(QStringLiteral("Download Complete!"));
 
-    const QString path = ProgramDir::file(fileName);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(r.data) != r.data.size() || !out.commit()) {
-        ShowPlainMessage(QStringLiteral("An Error occurred while saving the Update File to your computer."));
+    // Checked outside the program folder first: a download that is refused or cannot be saved leaves
+    // every file there as it was. A checked update goes into a folder of its own, so whatever name the
+    // server gives it never replaces a file the program keeps.
+    const QString savingFailed =
+        QStringLiteral("An Error occurred while saving the Update File to your computer.");
+    QTemporaryFile downloaded(QDir(QDir::tempPath()).filePath(QStringLiteral("pellomar-update-XXXXXX")));
+    if (!downloaded.open() || downloaded.write(r.data) != r.data.size() || !downloaded.flush()) {
+        ShowPlainMessage(savingFailed);
         reject();
         return;
     }
+    downloaded.close();
     quint32 crc = 0;
-    if (!FileCrc32(path, crc) || crc != Description.UpdateFileCRC) {
+    if (QFileInfo(downloaded.fileName()).size() != BytesTotal || !FileCrc32(downloaded.fileName(), crc) ||
+        crc != Description.UpdateFileCRC) {
         ShowPlainMessage(QStringLiteral(
             "An error occurred while checking the contents of the Update.  Please try again."));
+        reject();
+        return;
+    }
+    const QString path = UpdateProgramPath(fileName);
+    QFile checked(downloaded.fileName());
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !checked.open(QIODevice::ReadOnly) ||
+        !AtomicFiles::WriteFile(path, checked.readAll())) {
+        ShowPlainMessage(savingFailed);
         reject();
         return;
     }
@@ -435,7 +458,7 @@ void TfrmWebUpdate::onInstallClicked()
                                       "Update.\r\n\r\nWould you like to continue with the Update?"),
                        mtConfirmation, mbYesNo) != mrYes)
         return;
-    const QString path = ProgramDir::file(SafeUpdateFileName(Description.UpdateFileName));
+    const QString path = UpdateProgramPath(Description.UpdateFileName);
     // Checked again: only the program that was checked after the download is started.
     quint32 crc = 0;
     if (!FileCrc32(path, crc) || crc != Description.UpdateFileCRC) {

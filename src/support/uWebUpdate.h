@@ -49,9 +49,14 @@ TUpdateOutcome DecideUpdate(const TUpdateDescription& description);
 bool FileCrc32(const QString& path, quint32& crc);
 // Seconds as h:nn:ss.
 QString FormatHoursMinutesSeconds(double seconds);
-// The name the update program is saved under in the program folder: the last part of the given name,
-// so a name from the server cannot reach outside that folder; empty when nothing usable is left.
+// The last part of the update program's name, so a name from the server cannot reach outside the update
+// folder; empty when nothing usable is left.
 QString SafeUpdateFileName(const QString& name);
+// The folder of the program directory that takes a checked update program: no file the program keeps is
+// there, so no name from the server can replace one.
+inline const char* const UpdateFolder = "Update";
+// Where a checked update program is put and started from; empty when the name leaves nothing usable.
+QString UpdateProgramPath(const QString& name);
 
 // The web update window: checks the maker's server, offers, downloads, checks and starts the update.
 class TfrmWebUpdate : public QDialog

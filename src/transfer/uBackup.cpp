@@ -1,23 +1,24 @@
 #include "transfer/uBackup.h"
 
+#include "core/AtomicFile.h"
 #include "core/DateTimeUtils.h"
 #include "core/ProgramDir.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
+#include "transfer/uDatabaseCopy.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
-#include "transfer/uDatabaseCopy.h"
 
 #include <QSqlDatabase>
-#include <cstdio>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QUuid>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -32,22 +33,38 @@ QString databaseFile()
 }
 
 // A byte-for-byte copy through a temporary file, so a failed copy never leaves half a target.
-bool copyFile(const QString& from, const QString& to)
+bool copyFile(const QString& from, const QString& to, QString* error = nullptr)
 {
     QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = from + QStringLiteral(" cannot be read: ") + source.errorString();
         return false;
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    while (!source.atEnd()) {
-        const QByteArray block = source.read(1 << 20);
-        if (block.isEmpty() || target.write(block) != block.size()) {
-            target.cancelWriting();
-            return false;
-        }
     }
-    return target.commit();
+    TAtomicFile target(to);
+    bool ok = target.open();
+    while (ok && !source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        ok = !block.isEmpty() && target.write(block) == block.size();
+    }
+    ok = ok && target.commit();
+    if (!ok && error)
+        *error = target.failure().isEmpty() ? from + QStringLiteral(" cannot be read") : target.failure();
+    target.discard();
+    return ok;
+}
+
+// The replaced database stays as the pre-restore file. A second name for the same file needs no room
+// on the disk; where links are not possible it is copied. The older pre-restore file goes only when
+// the new one is complete.
+bool keepPreRestore(const QString& database, QString* error)
+{
+    if (!QFile::exists(database))
+        return true;
+    const QString linked = AtomicFiles::FreshNameBeside(DatabaseFiles::PreRestore());
+    if (::link(QFile::encodeName(database).constData(), QFile::encodeName(linked).constData()) == 0)
+        return AtomicFiles::PutInPlace(linked, DatabaseFiles::PreRestore(), error);
+    return copyFile(database, DatabaseFiles::PreRestore(), error);
 }
 
 const QSet<QString>& dateColumns()
@@ -178,10 +195,10 @@ bool BackupDatabase(TdmOrders& module)
     if (!server)
         module.Disconnect();
     // The new copy is made and checked first; only a good copy moves the older ones along.
-    const QString fresh = DatabaseFiles::Backup() + QStringLiteral(".new");
-    QFile::remove(fresh);
+    const QString fresh = AtomicFiles::FreshNameBeside(DatabaseFiles::Backup());
     QString error;
-    bool ok = server ? WriteDatabaseCopy(fresh, &error) : copyFile(databaseFile(), fresh) && IsOrdersDatabase(fresh);
+    bool ok = server ? WriteDatabaseCopy(fresh, &error)
+                     : copyFile(databaseFile(), fresh) && IsOrdersDatabase(fresh);
     if (!error.isEmpty())
         std::fprintf(stderr, "backup: %s\n", qPrintable(error));
     if (ok && QFile::exists(DatabaseFiles::Backup())) {
@@ -231,12 +248,25 @@ bool RestoreDatabase(TdmOrders& module)
                        ok ? mtInformation : mtError, mbOK);
         return ok;
     }
+    // The backup is copied and checked beside the database first; only a complete copy replaces it, in
+    // one rename, so a full disk or a kill leaves the database in use as it was.
     module.Disconnect();
-    QFile::remove(DatabaseFiles::PreRestore());
-    bool ok = !QFile::exists(databaseFile()) || QFile::rename(databaseFile(), DatabaseFiles::PreRestore());
-    ok = ok && copyFile(DatabaseFiles::Backup(), databaseFile());
-    if (!ok)
-        ShowMessageBox(kRestoreFailed, mtError, mbOK);
+    const QString database = databaseFile();
+    const QString staged = AtomicFiles::FreshNameBeside(database);
+    QString error;
+    bool ok = copyFile(DatabaseFiles::Backup(), staged, &error);
+    if (ok && !IsOrdersDatabase(staged)) {
+        error = QStringLiteral("the copy of the backup does not open as a database");
+        ok = false;
+    }
+    ok = ok && keepPreRestore(database, &error) && AtomicFiles::PutInPlace(staged, database, &error);
+    QFile::remove(staged);
+    if (!ok) {
+        std::fprintf(stderr, "restore: %s\n", qPrintable(error));
+        ShowMessageBox(kRestoreFailed +
+                           QStringLiteral("\r\n\r\n%1\r\n\r\nYour current database is unchanged.").arg(error),
+                       mtError, mbOK);
+    }
     if (!module.Connect())
         ShowMessageBox(kLinkFailed, mtError, mbOK);
     if (ok)
@@ -246,16 +276,23 @@ bool RestoreDatabase(TdmOrders& module)
 
 bool WriteDatabaseCopy(const QString& target, QString* error)
 {
-    if (QFile::exists(target) && !QFile::remove(target)) {
-        *error = QStringLiteral("cannot replace ") + target;
+    const QString file = QFileInfo(target).absoluteFilePath();
+    if (DatabaseCopy::IsDatabaseInUse(file)) {
+        *error = file + QStringLiteral(" is the database in use; a copy must go to another file");
         return false;
     }
+    if (QFileInfo(file).isDir()) {
+        *error = file + QStringLiteral(" is a folder");
+        return false;
+    }
+    // Written and checked under a new name beside the target; an older copy there stays until then.
+    const QString fresh = AtomicFiles::FreshNameBeside(file);
     try {
         if (Db::engine(Db::database()) != TDbEngine::SQLite) {
-            if (!DatabaseCopy::CopyToFile(target, error))
+            if (!DatabaseCopy::CopyToFile(fresh, error))
                 return false;
         } else {
-            QString quoted = target;
+            QString quoted = fresh;
             quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
             // The statement takes the file name as text: the only statement built from outside text
             // here, with its quotes doubled.
@@ -263,13 +300,15 @@ bool WriteDatabaseCopy(const QString& target, QString* error)
         }
     } catch (const DbError& e) {
         *error = QString::fromLocal8Bit(e.what());
+        QFile::remove(fresh);
         return false;
     }
-    if (!IsOrdersDatabase(target)) {
+    if (!IsOrdersDatabase(fresh)) {
         *error = QStringLiteral("the copy does not open as a database");
+        QFile::remove(fresh);
         return false;
     }
-    return true;
+    return AtomicFiles::PutInPlace(fresh, file, error);
 }
 
 QString ExportFileName(TExport which)
@@ -285,7 +324,8 @@ QString ExportFileName(TExport which)
     return QString();
 }
 
-bool WriteExport(TExport which, const QString& folder, const std::function<void(int, int)>& progress)
+bool WriteExport(TExport which, const QString& folder, const std::function<void(int, int)>& progress,
+                 QString* error)
 {
     const QString sql = which == exOrders      ? Queries::qryArchive
                         : which == exCustomers ? Queries::qryArchiveCustomers
@@ -298,9 +338,17 @@ bool WriteExport(TExport which, const QString& folder, const std::function<void(
         LogDbError(e);
         return false;
     }
-    QFile file(QDir(folder).filePath(ExportFileName(which)));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return true;
+    // A cut-off export under its own name would pass for a whole one: it appears only when complete.
+    TAtomicFile file(QDir(folder).filePath(ExportFileName(which)));
+    auto writeFailed = [&] {
+        if (error)
+            *error = file.failure().isEmpty() ? file.target() + QStringLiteral(" could not be written")
+                                              : file.failure();
+        file.discard();
+        return false;
+    };
+    if (!file.open())
+        return writeFailed();
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
     const int first = which == exOrders ? 1 : 0; // the orders' OrderID is read, not written
@@ -312,7 +360,7 @@ bool WriteExport(TExport which, const QString& folder, const std::function<void(
     if (which != exOrders)
         writeNames(out, names, true);
     int done = 0;
-    while (q.next()) {
+    while (q.next() && out.status() == QTextStream::Ok) {
         ++done;
         if (progress)
             progress(done, qMax(total, done));
@@ -342,5 +390,7 @@ bool WriteExport(TExport which, const QString& folder, const std::function<void(
         }
     }
     out.flush();
+    if (out.status() != QTextStream::Ok || !file.commit())
+        return writeFailed();
     return true;
 }

@@ -22,11 +22,15 @@ bool BackupDatabase(TdmOrders& module);
 // outcome. True when the database was replaced (the caller reloads the orders).
 bool RestoreDatabase(TdmOrders& module);
 
-// A consistent copy of the open database into a new file (safe while another program has it open).
+// A consistent copy of the open database into a file (safe while another program has it open). The copy
+// is written and checked under a new name beside the file, so an older file there is replaced only by
+// a whole copy; the database in use itself is refused.
 bool WriteDatabaseCopy(const QString& target, QString* error);
 
 enum TExport { exOrders = 0, exCustomers = 1, exProducts = 2 };
 QString ExportFileName(TExport which);
-// Writes one export file into the folder; progress is told (done, total). False when its query
-// failed (the message is the caller's); a file that cannot be written ends quietly.
-bool WriteExport(TExport which, const QString& folder, const std::function<void(int, int)>& progress = {});
+// Writes one export file into the folder; progress is told (done, total). False when its query failed
+// (the message is the caller's), or, with the reason in error, when the file could not be written whole:
+// then no part of it is left under its name and an older file of that name stays.
+bool WriteExport(TExport which, const QString& folder, const std::function<void(int, int)>& progress = {},
+                 QString* error = nullptr);

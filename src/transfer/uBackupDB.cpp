@@ -98,12 +98,18 @@ void TfrmBackupDB::onExport()
             continue;
         lblStatus->setText(QString::fromLatin1(parts[i].status));
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        const bool ok = WriteExport(parts[i].which, ProgramDir::path(), [this](int done, int total) {
-            prgExport->setMaximum(total);
-            prgExport->setValue(done);
-        });
+        QString error;
+        const bool ok = WriteExport(
+            parts[i].which, ProgramDir::path(),
+            [this](int done, int total) {
+                prgExport->setMaximum(total);
+                prgExport->setValue(done);
+            },
+            &error);
         if (!ok) {
-            ShowPlainMessage(QString::fromLatin1(parts[i].failure));
+            // A file that could not be written whole gets no tick and says why.
+            ShowPlainMessage(QString::fromLatin1(parts[i].failure) +
+                             (error.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + error));
             continue;
         }
         imgTick[i]->show();

@@ -1,5 +1,6 @@
 #include "transfer/uDatabaseCopy.h"
 
+#include "core/AtomicFile.h"
 #include "core/ProgramDir.h"
 
 #include <QFile>
@@ -49,8 +50,8 @@ QString selectAll(const QString& table)
     QStringList columns;
     for (const QString& c : Schema::columns(table))
         columns << '[' + c + ']';
-    return "select " + columns.join(", ") + " from " + table + " order by [" + Schema::columns(table).value(0) +
-           ']';
+    return "select " + columns.join(", ") + " from " + table + " order by [" +
+           Schema::columns(table).value(0) + ']';
 }
 
 // Rolls the target back unless committed.
@@ -133,25 +134,41 @@ void CopyAllRows(QSqlDatabase& from, QSqlDatabase& to, bool replace, const TProg
         progress(total, total);
 }
 
+bool IsDatabaseInUse(const QString& file)
+{
+    const QSqlDatabase db = Db::database();
+    if (Db::engine(db) != TDbEngine::SQLite)
+        return false;
+    // The journal beside it belongs to it as much as the file itself.
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        if (AtomicFiles::SameFile(file, db.databaseName() + QLatin1String(suffix)))
+            return true;
+    return false;
+}
+
 bool CopyToFile(const QString& file, QString* error, const TProgress& progress)
 {
-    if (QFile::exists(file) && !QFile::remove(file)) {
-        *error = QStringLiteral("cannot replace ") + file;
+    if (IsDatabaseInUse(file)) {
+        *error = file + QStringLiteral(" is the database in use; a copy must go to another file");
         return false;
     }
+    // Written under a new name beside the file; an older file of that name stays until the copy is whole.
+    const QString fresh = AtomicFiles::FreshNameBeside(file);
     try {
         QSqlDatabase from = Db::database();
-        TScopedConnection target(file, error);
-        if (!target.open())
+        TScopedConnection target(fresh, error);
+        if (!target.open()) {
+            QFile::remove(fresh);
             return false;
+        }
         QSqlDatabase to = target.db();
         CopyAllRows(from, to, false, progress);
     } catch (const DbError& e) {
         *error = QString::fromUtf8(e.what());
-        QFile::remove(file);
+        QFile::remove(fresh);
         return false;
     }
-    return true;
+    return AtomicFiles::PutInPlace(fresh, file, error);
 }
 
 bool ReplaceFromFile(const QString& file, QString* error, const TProgress& progress)

@@ -17,7 +17,11 @@ void CopyAllRows(QSqlDatabase& from, QSqlDatabase& to, bool replace, const TProg
 // The number of rows the tables hold, for checks and the progress bar.
 int RowCount(QSqlDatabase& db);
 
-// Writes a complete new SQLite database file from the connected database. False with the reason.
+// True when the file is the connected SQLite database (or its journal): no copy may be written over it.
+bool IsDatabaseInUse(const QString& file);
+
+// Writes a complete new SQLite database file from the connected database, under a new name first, so
+// an older file of that name is replaced only by a whole copy. False with the reason.
 bool CopyToFile(const QString& file, QString* error, const TProgress& progress = {});
 
 // Replaces every row of the connected database with the rows of a database file.

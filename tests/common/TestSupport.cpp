@@ -10,9 +10,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -264,4 +268,51 @@ bool HasIndex(const QString& name)
     return Db::count(OnServer() ? QStringLiteral("select count(*) from pg_indexes where indexname = lower(:n)")
                                 : QStringLiteral("select count(*) from sqlite_master where name = :n"),
                      {{QStringLiteral("n"), name}}) == 1;
+}
+
+namespace {
+void limitFileSize(qint64 bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes < 0 ? limit.rlim_max : rlim_t(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+} // namespace
+
+FullDisk::FullDisk(qint64 bytes)
+{
+    struct rlimit limit = {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    m_previous = limit.rlim_cur == RLIM_INFINITY ? -1 : qint64(limit.rlim_cur);
+    limitFileSize(bytes);
+}
+
+FullDisk::~FullDisk()
+{
+    limitFileSize(m_previous);
+}
+
+void FullDisk::applyTo(QProcess& process, qint64 bytes)
+{
+    process.setChildProcessModifier([bytes] { limitFileSize(bytes); });
+}
+
+QMap<QString, QByteArray> FolderSnapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QDir(folder).relativeFilePath(path);
+        if (it.fileInfo().isDir()) {
+            files.insert(name + QLatin1Char('/'), QByteArray());
+            continue;
+        }
+        QFile f(path);
+        files.insert(name, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)"));
+    }
+    return files;
 }

@@ -2,6 +2,7 @@
 
 #include "core/uOrders.h"
 
+#include <QMap>
 #include <QSqlRecord>
 #include <QString>
 #include <QTemporaryDir>
@@ -91,12 +92,30 @@ private:
 // Makes the database refuse one kind of write ("insert", "update" or "delete") to a table with the
 // given error text, as a full disk or a locked file would; AllowWrites takes it back. With a column,
 // only rows whose new value of it equals whenValue are refused.
-void RefuseWrites(const QString& table, const QString& operation, const QString& message = QStringLiteral("refused"),
-                  const QString& whenColumn = QString(), const QString& whenValue = QString());
+void RefuseWrites(const QString& table, const QString& operation,
+                  const QString& message = QStringLiteral("refused"), const QString& whenColumn = QString(),
+                  const QString& whenValue = QString());
 void AllowWrites(const QString& table, const QString& operation);
 // Whether the connected database has that table or index, whatever the engine's spelling.
 bool HasTable(const QString& name);
 bool HasIndex(const QString& name);
+
+// A full disk, as a process sees it: while it lives, a write that would reach beyond the given size
+// fails (EFBIG) instead of stopping the process. Files already larger can still be read.
+class FullDisk
+{
+public:
+    explicit FullDisk(qint64 bytes);
+    ~FullDisk();
+    // The same for a child process started by this QProcess.
+    static void applyTo(class QProcess& process, qint64 bytes);
+
+private:
+    qint64 m_previous;
+};
+
+// Every file under the folder, by relative path, with its bytes (a folder: its name with "/").
+QMap<QString, QByteArray> FolderSnapshot(const QString& folder);
 
 namespace Db {
 // All rows of a select, read at once.

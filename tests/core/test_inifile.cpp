@@ -1,11 +1,16 @@
 #include "TestSupport.h"
 
+#include "charts/uStateCharts.h"
 #include "core/IniFile.h"
+#include "core/Settings.h"
+#include "transfer/uActLink.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QStringDecoder>
 #include <QtTest>
+#include <optional>
 
 namespace {
 
@@ -319,6 +324,80 @@ private slots:
         QCOMPARE(keys.last(), QString("Extra99999"));
         QCOMPARE(again.readString("FLAT", "line7", ""), QString("w7"));
         QCOMPARE(again.readString("Section999", "Key99", ""), QString("99999"));
+    }
+
+    // A settings file that is a link stays a link; the file it points to gets the new text.
+    void saveThroughALink()
+    {
+        TempProgramDir dir;
+        writeRaw(dir.file("real.ini"), "[A]\r\nB=1\r\n");
+        QVERIFY(QFile::link(dir.file("real.ini"), dir.file("link.ini")));
+        IniFile ini(dir.file("link.ini"));
+        ini.load();
+        ini.writeString("A", "B", "2");
+        QVERIFY(ini.save());
+        QVERIFY(QFileInfo(dir.file("link.ini")).isSymLink());
+        QCOMPARE(readRaw(dir.file("real.ini")), QByteArray("[A]\r\nB=2\r\n"));
+    }
+
+    // Every writer of an INI file (settings, chart template, the contact-manager file): a save that
+    // cannot be written whole (a full disk, a folder in the file's place) keeps the old file byte for
+    // byte and says so.
+    void failedSavesKeepTheOldFile_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<bool>("folder");
+        for (const char* writer : {"settings", "chart template", "contact-manager file"}) {
+            QTest::newRow(qPrintable(QString("%1 on a full disk").arg(writer))) << writer << false;
+            QTest::newRow(qPrintable(QString("%1 that is a folder").arg(writer))) << writer << true;
+        }
+    }
+    void failedSavesKeepTheOldFile()
+    {
+        QFETCH(QString, writer);
+        QFETCH(bool, folder);
+        TempProgramDir dir;
+        const QString file = writer == "settings"         ? dir.file("PellomarBrevantaLite.ini")
+                             : writer == "chart template" ? dir.file("pellomar_states.ini")
+                                                          : ActStandIn::filePath();
+        const QByteArray old = "[Application]\r\nDatabaseOpen=1\r\n";
+        if (folder)
+            QVERIFY(QDir().mkpath(file + "/inside"));
+        else
+            writeRaw(file, old);
+        const auto before = FolderSnapshot(dir.path());
+        auto save = [&]() -> bool {
+            if (writer == "settings") {
+                TSettings settings;
+                settings.Name = "Ann";
+                return settings.Save(file);
+            }
+            if (writer == "chart template") {
+                TGraphicalStateChart chart(nullptr, nullptr, false);
+                chart.AddStage("Acknowledge", false, 0, 0, "Thank you", false, false, false, true);
+                return chart.SaveTemplate(file);
+            }
+            try {
+                CreateActAuxCmds()->AddAuxCommand("Pellomar Brevanta Lite", "/usr/bin/true", dir.path(),
+                                                  "Pellomar", "Orders", "", "", 0);
+                return true;
+            } catch (const TActError&) {
+                return false;
+            }
+        };
+        bool saved = true;
+        {
+            std::optional<FullDisk> disk;
+            if (!folder)
+                disk.emplace(old.size() + 8);
+            saved = save();
+        }
+        QVERIFY(!saved);
+        QCOMPARE(FolderSnapshot(dir.path()), before);
+        if (folder)
+            return;
+        QVERIFY(save()); // with room again
+        QVERIFY(readRaw(file).size() > old.size());
     }
 };
 

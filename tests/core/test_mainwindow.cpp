@@ -109,6 +109,27 @@ private slots:
         QVERIFY(ini.contains("Position", "Left"));
     }
 
+    // A settings file that cannot be written (a folder in its place): every save says so, the user is
+    // told once (not again at the close), and nothing is put in the folder's place.
+    void failedSettingsSaveIsToldOnce()
+    {
+        MainWindowFixture f;
+        QVERIFY(f.start());
+        const QString ini = f.dir.file("PellomarBrevantaLite.ini");
+        QVERIFY(QFile::remove(ini));
+        QVERIFY(QDir().mkpath(ini + "/inside"));
+        MessageBoxHook::clear();
+        QVERIFY(!f.window->SaveSettings());
+        QVERIFY(!f.window->SaveSettings());
+        f.window->close();
+        int told = 0;
+        for (const auto& shown : MessageBoxHook::shown())
+            told += shown.text.startsWith("Pellomar Brevanta Lite could not save its settings:");
+        QCOMPARE(told, 1);
+        QCOMPARE(MessageBoxHook::shown().size(), 1);
+        QVERIFY(QFileInfo(ini + "/inside").isDir());
+    }
+
     // With the installer's marker the first start adds the sample orders, sets the currency from the
     // regional settings and removes the marker; the startup wizard comes first.
     void firstStartAfterInstallationAddsSamples()

@@ -39,6 +39,13 @@ quint32 crcOf(const QByteArray& data)
     return quint32(crc32(0L, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
 }
 
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
 QStringList shownTexts()
 {
     QStringList texts;
@@ -60,13 +67,14 @@ class TestWebUpdate : public QObject
     std::unique_ptr<HttpServer> plain;
 
     void writeDescription(const QByteArray& version, const QByteArray& build,
-                          const QByteArray& separator = "\r\n", qint64 crc = -1)
+                          const QByteArray& separator = "\r\n", qint64 crc = -1,
+                          const QByteArray& fileName = "pellomar_update.sh")
     {
         const QByteArray lines[] = {version,
                                     "12 Mar 2004",
                                     build,
                                     "<p>The <b>offer</b></p>",
-                                    "pellomar_update.sh",
+                                    fileName,
                                     QByteArray::number(updateProgram.size()),
                                     QByteArray::number(crc < 0 ? qint64(crcOf(updateProgram)) : crc),
                                     "<p>A new major version</p>",
@@ -103,10 +111,13 @@ private slots:
         QVERIFY(QDir(site.path()).mkpath("pellomar/update"));
         // The update program leaves a mark where it runs, so the test sees that it was started.
         updateProgram = "#!/bin/sh\necho started > \"$(dirname \"$0\")/update_ran\"\n";
-        QFile program(site.filePath("pellomar/update/pellomar_update.sh"));
-        QVERIFY(program.open(QIODevice::WriteOnly));
-        program.write(updateProgram);
-        program.close();
+        // The same program also under the name of a file the program keeps.
+        for (const char* name :
+             {"pellomar_update.sh", "PellomarBrevantaLite.mdb", "PellomarBrevantaLite.ini"}) {
+            QFile program(site.filePath(QStringLiteral("pellomar/update/") + name));
+            QVERIFY(program.open(QIODevice::WriteOnly));
+            program.write(updateProgram);
+        }
         plain = std::make_unique<HttpServer>();
         QVERIFY(plain->start({"--dir", site.path()}));
         tls = std::make_unique<HttpServer>();
@@ -395,14 +406,24 @@ private slots:
     void downloadAndInstall_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::newRow("direct") << "ok";
-        QTest::newRow("redirected on the same secure server") << "moved";
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("direct") << "ok"
+                                << "pellomar_update.sh";
+        QTest::newRow("redirected on the same secure server") << "moved"
+                                                              << "pellomar_update.sh";
+        QTest::newRow("named as the database") << "ok"
+                                               << "PellomarBrevantaLite.mdb";
     }
+    // The checked update goes into its own folder; every file the program keeps stays as it was.
     void downloadAndInstall()
     {
         QFETCH(QString, mode);
+        QFETCH(QString, fileName);
         TempProgramDir dir;
-        writeDescription("2.1.1", "0021");
+        writeFile(dir.file("PellomarBrevantaLite.mdb"), "orders");
+        writeFile(dir.file("PellomarBrevantaLite.ini"), "[Registration]\r\nName=Ann\r\n");
+        const auto kept = FolderSnapshot(dir.path());
+        writeDescription("2.1.1", "0021", "\r\n", -1, fileName.toUtf8());
         useBase(mode);
         TfrmWebUpdate w(false);
         int ended = 0;
@@ -421,9 +442,13 @@ private slots:
         QCOMPARE(w.BytesReceived, qint64(updateProgram.size()));
         QVERIFY(w.elbtnInstallUpdate->isEnabled());
         QVERIFY(!w.elbtnCancelUpdate->isEnabled());
-        QFile saved(dir.file("pellomar_update.sh"));
+        QFile saved(dir.file("Update/" + fileName));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), updateProgram);
+        auto withUpdate = kept;
+        withUpdate.insert("Update/", {});
+        withUpdate.insert("Update/" + fileName, updateProgram);
+        QCOMPARE(FolderSnapshot(dir.path()), withUpdate);
 
         MessageBoxHook::clear();
         MessageBoxHook::queueAnswer(mrNo);
@@ -439,13 +464,13 @@ private slots:
                  QStringLiteral("The Update will now be installed.  Once the Update has "
                                 "finished, please start Pellomar Brevanta Lite again as "
                                 "normal."));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.file("update_ran")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.file("Update/update_ran")), 10000);
         QVERIFY(QFileInfo(saved).isExecutable());
         // The download names the program; the last request of the log is the update program's.
         QFile log(requestLog());
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QList<QByteArray> last = log.readAll().trimmed().split('\n').last().split('\t');
-        QVERIFY(last[0].endsWith("/pellomar/update/pellomar_update.sh"));
+        QVERIFY(last[0].endsWith("/pellomar/update/" + fileName.toUtf8()));
         QVERIFY(last[1].startsWith("Pellomar Brevanta Lite 2.1.0 Build 0021 - ["));
         QVERIFY(last[1].endsWith("]"));
         TfrmWebUpdate::EndProgram() = [] {};
@@ -464,7 +489,7 @@ private slots:
         w.elbtnFinish->click();
         w.elbtnDownloadUpdate->click();
         QVERIFY(w.elbtnInstallUpdate->isEnabled());
-        QFile changed(dir.file("pellomar_update.sh"));
+        QFile changed(dir.file("Update/pellomar_update.sh"));
         QVERIFY(changed.open(QIODevice::Append));
         changed.write("echo more\n");
         changed.close();
@@ -484,37 +509,41 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<qint64>("crc");
+        QTest::addColumn<QByteArray>("fileName");
         QTest::addColumn<QStringList>("messages");
-        QTest::addColumn<bool>("saved");
-        QTest::newRow("truncated") << "truncate" << qint64(-1)
-                                   << QStringList{"Complete update file was not downloaded"} << false;
-        QTest::newRow("stalls halfway") << "slow" << qint64(-1) << QStringList{kReadTimeout, kVisit} << false;
+        const QString badContents =
+            QStringLiteral("An error occurred while checking the contents of the Update.  Please try again.");
+        QTest::newRow("truncated") << "truncate" << qint64(-1) << QByteArray("pellomar_update.sh")
+                                   << QStringList{"Complete update file was not downloaded"};
+        QTest::newRow("stalls halfway")
+            << "slow" << qint64(-1) << QByteArray("pellomar_update.sh") << QStringList{kReadTimeout, kVisit};
         QTest::newRow("CRC mismatch")
-            << "ok" << qint64(12345)
-            << QStringList{"An error occurred while checking the contents of the Update.  "
-                           "Please try again."}
-            << true;
+            << "ok" << qint64(12345) << QByteArray("pellomar_update.sh") << QStringList{badContents};
+        QTest::newRow("CRC mismatch, named as the database")
+            << "ok" << qint64(12345) << QByteArray("PellomarBrevantaLite.mdb") << QStringList{badContents};
+        QTest::newRow("CRC mismatch, named as the settings")
+            << "ok" << qint64(12345) << QByteArray("PellomarBrevantaLite.ini") << QStringList{badContents};
         QTest::newRow("redirect to plain http")
-            << "redirect" << qint64(-1)
+            << "redirect" << qint64(-1) << QByteArray("pellomar_update.sh")
             << QStringList{QStringLiteral(
                                "Error: The server redirected the transfer to an address that is not secure "
                                "(http://127.0.0.1:%1/ok/pellomar/update/pellomar_update.sh); it was not "
                                "followed.")
                                .arg(plain->port),
-                           kVisit}
-            << false;
+                           kVisit};
     }
+    // A refused or failed download leaves every file of the program directory byte for byte as it was.
     void downloadFailures()
     {
         QFETCH(QString, mode);
         QFETCH(qint64, crc);
+        QFETCH(QByteArray, fileName);
         QFETCH(QStringList, messages);
-        QFETCH(bool, saved);
         TempProgramDir dir;
-        QFile other(dir.file("PellomarBrevantaLite.ini"));
-        QVERIFY(other.open(QIODevice::WriteOnly));
-        other.close();
-        writeDescription("2.1.1", "0021", "\r\n", crc);
+        writeFile(dir.file("PellomarBrevantaLite.ini"), "[Registration]\r\nName=Ann\r\n");
+        writeFile(dir.file("PellomarBrevantaLite.mdb"), "orders");
+        const auto before = FolderSnapshot(dir.path());
+        writeDescription("2.1.1", "0021", "\r\n", crc, fileName);
         useBase(mode);
         TfrmWebUpdate w(false);
         w.show();
@@ -524,9 +553,7 @@ private slots:
         QVERIFY(!w.isVisible());
         QVERIFY(!w.elbtnInstallUpdate->isEnabled());
         QCOMPARE(shownTexts().join(" | "), messages.join(" | "));
-        // A refused download removes nothing: what was saved and what was there stay.
-        QCOMPARE(QFile::exists(dir.file("pellomar_update.sh")), saved);
-        QVERIFY(QFile::exists(other.fileName()));
+        QCOMPARE(FolderSnapshot(dir.path()), before);
     }
 
     void cancelDuringDownload()
@@ -551,7 +578,7 @@ private slots:
         QVERIFY(cancelled);
         QVERIFY(!w.isVisible());
         QVERIFY(MessageBoxHook::shown().isEmpty());
-        QVERIFY(!QFile::exists(dir.file("pellomar_update.sh")));
+        QVERIFY(!QFile::exists(dir.file("Update/pellomar_update.sh")));
     }
 };
 

@@ -5,10 +5,17 @@
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"
+#include "setup/uDatabaseSettings.h"
 #include "transfer/uBackup.h"
+#include "transfer/uBackupDB.h"
+#include "transfer/uDatabaseCopy.h"
 
+#include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -22,6 +29,34 @@ QByteArray readAll(const QString& path)
 int orderCount()
 {
     return Db::count("select count(*) from Brevanta");
+}
+
+struct TRun
+{
+    int code = -1;
+    QString err;
+};
+
+// The program as a scheduled job on that program directory; with a limit, on a disk that is full
+// beyond that many bytes.
+TRun runApp(const QStringList& args, const QString& programDir, qint64 fullBeyond = -1)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PELLOMAR_PROGRAM_DIR", programDir);
+    p.setProcessEnvironment(env);
+    if (fullBeyond >= 0)
+        FullDisk::applyTo(p, fullBeyond);
+    p.start(qEnvironmentVariable("PELLOMAR_APP_BINARY"), args);
+    p.waitForFinished(30000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+// The unfinished copies a write leaves beside its target while it works.
+QStringList leftovers(const QString& folder)
+{
+    return QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden);
 }
 
 } // namespace
@@ -41,6 +76,7 @@ private slots:
         c.CompanyName = "O'Brien & Co";
         c.Notes = "Gate code 12'34\r\nRing twice";
         const int customer = AddCustomer(c);
+        m_customer = customer;
         const int product = AddProduct("Pizza Oven", "12\" Pizza", 0, 1234.5);
         m_order = AddOrder("PO-1", "W00001", 1, customer, 0);
         AddOrderItem(0, product, 2, 1234.5, m_order);
@@ -166,9 +202,132 @@ private slots:
         QVERIFY(!QFile::exists(empty.file("PellomarBrevantaLite.mdb")));
     }
 
+    // A scheduled backup on a full disk, or one told to write over the database itself, fails with one
+    // line and leaves the last good copy and the database as they were.
+    void commandLineBackupKeepsWhatWasGood()
+    {
+        const QString dir = m_db->dir.path();
+        const QString copy = m_db->dir.file("nightly.db");
+        QCOMPARE(runApp({"--backup", copy}, dir).code, 0);
+        const QByteArray good = readAll(copy);
+        QVERIFY(IsOrdersDatabase(copy));
+        Db::exec("delete from Brevanta where CustomerOrderNo = 'PO-2'");
+
+        const TRun full = runApp({"--backup", copy}, dir, good.size() / 2);
+        QCOMPARE(full.code, 1);
+        QVERIFY2(full.err.startsWith("backup failed: ") && full.err.count('\n') == 1, qPrintable(full.err));
+        QCOMPARE(readAll(copy), good);
+        QCOMPARE(leftovers(dir), QStringList());
+
+        if (OnServer())
+            return; // the database in use is on the server, not a file here
+        const QString database = ProgramDir::file(ProgramFiles::Database);
+        QVERIFY(QFile::link(database, m_db->dir.file("link.mdb")));
+        const QByteArray live = readAll(database);
+        for (const QString& self :
+             {database, dir + "/./PellomarBrevantaLite.mdb", m_db->dir.file("link.mdb")}) {
+            const TRun run = runApp({"--backup", self}, dir);
+            QCOMPARE(run.code, 1);
+            QVERIFY2(run.err.contains("is the database in use") && run.err.count('\n') == 1,
+                     qPrintable(run.err));
+            QCOMPARE(readAll(database), live);
+        }
+        QCOMPARE(orderCount(), 1);
+        QCOMPARE(Db::count("select count(*) from OrderItems"), 1);
+    }
+
+    // "Copy the Server Database to a File..." over an older copy on a full disk keeps the older copy.
+    void copyToFileKeepsTheOlderCopy()
+    {
+        const QString file = m_db->dir.file("server copy.mdb");
+        QVERIFY(DatabaseChoice::CopyServerToFile(file));
+        const QByteArray older = readAll(file);
+        AddOrder("PO-3", "W00003", 1, m_customer, 0);
+        MessageBoxHook::clear();
+        {
+            FullDisk full(older.size() / 2);
+            QVERIFY(!DatabaseChoice::CopyServerToFile(file));
+        }
+        QVERIFY(MessageBoxHook::lastText().startsWith("The server's orders could not be written to"));
+        QCOMPARE(readAll(file), older);
+        QCOMPARE(leftovers(m_db->dir.path()), QStringList());
+        QVERIFY(DatabaseChoice::CopyServerToFile(file));
+        QVERIFY(readAll(file) != older);
+    }
+
+    // A restore that cannot copy the backup (full disk) leaves the database in use as it was.
+    void restoreOnAFullDiskChangesNothing()
+    {
+        QVERIFY(BackupDatabase(*m_db->module));
+        Db::exec("delete from Brevanta where CustomerOrderNo = 'PO-2'");
+        const QString database = ProgramDir::file(ProgramFiles::Database);
+        const QByteArray before = OnServer() ? QByteArray() : readAll(database);
+        MessageBoxHook::clear();
+        MessageBoxHook::queueAnswer(mrYes);
+        {
+            FullDisk full(QFileInfo(DatabaseFiles::Backup()).size() / 2);
+            QVERIFY(!RestoreDatabase(*m_db->module));
+        }
+        QVERIFY(MessageBoxHook::lastText().startsWith(
+            "An Error occurred while Pellomar was restoring the Database."));
+        QVERIFY(m_db->module->Connected());
+        QCOMPARE(orderCount(), 1);
+        if (!OnServer())
+            QCOMPARE(readAll(database), before);
+        QCOMPARE(leftovers(m_db->dir.path()), QStringList());
+        // With room again the same restore goes through.
+        MessageBoxHook::queueAnswer(mrYes);
+        QVERIFY(RestoreDatabase(*m_db->module));
+        QCOMPARE(orderCount(), 2);
+    }
+
+    // An export that cannot be written whole is an error, and leaves no cut-off file under its name:
+    // scheduled (exit 1, one line) and in the window (the sentence, no tick).
+    void exportWriteFailures()
+    {
+        const QString dir = m_db->dir.path();
+        const QString exportDir = m_db->dir.file("exports");
+        QCOMPARE(runApp({"--export", exportDir}, dir).code, 0);
+        const auto good = FolderSnapshot(exportDir);
+        QCOMPARE(good.size(), 3);
+        const TRun full = runApp({"--export", exportDir}, dir, 100);
+        QCOMPARE(full.code, 1);
+        QVERIFY2(full.err.startsWith("export of customerorders_export.txt failed") &&
+                     full.err.count('\n') == 1,
+                 qPrintable(full.err));
+        QCOMPARE(FolderSnapshot(exportDir), good);
+
+        // A folder where the customers file should go: that file cannot be written.
+        const QString blocked = m_db->dir.file("blocked");
+        QVERIFY(QDir().mkpath(blocked + "/customers_export.txt"));
+        const TRun refused = runApp({"--export", blocked}, dir);
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(refused.err.startsWith("export of customers_export.txt failed") &&
+                     refused.err.count('\n') == 1,
+                 qPrintable(refused.err));
+
+        TfrmBackupDB window;
+        {
+            FullDisk disk(100);
+            window.elbtnExportOrderInformation->click();
+        }
+        QCOMPARE(MessageBoxHook::shown().size(), 3);
+        const char* sentences[] = {"A Database Error occurred while Exporting the Customer Orders.",
+                                   "A Database Error occurred while Exporting the Customers.",
+                                   "A Database Error occurred while Exporting the Products."};
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(MessageBoxHook::shown()[i].text.startsWith(sentences[i]));
+            QVERIFY(window.imgTick[i]->isHidden());
+        }
+        for (TExport part : {exOrders, exCustomers, exProducts})
+            QVERIFY(!QFile::exists(m_db->dir.file(ExportFileName(part))));
+        QCOMPARE(leftovers(dir), QStringList());
+    }
+
 private:
     std::unique_ptr<TestDatabase> m_db;
     int m_order = 0;
+    int m_customer = 0;
 };
 
 QTEST_MAIN(TestBackup)
