@@ -173,6 +173,7 @@ private:
     void savePosition();
     void loadTheme();
     void writeTest();
+    void connectDatabase();
     void onLoadOrdersTimer();
     void onConnectClicked();
     void onSampleOrdersClicked();
@@ -196,7 +197,8 @@ private:
     TChangeListener* m_changes = nullptr;
     TInstanceServer* m_instanceServer = nullptr;
     bool m_settingsSaved = false;
-    QStringList m_startupErrors; // shown once the window is drawn
+    bool m_databaseLinkMade = false; // tried once, before the startup wizard or at its step
+    QStringList m_startupErrors;     // shown once the window is drawn
     void showStartupErrors();
 };
 
