@@ -344,8 +344,9 @@ public:
         csv_parse(&m_parser, data, size_t(length), onField, onRowEnd, &collector);
     }
     void finish(CsvCollector& collector) { csv_fini(&m_parser, onField, onRowEnd, &collector); }
-    // Inside a record after a whole line, its line break included: a quoted value is still open.
+    // libcsv's states: a row not begun, a field begun (quoted or not), a quote that may close a field.
     bool insideRecord() const { return m_parser.pstate != 0; }
+    bool insideQuotes() const { return m_parser.pstate == 2 && m_parser.quoted; }
     // Forgets the record begun, without giving a row.
     void restart()
     {
@@ -403,9 +404,9 @@ TImportRows ReadStandardCsv(const QString& text, int maxRows)
         }
         parser.feed(lineText(line), lineLength(line), collector);
         ++line;
-        if (parser.insideRecord() && line - recordStart > kMaxJoinedLines) {
-            // A quote that does not close in time is a stray one: its line is read alone, and the
-            // lines after it as records of their own.
+        if (parser.insideQuotes() && (line - recordStart > kMaxJoinedLines || line == lineCount)) {
+            // A quote that does not close in time (or at all) is a stray one: its line is read alone,
+            // and the lines after it as records of their own.
             parser.restart();
             collector.current.clear();
             qsizetype length = lineLength(recordStart);

@@ -129,6 +129,9 @@ private slots:
                 << TImportType::Standard << longValue + "\"\nBob,x\n"
                 << QStringList{"Ann|" + longText, "Bob|x"};
         }
+        QTest::newRow("standard: a quote that never closes joins no lines")
+            << TImportType::Standard << QByteArray("Name,Note\n\"Unclosed,x\nBob,y\n")
+            << QStringList{"Name|Note", "Unclosed,x|", "Bob|y"};
         QTest::newRow("standard: semicolons")
             << TImportType::Standard << QByteArray("Name;Price\n\"Bolt; small\";1,50\n")
             << QStringList{"Name|Price", "Bolt; small|1,50"};
