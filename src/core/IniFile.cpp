@@ -4,7 +4,6 @@
 #include "core/TextDecoding.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 namespace {
 
@@ -62,10 +61,7 @@ QString decodeText(const QByteArray& bytes, bool* asItStands)
     QByteArrayView body(bytes);
     if (bytes.startsWith("\xEF\xBB\xBF"))
         body = body.sliced(3);
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    const QString text = utf8(body);
-    return utf8.hasError() ? FromWindows1252(body) : text;
+    return FromUtf8OrWindows1252(body);
 }
 
 } // namespace

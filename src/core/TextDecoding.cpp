@@ -1,5 +1,7 @@
 #include "core/TextDecoding.h"
 
+#include <QStringDecoder>
+
 QString FromWindows1252(QByteArrayView bytes)
 {
     // Latin-1 except for 0x80..0x9F.
@@ -14,4 +16,12 @@ QString FromWindows1252(QByteArrayView bytes)
         *out++ = (b >= 0x80 && b < 0xA0) ? QChar(high[b - 0x80]) : QChar(b);
     }
     return text;
+}
+
+QString FromUtf8OrWindows1252(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? FromWindows1252(bytes) : text;
 }

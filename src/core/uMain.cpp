@@ -12,7 +12,6 @@
 #include "core/uPellomarShow.h"
 #include "entry/uOrderEdits.h"
 #include "entry/uOrderWizard.h"
-#include "setup/uDatabaseSettings.h"
 #include "help/uHelp.h"
 #include "mail/uEmail.h"
 #include "masters/uMastersMenus.h"
@@ -23,6 +22,7 @@
 #include "orders/uOrderSearch.h"
 #include "orders/uOrdersTree.h"
 #include "reports/uReports.h"
+#include "setup/uDatabaseSettings.h"
 #include "setup/uOptions.h"
 #include "setup/uStartupWizard.h"
 #include "support/uSupportCommands.h"
@@ -553,6 +553,15 @@ void TfrmMainPellomarAlpha::writeTest()
     }
 }
 
+void TfrmMainPellomarAlpha::connectDatabase()
+{
+    if (std::exchange(m_databaseLinkMade, true))
+        return;
+    if (!dmOrders || !DatabaseChoice::ConnectAtStart(*dmOrders))
+        m_startupErrors << QStringLiteral(
+            "An Error occurred while Pellomar was initialising the Database Link.");
+}
+
 void TfrmMainPellomarAlpha::StartupSequence()
 {
     if (TerminationRequested())
@@ -578,6 +587,8 @@ void TfrmMainPellomarAlpha::StartupSequence()
             if (Settings.Name.isEmpty() || Settings.Company.isEmpty() || Settings.FirstRun) {
                 Checkpoint(15);
                 Settings.FirstRun = false;
+                // Its import pages read the column lists and store customers and products.
+                connectDatabase();
                 RunStartupWizard(Settings, this);
                 Checkpoint(16);
                 Settings.CurrencySymbol = Regional::current().CurrencySymbol;
@@ -597,9 +608,7 @@ void TfrmMainPellomarAlpha::StartupSequence()
     Checkpoint(36);
     if (!StartupDone) {
         Checkpoint(37);
-        if (!dmOrders || !DatabaseChoice::ConnectAtStart(*dmOrders))
-            m_startupErrors << QStringLiteral(
-                "An Error occurred while Pellomar was initialising the Database Link.");
+        connectDatabase();
         Checkpoint(38);
         createCharts();
         Checkpoint(39);

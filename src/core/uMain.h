@@ -176,6 +176,7 @@ private:
     void reportSettingsNotSaved(const QString& reason);
     void loadTheme();
     void writeTest();
+    void connectDatabase();
     void onLoadOrdersTimer();
     void onConnectClicked();
     void onSampleOrdersClicked();
@@ -200,7 +201,8 @@ private:
     TInstanceServer* m_instanceServer = nullptr;
     bool m_settingsSaved = false;
     bool m_settingsFailureShown = false;
-    QStringList m_startupErrors; // shown once the window is drawn
+    bool m_databaseLinkMade = false; // tried once, before the startup wizard or at its step
+    QStringList m_startupErrors;     // shown once the window is drawn
     void showStartupErrors();
 };
 

@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QVector>
 #include <shapefil.h>
 
@@ -63,10 +62,7 @@ QString viewText(const QVector<int>& views)
 // Contact files written by other programs are UTF-8 or, mostly, Windows-1252.
 QString decodeDbfText(const char* raw)
 {
-    const QByteArray bytes(raw ? raw : "");
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    return utf8.hasError() ? FromWindows1252(bytes) : text;
+    return FromUtf8OrWindows1252(QByteArrayView(raw ? raw : ""));
 }
 
 class TStandInView : public IActView
@@ -105,21 +101,60 @@ private:
     TStandInViews m_views;
 };
 
+// shapelib reports a record it cannot read through this hook; by default it writes a line to standard
+// error for every such record.
+QString g_dbfError;
+
+void noteDbfError(const char* message)
+{
+    if (g_dbfError.isEmpty())
+        g_dbfError = QString::fromLocal8Bit(message);
+}
+
+DBFHandle openDbf(const QString& path)
+{
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.Error = noteDbfError;
+    g_dbfError.clear();
+    return DBFOpenLL(QFile::encodeName(path).constData(), "rb", &hooks);
+}
+
 class TStandInContacts : public IActContacts
 {
 public:
-    void open(DBFHandle dbf)
+    void open(DBFHandle dbf, qint64 fileSize)
     {
         m_dbf = dbf;
         m_records.clear();
         m_columns.clear();
+        m_problem.clear();
         m_position = 0;
         if (!m_dbf)
             return;
-        const int count = DBFGetRecordCount(m_dbf);
-        for (int i = 0; i < count; ++i)
-            if (!DBFIsRecordDeleted(m_dbf, i))
+        // The header's count is believed only as far as the file holds whole records.
+        const int claimed = DBFGetRecordCount(m_dbf);
+        const qint64 body = fileSize - m_dbf->nHeaderLength;
+        const qint64 held = m_dbf->nRecordLength > 0 && body > 0 ? body / m_dbf->nRecordLength : 0;
+        const int count = int(qMin(qint64(claimed), held));
+        if (count < claimed)
+            m_problem = QStringLiteral("The contact file holds %1 of the %2 records its header names; only "
+                                       "those %1 can be read.")
+                            .arg(count)
+                            .arg(claimed);
+        for (int i = 0; i < count; ++i) {
+            g_dbfError.clear();
+            const bool deleted = DBFIsRecordDeleted(m_dbf, i);
+            if (!g_dbfError.isEmpty()) {
+                m_problem = QStringLiteral("Record %1 of the contact file cannot be read; the reading ended "
+                                           "there, after %2 contacts.")
+                                .arg(i + 1)
+                                .arg(m_records.size());
+                break;
+            }
+            if (!deleted)
                 m_records << i;
+        }
         // Memo columns hold only a block number here (their text is in a separate file): they read as
         // empty rather than as that number.
         for (const auto& c : kDbfColumns) {
@@ -141,13 +176,19 @@ public:
         const int column = m_columns.value(fieldNumber, -1);
         if (!m_dbf || IsEOF() || column < 0)
             return QString();
-        return decodeDbfText(DBFReadStringAttribute(m_dbf, m_records[m_position], column));
+        const char* raw = DBFReadStringAttribute(m_dbf, m_records[m_position], column);
+        if (!raw)
+            throw TActError(QStringLiteral("Record %1 of the contact file cannot be read.")
+                                .arg(m_records[m_position] + 1));
+        return decodeDbfText(raw);
     }
+    QString ReadingProblem() override { return m_problem; }
 
 private:
     DBFHandle m_dbf = nullptr;
     QVector<int> m_records; // the records not marked deleted
     QHash<int, int> m_columns;
+    QString m_problem;
     int m_position = 0;
 };
 
@@ -158,9 +199,9 @@ public:
     void Open(const QString& path) override
     {
         Close();
-        m_dbf = DBFOpen(QFile::encodeName(path).constData(), "rb");
+        m_dbf = openDbf(path);
         m_path = path;
-        m_contacts.open(m_dbf);
+        m_contacts.open(m_dbf, QFileInfo(path).size());
     }
     bool IsOpen() override { return m_dbf != nullptr; }
     QString ActVersion() override { return QStringLiteral("Stand-in 1.0"); }
@@ -184,7 +225,7 @@ public:
         if (m_dbf)
             DBFClose(m_dbf);
         m_dbf = nullptr;
-        m_contacts.open(nullptr);
+        m_contacts.open(nullptr, 0);
     }
 
 private:

@@ -55,6 +55,9 @@ public:
     virtual void MoveNext() = 0;
     virtual bool IsEOF() = 0;
     virtual QVariant Data(int fieldNumber) = 0;
+    // Beyond the automation members: why the contacts offered are fewer than the file names (a header
+    // that claims more records than the file holds, a record that cannot be read); empty when none.
+    virtual QString ReadingProblem() { return QString(); }
 };
 
 // "ACTOLE.DATABASE": a contact database file.

@@ -162,7 +162,9 @@ TImportTarget CustomerTarget()
         QStringList{QStringLiteral("CompanyName"), QStringLiteral("FullName")},
         QStringLiteral("Please select a Field Mapping for the CompanyName and FullName fields to continue."),
         QStringLiteral("Please select a Field Mapping for the CompanyName field to continue."),
-        QStringLiteral("Please select a Field Mapping for the FullName field to continue.")};
+        QStringLiteral("Please select a Field Mapping for the FullName field to continue."),
+        QStringLiteral("FullName"),
+        QStringList{QStringLiteral("FirstName"), QStringLiteral("LastName")}};
 }
 
 TImportTarget ProductTarget()
@@ -173,7 +175,9 @@ TImportTarget ProductTarget()
             QStringLiteral(
                 "Please select a Field Mapping for the ProductCategory and ProductModel fields to continue."),
             QStringLiteral("Please select a Field Mapping for the ProductCategory field to continue."),
-            QStringLiteral("Please select a Field Mapping for the ProductModel field to continue.")};
+            QStringLiteral("Please select a Field Mapping for the ProductModel field to continue."),
+            QString(),
+            QStringList()};
 }
 
 QStringList OfferedColumns(const TImportTarget& target)
@@ -237,9 +241,14 @@ QString CheckLinks(const QVector<TImportLink>& links, const TImportTarget& targe
         return QString();
     if (links.isEmpty())
         return QStringLiteral("Please select a Field Mapping to continue.");
-    auto linked = [&links](const QString& column) {
+    auto linkedAsIs = [&links](const QString& column) {
         return std::any_of(links.begin(), links.end(),
                            [&](const TImportLink& l) { return l.column == column; });
+    };
+    auto linked = [&](const QString& column) {
+        return linkedAsIs(column) ||
+               (column == target.composed &&
+                std::any_of(target.composedFrom.begin(), target.composedFrom.end(), linkedAsIs));
     };
     const bool first = linked(target.required.at(0));
     const bool second = linked(target.required.at(1));
@@ -258,6 +267,28 @@ QString SqlText(const QString& value)
     for (QChar& c : text)
         if (c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
             c = QLatin1Char(' ');
+    return text;
+}
+
+QString ImportedMessage(int stored, const TSkippedRows& skipped, const QString& note)
+{
+    constexpr int kShown = 5;
+    auto rows = [](qsizetype n) {
+        return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n);
+    };
+    QString text =
+        QStringLiteral("Your information has now been Imported!\r\n\r\n%1 stored, ").arg(rows(stored));
+    if (skipped.isEmpty()) {
+        text += QStringLiteral("none skipped.");
+    } else {
+        text += QStringLiteral("%1 skipped:").arg(skipped.size());
+        for (qsizetype i = 0; i < qMin(skipped.size(), qsizetype(kShown)); ++i)
+            text += QStringLiteral("\r\nline %1: %2").arg(skipped.at(i).Line).arg(skipped.at(i).Reason);
+        if (skipped.size() > kShown)
+            text += QStringLiteral("\r\n(and %1 more)").arg(skipped.size() - kShown);
+    }
+    if (!note.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + note;
     return text;
 }
 
@@ -290,6 +321,18 @@ void StoreImportRows(const TImportTarget& target, const QVector<TImportLink>& li
         columns.append(link.column);
         places.append(QStringLiteral("?"));
     }
+    // The parts of a composed column in their order (first name before last name).
+    QVector<int> parts;
+    if (!target.composed.isEmpty() && !columns.contains(target.composed)) {
+        for (const QString& part : target.composedFrom)
+            for (int i = 0; i < links.size(); ++i)
+                if (links.at(i).column == part)
+                    parts.append(i);
+        if (!parts.isEmpty()) {
+            columns.append(target.composed);
+            places.append(QStringLiteral("?"));
+        }
+    }
     const QString sql =
         QStringLiteral("Insert Into %1 (%2) Values (%3)")
             .arg(target.table, columns.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")));
@@ -300,12 +343,21 @@ void StoreImportRows(const TImportTarget& target, const QVector<TImportLink>& li
     const int total = int(rows.size());
     for (int r = 0; r < total; ++r) {
         const TImportRow& row = rows.at(r);
+        QStringList texts;
         for (int i = 0; i < links.size(); ++i) {
             const TImportLink& link = links.at(i);
             QString value = link.index >= 0 && link.index < row.size() ? row.at(link.index) : QString();
             if (cleanText)
                 value = SqlText(value);
+            texts.append(value);
             insert.bindValue(i, storedValue(target.table, link.column, value));
+        }
+        if (!parts.isEmpty()) {
+            QStringList named;
+            for (int i : std::as_const(parts))
+                if (const QString part = texts.at(i).trimmed(); !part.isEmpty())
+                    named.append(part);
+            insert.bindValue(int(links.size()), named.join(QLatin1Char(' ')));
         }
         if (!insert.exec())
             throw DbError(insert.lastError().text() + QStringLiteral(" in row ") + QString::number(r + 1));

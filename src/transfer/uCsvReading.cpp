@@ -3,7 +3,6 @@
 #include "core/TextDecoding.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include <csv.h>
 
@@ -38,10 +37,16 @@ bool endsInsideQuotes(const QString& line, bool inside)
     return inside;
 }
 
+QString valueCount(qsizetype n)
+{
+    return n == 1 ? QStringLiteral("1 value") : QStringLiteral("%1 values").arg(n);
+}
+
 struct CsvCollector
 {
     TImportRows rows;
     TImportRow current;
+    int line = 0; // where the record being read begins
     int maxRows = -1;
 };
 
@@ -54,20 +59,17 @@ void onField(void* data, size_t length, void* target)
 void onRowEnd(int, void* target)
 {
     auto* collector = static_cast<CsvCollector*>(target);
-    if (collector->maxRows < 0 || collector->rows.size() < collector->maxRows)
+    if (collector->maxRows < 0 || collector->rows.size() < collector->maxRows) {
+        collector->current.Line = collector->line;
         collector->rows.append(collector->current);
+    }
     collector->current.clear();
 }
 } // namespace
 
 QString DecodeImportText(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        return FromWindows1252(bytes);
-    return text;
+    return FromUtf8OrWindows1252(bytes);
 }
 
 QStringList SplitImportLines(const QString& text, int maxLines)
@@ -97,21 +99,20 @@ bool ReadImportLines(const QString& fileName, QStringList& lines, int maxLines)
     return file.error() == QFileDevice::NoError;
 }
 
-QStringList JoinQuotedLineBreaks(const QStringList& lines)
+QStringList JoinQuotedLineBreaks(const QStringList& lines, QVector<int>* startLines)
 {
-    // A stray quote must not swallow the rest of the file: a value closes within this many lines or
-    // its line stands alone.
-    constexpr int kMaxJoined = 100;
     QStringList joined;
     joined.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (startLines)
+            startLines->append(int(i + 1));
         if (!endsInsideQuotes(lines.at(i), false)) {
             joined.append(lines.at(i));
             continue;
         }
         qsizetype last = -1;
         bool inside = true;
-        for (qsizetype j = i + 1; j < lines.size() && j - i <= kMaxJoined; ++j) {
+        for (qsizetype j = i + 1; j < lines.size() && j - i <= kMaxJoinedLines; ++j) {
             inside = endsInsideQuotes(lines.at(j), true);
             if (!inside) {
                 last = j;
@@ -192,15 +193,20 @@ QString ApplyInnerQuoteRule(const QString& line)
     return out;
 }
 
-TImportRows ReadQuotedRows(const QStringList& lines)
+TImportRows ReadQuotedRows(const QStringList& lines, TSkippedRows* skipped)
 {
     TImportRows rows;
     rows.reserve(lines.size());
-    for (const QString& line : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
         qsizetype p = line.indexOf(kQuote);
-        if (p < 0)
+        if (p < 0) {
+            if (skipped && !line.trimmed().isEmpty())
+                skipped->append({int(i + 1), QStringLiteral("no value in double quotes")});
             continue;
+        }
         TImportRow row;
+        row.Line = int(i + 1);
         while (p >= 0) {
             const qsizetype q = line.indexOf(kQuote, p + 1);
             if (q < 0) {
@@ -219,9 +225,10 @@ TImportRows ReadQuotedRows(const QStringList& lines)
     return rows;
 }
 
-TImportRows ReadCustomerRows(const QStringList& lines, TImportType type)
+TImportRows ReadCustomerRows(const QStringList& lines, TImportType type, TSkippedRows* skipped)
 {
-    QStringList records = JoinQuotedLineBreaks(lines);
+    QVector<int> startLines;
+    QStringList records = JoinQuotedLineBreaks(lines, &startLines);
     for (QString& record : records) {
         if (type == TImportType::Outlook)
             record = ApplyOutlookRule(record);
@@ -229,20 +236,33 @@ TImportRows ReadCustomerRows(const QStringList& lines, TImportType type)
             record = ApplyQuoteNormalisation(record);
         record = ApplyInnerQuoteRule(record);
     }
-    return ReadQuotedRows(records);
+    // Records are numbered by the line they begin on.
+    const qsizetype before = skipped ? skipped->size() : 0;
+    TImportRows rows = ReadQuotedRows(records, skipped);
+    for (TImportRow& row : rows)
+        row.Line = startLines.value(row.Line - 1);
+    for (qsizetype i = before; skipped && i < skipped->size(); ++i)
+        (*skipped)[i].Line = startLines.value((*skipped)[i].Line - 1);
+    return rows;
 }
 
-void FixRowLengths(TImportRows& rows, bool dropOthers)
+void FixRowLengths(TImportRows& rows, bool dropOthers, TSkippedRows* skipped, qsizetype expected)
 {
     if (rows.isEmpty())
         return;
-    const qsizetype expected = rows.first().size();
+    if (expected < 0)
+        expected = rows.first().size();
     TImportRows kept;
     kept.reserve(rows.size());
     for (TImportRow& row : rows) {
         if (row.size() != expected) {
-            if (dropOthers)
+            if (dropOthers) {
+                if (skipped)
+                    skipped->append(
+                        {row.Line,
+                         QStringLiteral("%1 where %2 expected").arg(valueCount(row.size())).arg(expected)});
                 continue;
+            }
             while (row.size() < expected)
                 row.append(QString());
         }
@@ -255,12 +275,12 @@ TImportRows ReadProductRows(const QStringList& lines)
 {
     TImportRows rows;
     rows.reserve(lines.size());
-    for (const QString& line : lines) {
-        QString text = line;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString text = lines.at(i);
         text.remove(kQuote);
         if (text.isEmpty())
             continue;
-        TImportRow row = text.split(kComma);
+        TImportRow row(text.split(kComma), int(i + 1));
         if (row.size() > 1 && text.endsWith(kComma))
             row.removeLast();
         rows.append(row);
@@ -268,14 +288,27 @@ TImportRows ReadProductRows(const QStringList& lines)
     return rows;
 }
 
-void SkipLeadingRows(TImportRows& rows, int firstDataRow, bool firstRowHasTitles, bool dropOthers)
+void SkipLeadingRows(TImportRows& rows, int firstDataRow, bool firstRowHasTitles, bool dropOthers,
+                     TSkippedRows* skipped)
 {
     const qsizetype skip =
         qBound(qsizetype(0), qsizetype(firstDataRow - 1), qMax(qsizetype(0), rows.size() - 1));
     rows.remove(0, skip);
-    if (firstRowHasTitles && rows.size() > 1)
+    // What stands above the chosen first row was left out by the user, not skipped.
+    if (skipped && !rows.isEmpty()) {
+        const int firstLine = rows.first().Line;
+        skipped->removeIf([firstLine](const TSkippedRow& s) { return s.Line < firstLine; });
+    }
+    // The titles say how many values a row has; a first data row of another length does not.
+    qsizetype expected = -1;
+    if (firstRowHasTitles && rows.size() > 1) {
+        expected = rows.first().size();
         rows.removeFirst();
-    FixRowLengths(rows, dropOthers);
+    }
+    FixRowLengths(rows, dropOthers, skipped, expected);
+    if (skipped)
+        std::stable_sort(skipped->begin(), skipped->end(),
+                         [](const TSkippedRow& a, const TSkippedRow& b) { return a.Line < b.Line; });
 }
 
 QChar DetectSeparator(const QString& text)
@@ -298,30 +331,99 @@ QChar DetectSeparator(const QString& text)
     return semicolons > commas ? QLatin1Char(';') : kComma;
 }
 
+namespace {
+// libcsv's parser, fed one physical line at a time so that the lines of a record can be counted.
+class StandardCsvParser
+{
+public:
+    explicit StandardCsvParser(char separator) : m_separator(separator) { start(); }
+    ~StandardCsvParser() { csv_free(&m_parser); }
+    bool ok() const { return m_ok; }
+    void feed(const char* data, qsizetype length, CsvCollector& collector)
+    {
+        csv_parse(&m_parser, data, size_t(length), onField, onRowEnd, &collector);
+    }
+    void finish(CsvCollector& collector) { csv_fini(&m_parser, onField, onRowEnd, &collector); }
+    // libcsv's states: a row not begun, a field begun (quoted or not), a quote that may close a field.
+    bool insideRecord() const { return m_parser.pstate != 0; }
+    bool insideQuotes() const { return m_parser.pstate == 2 && m_parser.quoted; }
+    // Forgets the record begun, without giving a row.
+    void restart()
+    {
+        csv_free(&m_parser);
+        start();
+    }
+
+private:
+    void start()
+    {
+        m_ok = csv_init(&m_parser, CSV_APPEND_NULL) == 0;
+        csv_set_delim(&m_parser, static_cast<unsigned char>(m_separator));
+    }
+    csv_parser m_parser{};
+    char m_separator;
+    bool m_ok = false;
+};
+
+// Where each physical line of the bytes begins; a line ends after LF, CR or CR LF.
+QVector<qsizetype> lineStarts(const QByteArray& bytes)
+{
+    QVector<qsizetype> starts;
+    for (qsizetype i = 0; i < bytes.size();) {
+        starts.append(i);
+        while (i < bytes.size() && bytes.at(i) != '\n' && bytes.at(i) != '\r')
+            ++i;
+        if (i < bytes.size() && bytes.at(i) == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
+            ++i;
+        if (i < bytes.size())
+            ++i;
+    }
+    starts.append(bytes.size());
+    return starts;
+}
+} // namespace
+
 TImportRows ReadStandardCsv(const QString& text, int maxRows)
 {
     const QChar separator = DetectSeparator(text);
     const QByteArray bytes = text.toUtf8();
-    csv_parser parser;
-    if (csv_init(&parser, CSV_APPEND_NULL) != 0)
+    const QVector<qsizetype> starts = lineStarts(bytes);
+    const qsizetype lineCount = starts.size() - 1;
+    StandardCsvParser parser(char(separator.toLatin1()));
+    if (!parser.ok())
         return {};
-    csv_set_delim(&parser, char(separator.toLatin1()));
     CsvCollector collector;
     collector.maxRows = maxRows;
-    // In pieces, so that a preview stops early on a long file.
-    constexpr qsizetype kChunk = 64 * 1024;
-    for (qsizetype at = 0; at < bytes.size(); at += kChunk) {
-        const qsizetype length = qMin(kChunk, bytes.size() - at);
-        csv_parse(&parser, bytes.constData() + at, size_t(length), onField, onRowEnd, &collector);
-        if (maxRows >= 0 && collector.rows.size() >= maxRows)
-            break;
+    auto lineText = [&](qsizetype line) { return bytes.constData() + starts.at(line); };
+    auto lineLength = [&](qsizetype line) { return starts.at(line + 1) - starts.at(line); };
+    qsizetype recordStart = 0;
+    for (qsizetype line = 0; line < lineCount && (maxRows < 0 || collector.rows.size() < maxRows);) {
+        if (!parser.insideRecord()) {
+            recordStart = line;
+            collector.line = int(line + 1);
+        }
+        parser.feed(lineText(line), lineLength(line), collector);
+        ++line;
+        if (parser.insideQuotes() && (line - recordStart > kMaxJoinedLines || line == lineCount)) {
+            // A quote that does not close in time (or at all) is a stray one: its line is read alone,
+            // and the lines after it as records of their own.
+            parser.restart();
+            collector.current.clear();
+            qsizetype length = lineLength(recordStart);
+            while (length > 0 &&
+                   (lineText(recordStart)[length - 1] == '\n' || lineText(recordStart)[length - 1] == '\r'))
+                --length;
+            parser.feed(lineText(recordStart), length, collector);
+            parser.finish(collector);
+            line = recordStart + 1;
+        }
     }
-    csv_fini(&parser, onField, onRowEnd, &collector);
-    csv_free(&parser);
+    parser.finish(collector);
     return collector.rows;
 }
 
-bool ReadCustomerFile(const QString& fileName, TImportType type, bool preview, TImportRows& rows)
+bool ReadCustomerFile(const QString& fileName, TImportType type, bool preview, TImportRows& rows,
+                      TSkippedRows* skipped)
 {
     if (type == TImportType::Standard) {
         QFile file(fileName);
@@ -333,7 +435,7 @@ bool ReadCustomerFile(const QString& fileName, TImportType type, bool preview, T
     QStringList lines;
     if (!ReadImportLines(fileName, lines, preview ? kPreviewLines : -1))
         return false;
-    rows = ReadCustomerRows(lines, type);
+    rows = ReadCustomerRows(lines, type, skipped);
     return true;
 }
 

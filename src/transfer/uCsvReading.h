@@ -5,9 +5,22 @@
 #include <QStringList>
 #include <QVector>
 
-// One row read from an import file: its values, left to right.
-using TImportRow = QStringList;
+// One row read from an import file: its values, left to right, and the file line it begins on.
+struct TImportRow : QStringList
+{
+    using QStringList::QStringList;
+    explicit TImportRow(const QStringList& values, int line = 0) : QStringList(values), Line(line) {}
+    int Line = 0; // counted from 1; 0 for a row that was not read from a file
+};
 using TImportRows = QVector<TImportRow>;
+
+// A row of the file that is not imported, and why.
+struct TSkippedRow
+{
+    int Line = 0;
+    QString Reason;
+};
+using TSkippedRows = QVector<TSkippedRow>;
 
 // The programs whose CSV dialects the customer import reads; Standard is RFC 4180 with a detected
 // separator and encoding.
@@ -15,6 +28,9 @@ enum class TImportType { None, Act, Maximizer, Goldmine, Outlook, OutlookExpress
 
 // The lines at most the preview reads.
 constexpr int kPreviewLines = 60;
+// The lines a quoted value may run on over: a stray quote must not swallow the rest of the file, so a
+// value that does not close within them leaves its first line standing alone.
+constexpr int kMaxJoinedLines = 100;
 
 // File text as UTF-8 (with or without byte order mark) when it is valid UTF-8, else as Windows-1252.
 QString DecodeImportText(const QByteArray& bytes);
@@ -24,35 +40,44 @@ QStringList SplitImportLines(const QString& text, int maxLines = -1);
 bool ReadImportLines(const QString& fileName, QStringList& lines, int maxLines = -1);
 
 // Joins physical lines that belong to one record because a quoted value runs over a line break; the
-// break is kept inside the value. A quote that never closes joins nothing.
-QStringList JoinQuotedLineBreaks(const QStringList& lines);
+// break is kept inside the value. A quote that never closes joins nothing. startLines, when given,
+// receives the line (counted from 1) each record begins on.
+QStringList JoinQuotedLineBreaks(const QStringList& lines, QVector<int>* startLines = nullptr);
 
 // The customer dialects: dialect rule, inner-quote rule, values and row lengths.
 QString ApplyOutlookRule(const QString& line);
 QString ApplyQuoteNormalisation(const QString& line);
 QString ApplyInnerQuoteRule(const QString& line);
-TImportRows ReadQuotedRows(const QStringList& lines);
+// Rows numbered by line; a line with text but no double quote gives no row and is noted in skipped.
+TImportRows ReadQuotedRows(const QStringList& lines, TSkippedRows* skipped = nullptr);
 // The rows of the lines as the type reads them, before the row lengths are fixed.
-TImportRows ReadCustomerRows(const QStringList& lines, TImportType type);
-// The first row's length is expected: other rows are dropped (dropOthers) or shorter ones padded.
-void FixRowLengths(TImportRows& rows, bool dropOthers);
+TImportRows ReadCustomerRows(const QStringList& lines, TImportType type, TSkippedRows* skipped = nullptr);
+// Rows of another length than the expected one (-1: the first row's) are dropped (dropOthers) and
+// noted in skipped, or shorter ones padded.
+void FixRowLengths(TImportRows& rows, bool dropOthers, TSkippedRows* skipped = nullptr,
+                   qsizetype expected = -1);
 
 // The product dialect: quotes removed, every comma separates (rows of another length are dropped by
 // FixRowLengths).
 TImportRows ReadProductRows(const QStringList& lines);
 
 // The rows an import stores: the rows above the chosen first row and the title row are left out
-// (never the last remaining row), then the row lengths are fixed against the first row left.
-void SkipLeadingRows(TImportRows& rows, int firstDataRow, bool firstRowHasTitles, bool dropOthers);
+// (never the last remaining row), then the row lengths are fixed against the titles when the first row
+// holds them, else against the first row left. skipped keeps only rows from the first row on, in line
+// order.
+void SkipLeadingRows(TImportRows& rows, int firstDataRow, bool firstRowHasTitles, bool dropOthers,
+                     TSkippedRows* skipped = nullptr);
 
 // RFC 4180 reading: quoted separators, doubled quotes and line breaks inside quoted values arrive as
 // written; the separator (comma or semicolon) is the one more frequent on the first line that has
-// either; blank lines give no row.
+// either; blank lines give no row; a quoted value runs over at most kMaxJoinedLines line breaks.
 // At most maxRows rows (-1: all).
 TImportRows ReadStandardCsv(const QString& text, int maxRows = -1);
 QChar DetectSeparator(const QString& text);
 
 // Reads an import file as the given type, before the row lengths are fixed; the preview reads the
-// first lines (rows for Standard). False when the file cannot be read.
-bool ReadCustomerFile(const QString& fileName, TImportType type, bool preview, TImportRows& rows);
+// first lines (rows for Standard). Lines that give no row are noted in skipped. False when the file
+// cannot be read.
+bool ReadCustomerFile(const QString& fileName, TImportType type, bool preview, TImportRows& rows,
+                      TSkippedRows* skipped = nullptr);
 bool ReadProductFile(const QString& fileName, bool preview, TImportRows& rows);

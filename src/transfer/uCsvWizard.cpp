@@ -273,7 +273,8 @@ void TCsvImportWizard::updateIntroductionNext()
 void TCsvImportWizard::onIntroductionNext()
 {
     TImportRows rows;
-    if (!readRows(true, rows)) {
+    TSkippedRows skipped;
+    if (!readRows(true, rows, skipped)) {
         ShowPlainMessage(unreadableMessage());
         pgcMain->setCurrentWidget(tabIntroduction);
         return;
@@ -313,7 +314,8 @@ void TCsvImportWizard::onImportStartNext()
 {
     const QList<QTableWidgetSelectionRange> ranges = sgrdImportStart->selectedRanges();
     FirstDataRow = ranges.isEmpty() ? 1 : ranges.first().topRow() + 1;
-    ColumnChoices = FirstDataRow - 1 < ImportRows.size() ? ImportRows.at(FirstDataRow - 1) : QStringList();
+    ColumnChoices =
+        FirstDataRow - 1 < ImportRows.size() ? QStringList(ImportRows.at(FirstDataRow - 1)) : QStringList();
     const qsizetype skip =
         qBound(qsizetype(0), qsizetype(FirstDataRow - 1), qMax(qsizetype(0), ImportRows.size() - 1));
     ImportRows.remove(0, skip);
@@ -467,12 +469,13 @@ void TCsvImportWizard::RunImport()
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     TImportRows rows;
-    if (!readRows(false, rows)) {
+    TSkippedRows skipped;
+    if (!readRows(false, rows, skipped)) {
         ShowPlainMessage(unreadableMessage());
         reject();
         return;
     }
-    SkipLeadingRows(rows, FirstDataRow, FirstRowHasTitles, dropOtherLengths());
+    SkipLeadingRows(rows, FirstDataRow, FirstRowHasTitles, dropOtherLengths(), &skipped);
     lblImportingRecordProgress->setText(QStringLiteral("Line %1 of %1").arg(rows.size()));
     prgRestore->setMaximum(qMax(1, int(rows.size())));
     QVector<TImportLink> links;
@@ -496,6 +499,6 @@ void TCsvImportWizard::RunImport()
     }
     prgRestore->setValue(prgRestore->maximum());
     lblImportComplete->show();
-    ShowPlainMessage(QStringLiteral("Your information has now been Imported!"));
+    ShowPlainMessage(ImportedMessage(int(rows.size()), skipped));
     btnImportFieldsFinish->setEnabled(true);
 }

@@ -67,8 +67,9 @@ public:
     QVector<int> MappedIndexes;
 
 protected:
-    // How the file is read: the whole file or the preview, before the row lengths are fixed.
-    virtual bool readRows(bool preview, TImportRows& rows) = 0;
+    // How the file is read: the whole file or the preview, before the row lengths are fixed; lines
+    // that give no row are noted in skipped.
+    virtual bool readRows(bool preview, TImportRows& rows, TSkippedRows& skipped) = 0;
     // Rows of another length than the first are dropped rather than padded.
     virtual bool dropOtherLengths() const = 0;
     // Text values lose quotes and line breaks (not where the file's values arrive as written).

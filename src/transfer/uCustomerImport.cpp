@@ -51,9 +51,9 @@ TfrmCustomerImport::TfrmCustomerImport(QWidget* parent)
     drawIntroduction(true);
 }
 
-bool TfrmCustomerImport::readRows(bool preview, TImportRows& rows)
+bool TfrmCustomerImport::readRows(bool preview, TImportRows& rows, TSkippedRows& skipped)
 {
-    return ReadCustomerFile(ImportFileName, SourceDialect, preview, rows);
+    return ReadCustomerFile(ImportFileName, SourceDialect, preview, rows, &skipped);
 }
 
 bool TfrmCustomerImport::dropOtherLengths() const

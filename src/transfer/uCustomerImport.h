@@ -23,7 +23,7 @@ public:
     QRadioButton* optImportStandard;
 
 protected:
-    bool readRows(bool preview, TImportRows& rows) override;
+    bool readRows(bool preview, TImportRows& rows, TSkippedRows& skipped) override;
     bool dropOtherLengths() const override;
     bool cleanText() const override;
     bool readyForNext() const override;

@@ -6,6 +6,7 @@
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"
 #include "transfer/uActLink.h"
+#include "transfer/uCsvImport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -152,6 +153,8 @@ void TfrmImportFromACT::OpenDatabase(const QString& path)
     lblCustomersCount->setFont(TahomaFont(16, true));
     lblCustomersCount->setText(QString::number(m_count));
     btnFinish->setEnabled(true);
+    if (const QString problem = m_db->Contact().ReadingProblem(); !problem.isEmpty())
+        ShowPlainMessage(problem);
 }
 
 void TfrmImportFromACT::onImport()
@@ -163,6 +166,8 @@ void TfrmImportFromACT::onImport()
             return;
     }
     bool imported = false;
+    int stored = 0;
+    QString problem;
     {
         TBusyCursor busy;
         pbar1->setRange(0, qMax(m_count, 1));
@@ -170,10 +175,11 @@ void TfrmImportFromACT::onImport()
         pbar1->show();
         lblImporting->setText(QStringLiteral("Importing..."));
         try {
-            ImportActContacts(m_db->Contact(), [this] {
+            stored = ImportActContacts(m_db->Contact(), [this] {
                 pbar1->setValue(pbar1->value() + 1);
                 QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             });
+            problem = m_db->Contact().ReadingProblem();
             imported = true;
         } catch (const DbError& error) {
             LogDbError(error);
@@ -184,6 +190,7 @@ void TfrmImportFromACT::onImport()
         lblImporting->clear();
     }
     if (imported) {
+        ShowPlainMessage(ImportedMessage(stored, {}, problem));
         accept();
         return;
     }

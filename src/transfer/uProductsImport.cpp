@@ -14,7 +14,7 @@ TfrmProductsImport::TfrmProductsImport(QWidget* parent)
                                     "separator."));
 }
 
-bool TfrmProductsImport::readRows(bool preview, TImportRows& rows)
+bool TfrmProductsImport::readRows(bool preview, TImportRows& rows, TSkippedRows&)
 {
     return ReadProductFile(ImportFileName, preview, rows);
 }

@@ -11,6 +11,7 @@
 #include "setup/uOptions.h"
 #include "setup/uStartupWizard.h"
 #include "setup/uWalkingFigure.h"
+#include "transfer/uCustomerImport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -439,6 +441,74 @@ private slots:
         QCOMPARE(presses, 8);
         QCOMPARE(settings.account(1).SMTPPort, 25);
         QCOMPARE(settings.account(1).UserName, QString("Anna Field"));
+    }
+
+    // The first start after installation: the wizard's customer import finds the database connected
+    // (its columns offered, its rows stored), and the sample orders follow as before.
+    void firstStartWizardImports()
+    {
+        auto writeFile = [this](const QString& name, const QByteArray& text) {
+            QFile file(dir->file(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        };
+        writeFile("PellomarBrevantaLite.ini",
+                  "[Preferences]\r\nFirstRun=1\r\nShowTutorial=0\r\nShowTips=0\r\nRegisterAct=0\r\n");
+        writeFile("install.tmp", "");
+        writeFile("contacts.csv", "FullName,CompanyName\r\nAnn Lee,Lee Tools\r\nBo Chen,Chen & Co\r\n");
+        auto window = std::make_unique<TfrmMainPellomarAlpha>();
+        auto module = std::make_unique<TdmOrders>();
+        QStringList links;
+        bool finished = false;
+        ModalScript wizardScript;
+        wizardScript.on("frmStartupWizard", [&](QDialog* d) {
+            auto* wizard = static_cast<TfrmStartupWizard*>(d);
+            wizard->edUserName->setText("Anna Field");
+            wizard->edUserCompany->setText("Field Electronics");
+            wizard->btnNext->click();
+            waitForPage(*wizard, 1);
+            wizard->radiobtnTextImport->setChecked(true);
+            ModalScript importScript;
+            importScript.on("frmCustomerImport", [&](QDialog* d) {
+                auto* import = static_cast<TfrmCustomerImport*>(d);
+                import->SetImportFileName(dir->file("contacts.csv"));
+                import->optImportStandard->click();
+                import->btnIntroductionNext->click();
+                import->chkFirstRowContainsTitles->setChecked(true);
+                import->btnImportStartNext->click();
+                const QTreeWidgetItem* top = import->treeFieldMappings->topLevelItem(0);
+                for (int i = 0; top && i < top->childCount(); ++i)
+                    links << top->child(i)->text(1);
+                import->btnSelectFieldMappingsNext->click();
+                import->btnImport->click();
+                import->btnImportFieldsFinish->click();
+            });
+            importScript.run([&] { wizard->btnNext->click(); });
+            QCOMPARE(importScript.done(), 1);
+            waitForPage(*wizard, 2);
+            wizard->radiobtnLeaveUntilLater->setChecked(true);
+            wizard->btnNext->click();
+            waitForPage(*wizard, 3);
+            wizard->btnNext->click();
+            waitForPage(*wizard, 4);
+            wizard->btnNext->click();
+            finished = wizard->result() == QDialog::Accepted;
+        });
+        wizardScript.run([&] {
+            window->show();
+            QVERIFY(QTest::qWaitFor([&] { return window->OrdersLoadedAtStart; }, 20000));
+        });
+        QCOMPARE(wizardScript.done(), 1);
+        QCOMPARE(links, (QStringList{"FullName", "CompanyName"}));
+        QVERIFY(finished);
+        QCOMPARE(window->Settings.Name, QString("Anna Field"));
+        QCOMPARE(Db::count("select count(*) from Customers where FullName in ('Ann Lee', 'Bo Chen')"), 2);
+        QVERIFY(window->cbSampleOrders->isChecked());
+        QCOMPARE(window->LoadedOrders.size(), 3);
+        for (const auto& shown : MessageBoxHook::shown())
+            QVERIFY2(!shown.text.contains("Database"), qPrintable(shown.text));
+        window.reset();
+        module.reset();
     }
 
     void wizardClosedWritesNothing()

@@ -13,13 +13,17 @@
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
+#include <cstdio>
+#include <fcntl.h>
 #include <shapefil.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,6 +98,29 @@ QString writeContactFile(const QString& path, int count)
     DBFClose(dbf);
     return path;
 }
+
+// Standard error led into a file while it lives.
+class StderrToFile
+{
+public:
+    explicit StderrToFile(const QString& path)
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrToFile()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+    }
+
+private:
+    int m_saved = -1;
+};
 
 int customerCount()
 {
@@ -518,7 +545,9 @@ private slots:
         again.btnFinish->click();
         QCOMPARE(again.result(), int(QDialog::Accepted));
         QCOMPARE(customerCount(), 600);
-        QVERIFY(MessageBoxHook::shown().isEmpty());
+        const QString imported =
+            "Your information has now been Imported!\r\n\r\n300 rows stored, none skipped.";
+        QCOMPARE(shownTexts(), QStringList({imported, imported}));
     }
 
     // A refused insert part way keeps none of the contacts and says so; the window stays open.
@@ -537,6 +566,84 @@ private slots:
                                            "process will now end."});
         QVERIFY(!window.pbar1->isVisible());
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // Values are decoded one by one: a Windows-1252 letter at the end of a value is kept.
+    void contactFileTextDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("Windows-1252, last letter") << QByteArray("Zo\xEB") << QString("Zoë");
+        QTest::newRow("Windows-1252, inside") << QByteArray("M\xFCller") << QString("Müller");
+        QTest::newRow("UTF-8, last letter") << QByteArray("Zo\xC3\xAB") << QString("Zoë");
+        QTest::newRow("UTF-8 cut short") << QByteArray("Caf\xC3") << QString("CafÃ");
+    }
+    void contactFileTextDecoding()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, read);
+        TempProgramDir dir;
+        writeText(dir.file(ActStandIn::FileName), "");
+        const QString path = dir.file("names.dbf");
+        DBFHandle dbf = DBFCreate(QFile::encodeName(path).constData());
+        const int name = DBFAddField(dbf, "CONTACT", FTString, 40, 0);
+        DBFWriteStringAttribute(dbf, 0, name, stored.constData());
+        DBFClose(dbf);
+        const auto database = CreateActDatabase();
+        database->Open(path);
+        QVERIFY(database->IsOpen());
+        QCOMPARE(database->Contact().Data(26).toString(), read);
+    }
+
+    // A header that names more records than the file holds: the records held are offered and imported,
+    // the user is told, and standard error stays quiet.
+    void contactFileHeaderClaimsTooMany_data()
+    {
+        QTest::addColumn<quint32>("claimed");
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<int>("held");
+        QTest::addColumn<int>("contacts");
+        QTest::newRow("far too many") << quint32(200000) << 0 << 10 << 9;
+        QTest::newRow("last record cut short") << quint32(10) << 5 << 9 << 8;
+    }
+    void contactFileHeaderClaimsTooMany()
+    {
+        QFETCH(quint32, claimed);
+        QFETCH(int, cut);
+        QFETCH(int, held);
+        QFETCH(int, contacts);
+        TestDatabase db;
+        installAct(db.dir);
+        const QString file = writeContactFile(db.dir.file("claims.dbf"), 10);
+        {
+            QFile dbf(file);
+            QVERIFY(dbf.open(QIODevice::ReadWrite));
+            QVERIFY(dbf.seek(4));
+            const uchar count[4] = {uchar(claimed), uchar(claimed >> 8), uchar(claimed >> 16),
+                                    uchar(claimed >> 24)};
+            QCOMPARE(dbf.write(reinterpret_cast<const char*>(count), 4), qint64(4));
+            // Without the end-of-file mark, then the cut.
+            QVERIFY(dbf.resize(dbf.size() - 1 - cut));
+        }
+        TfrmImportFromACT window;
+        {
+            StderrToFile quiet(db.dir.file("stderr.txt"));
+            window.OpenDatabase(file);
+            QCOMPARE(window.lblCustomersCount->text(), QString::number(contacts));
+            window.btnFinish->click();
+        }
+        QCOMPARE(window.result(), int(QDialog::Accepted));
+        QCOMPARE(QFileInfo(db.dir.file("stderr.txt")).size(), qint64(0));
+        QCOMPARE(customerCount(), contacts);
+        const QString problem = QString("The contact file holds %1 of the %2 records its header names; only "
+                                        "those %1 can be read.")
+                                    .arg(held)
+                                    .arg(claimed);
+        QCOMPARE(shownTexts(),
+                 QStringList({problem, QString("Your information has now been Imported!\r\n\r\n%1 "
+                                               "rows stored, none skipped.\r\n\r\n%2")
+                                           .arg(contacts)
+                                           .arg(problem)}));
     }
 
     // Files that do not open, and a path typed by hand after browsing.

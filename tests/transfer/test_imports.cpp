@@ -109,6 +109,29 @@ private slots:
             << TImportType::Standard
             << QByteArray("Name,Note\r\n\"Smith, John\",\"He said \"\"hi\"\"\r\nthen left\"\r\n\r\nAnn,\r\n")
             << QStringList{"Name|Note", "Smith, John|He said \"hi\"\r\nthen left", "Ann|"};
+        {
+            // One stray quote does not swallow the lines after it; a value may run over 100 breaks.
+            QByteArray stray = "Ann,\"stray quote\n";
+            QStringList strayRows{"Ann|stray quote"};
+            for (int i = 1; i <= 300; ++i) {
+                stray += "Name " + QByteArray::number(i) + ",Co\n";
+                strayRows << QString("Name %1|Co").arg(i);
+            }
+            QTest::newRow("standard: a stray quote joins no lines")
+                << TImportType::Standard << stray << strayRows;
+            QByteArray longValue = "Ann,\"l0";
+            QString longText = "l0";
+            for (int i = 1; i <= 100; ++i) {
+                longValue += "\nl" + QByteArray::number(i);
+                longText += QString("\nl%1").arg(i);
+            }
+            QTest::newRow("standard: a value over 100 line breaks")
+                << TImportType::Standard << longValue + "\"\nBob,x\n"
+                << QStringList{"Ann|" + longText, "Bob|x"};
+        }
+        QTest::newRow("standard: a quote that never closes joins no lines")
+            << TImportType::Standard << QByteArray("Name,Note\n\"Unclosed,x\nBob,y\n")
+            << QStringList{"Name|Note", "Unclosed,x|", "Bob|y"};
         QTest::newRow("standard: semicolons")
             << TImportType::Standard << QByteArray("Name;Price\n\"Bolt; small\";1,50\n")
             << QStringList{"Name|Price", "Bolt; small|1,50"};
@@ -169,6 +192,50 @@ private slots:
         QCOMPARE(single.size(), 1); // never the last remaining row
     }
 
+    // Rows left out are named by the line they begin on: other lengths against the titles, lines
+    // without a quoted value; lines above the first row are the user's choice and not named.
+    void skippedRowsAreNamed()
+    {
+        TempProgramDir dir;
+        const QString file = writeFile(dir.file("m.csv"), "Contacts exported 2026\r\n"
+                                                          "\"FullName\",\"CompanyName\",\"City\"\r\n"
+                                                          "\"Ann\",\"A\",\"X\"\r\n"
+                                                          "\"Bob\",\"B\"\r\n"
+                                                          "no quotes here\r\n"
+                                                          "\"Cy\",\"C\",\"Y\",\"extra\"\r\n"
+                                                          "\"Di\",\"D\",\"Multi\r\nline\"\r\n"
+                                                          "\"Ed\",\"E\"\r\n");
+        TImportRows rows;
+        TSkippedRows skipped;
+        QVERIFY(ReadCustomerFile(file, TImportType::Maximizer, false, rows, &skipped));
+        SkipLeadingRows(rows, 1, true, true, &skipped);
+        QCOMPARE(flat(rows), (QStringList{"Ann|A|X", "Di|D|Multi\nline"}));
+        QCOMPARE(rows.at(1).Line, 7);
+        const QString message = ImportedMessage(int(rows.size()), skipped);
+        QCOMPARE(message,
+                 QString("Your information has now been Imported!\r\n\r\n2 rows stored, 4 skipped:\r\n"
+                         "line 4: 2 values where 3 expected\r\n"
+                         "line 5: no value in double quotes\r\n"
+                         "line 6: 4 values where 3 expected\r\n"
+                         "line 9: 2 values where 3 expected"));
+
+        TImportRows standard;
+        QVERIFY(ReadCustomerFile(writeFile(dir.file("s.csv"), "Name,Note\r\n\"a\",\"x\r\ny\"\r\n\r\nb,z"),
+                                 TImportType::Standard, false, standard));
+        QCOMPARE(standard.size(), 3);
+        QCOMPARE((QVector<int>{standard.at(0).Line, standard.at(1).Line, standard.at(2).Line}),
+                 (QVector<int>{1, 2, 5}));
+
+        TSkippedRows many;
+        for (int line = 10; line < 17; ++line)
+            many.append({line, "no value in double quotes"});
+        QCOMPARE(ImportedMessage(1, many, "A note."),
+                 QString("Your information has now been Imported!\r\n\r\n1 row stored, 7 skipped:\r\n"
+                         "line 10: no value in double quotes\r\nline 11: no value in double quotes\r\n"
+                         "line 12: no value in double quotes\r\nline 13: no value in double quotes\r\n"
+                         "line 14: no value in double quotes\r\n(and 2 more)\r\n\r\nA note."));
+    }
+
     // Exact names link first, each column once; then the titles other programs write.
     void autoLinking_data()
     {
@@ -216,6 +283,11 @@ private slots:
         QTest::newRow("only name") << QStringList{"FullName"} << true
                                    << "Please select a Field Mapping for the CompanyName field to continue.";
         QTest::newRow("both") << QStringList{"FullName", "CompanyName"} << true << QString();
+        QTest::newRow("first and last name make the full name")
+            << QStringList{"FirstName", "LastName", "CompanyName"} << true << QString();
+        QTest::newRow("last name alone")
+            << QStringList{"LastName"} << true
+            << "Please select a Field Mapping for the CompanyName field to continue.";
     }
     void linkChecks()
     {
@@ -271,6 +343,20 @@ private slots:
         QCOMPARE(products.at(1).number("Price"), 0.0);
         QCOMPARE(products.at(2).number("Price"), 9.0);
         QCOMPARE(products.at(2).text("ProductCategory"), QString("Box"));
+    }
+
+    // Without a full-name column the full name is made of first and last name; one linked is kept.
+    void fullNameFromFirstAndLast()
+    {
+        TestDatabase db;
+        StoreImportRows(CustomerTarget(), {{"LastName", "", 1}, {"FirstName", "", 0}, {"CompanyName", "", 2}},
+                        {{"Ann", "Lee", "A"}, {"", "Bolt", "B"}, {"Cher", " ", "C"}}, true);
+        StoreImportRows(CustomerTarget(), {{"FirstName", "", 0}, {"FullName", "", 1}, {"CompanyName", "", 2}},
+                        {{"Ann", "Dr. Ann Lee", "D"}}, true);
+        QStringList names;
+        for (const TRow& row : Db::select("select FullName from Customers order by CustomerID"))
+            names << row.text("FullName");
+        QCOMPARE(names, (QStringList{"Ann Lee", "Bolt", "Cher", "Dr. Ann Lee"}));
     }
 
     // A row the database refuses undoes the whole run; a column name not offered is never written.
@@ -342,7 +428,8 @@ private slots:
         QCOMPARE(w.pgcMain->currentWidget(), w.tabImportFields);
         QVERIFY(!w.btnImportFieldsFinish->isEnabled());
         w.btnImport->click();
-        QCOMPARE(MessageBoxHook::lastText(), QString("Your information has now been Imported!"));
+        QCOMPARE(MessageBoxHook::lastText(),
+                 QString("Your information has now been Imported!\r\n\r\n2 rows stored, none skipped."));
         QVERIFY(w.lblImportComplete->isVisible());
         QVERIFY(w.btnImportFieldsFinish->isEnabled());
         QVERIFY(!w.btnImport->isEnabled());
@@ -383,6 +470,34 @@ private slots:
             QString("An error occurred while importing your information.  The import process will now end."));
         QVERIFY(w.btnImportFieldsFinish->isEnabled());
         QCOMPARE(Db::count("select count(*) from Products"), 0);
+    }
+
+    // Titles give the row length: a first data row with quoted commas is named as skipped, and the
+    // good rows after it are stored.
+    void productWizardBadFirstRow()
+    {
+        TestDatabase db;
+        TfrmProductsImport w;
+        w.show();
+        w.SetImportFileName(writeFile(db.dir.file("p.csv"), "Product,Model,Price\n"
+                                                            "\"Desk, large\",\"D-1, oak\",5\n"
+                                                            "Chair,CH-1,9\nTable,TB-2,120.00\nLamp,L-1,12\n"
+                                                            "Shelf,S-1,30\nStool,ST-1,15\n"));
+        w.btnIntroductionNext->click();
+        w.chkFirstRowContainsTitles->setChecked(true);
+        w.btnImportStartNext->click();
+        w.btnSelectFieldMappingsNext->click();
+        QCOMPARE(w.pgcMain->currentWidget(), w.tabImportFields);
+        w.btnImport->click();
+        QCOMPARE(MessageBoxHook::lastText(),
+                 QString("Your information has now been Imported!\r\n\r\n5 rows stored, 1 skipped:\r\n"
+                         "line 2: 5 values where 3 expected"));
+        QStringList stored;
+        for (const TRow& row : Db::select("select * from Products order by ProductID"))
+            stored << row.text("ProductCategory") + "|" + row.text("ProductModel") + "|" +
+                          QString::number(row.number("Price"));
+        QCOMPARE(stored, (QStringList{"Chair|CH-1|9", "Table|TB-2|120", "Lamp|L-1|12", "Shelf|S-1|30",
+                                      "Stool|ST-1|15"}));
     }
 
     // The menu items open their wizards, under Customers and Products.
@@ -432,7 +547,8 @@ private slots:
         clock.start();
         w.btnImport->click();
         qInfo("100000 customer rows imported in %lld ms", clock.elapsed());
-        QCOMPARE(MessageBoxHook::lastText(), QString("Your information has now been Imported!"));
+        QCOMPARE(MessageBoxHook::lastText(),
+                 QString("Your information has now been Imported!\r\n\r\n100000 rows stored, none skipped."));
         QCOMPARE(w.prgRestore->maximum(), 100000);
         QCOMPARE(w.prgRestore->value(), 100000);
         QCOMPARE(Db::count("select count(*) from Customers"), 100000);
