@@ -5,6 +5,7 @@
 #include "core/DialogKit.h"
 #include "core/Fonts.h"
 #include "core/ImageView.h"
+#include "core/uPellomarShow.h"
 #include "orders/uClasses.h"
 
 #include <QLabel>
@@ -119,7 +120,7 @@ TfrmSetupProcessChartStages::TfrmSetupProcessChartStages(TOrder* holderOrder, bo
     imgProcessChart = StagePages->Preview;
 
     btnCancel = place<QPushButton>(this, "btnCancel", QStringLiteral("Cancel"), QRect(540, 562, 75, 25));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmSetupProcessChartStages::reject);
     btnNext = place<QPushButton>(this, "btnNext", QStringLiteral("Next ...>"), QRect(618, 562, 75, 25));
     connect(btnNext, &QPushButton::clicked, this, &TfrmSetupProcessChartStages::onNext);
     for (QPushButton* button : {btnCancel, btnNext})
@@ -159,6 +160,12 @@ void TfrmSetupProcessChartStages::Prepare()
     StagePages->FillingControls = false;
     StagePages->RedrawPreview();
     m_shown = true;
+}
+
+void TfrmSetupProcessChartStages::reject()
+{
+    if (ConfirmCancelEntries(m_holder != nullptr))
+        QDialog::reject();
 }
 
 void TfrmSetupProcessChartStages::onNext()

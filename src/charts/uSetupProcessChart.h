@@ -45,6 +45,10 @@ public:
     QPushButton* btnCancel;
     QPushButton* btnNext;
 
+public slots:
+    // The order holds the wizard's earlier entries: Cancel and Escape ask before they are dropped.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -202,6 +202,14 @@ bool TerminationRequested()
     return g_terminating;
 }
 
+bool ConfirmCancelEntries(bool anythingEntered)
+{
+    if (!anythingEntered || g_terminating)
+        return true;
+    return ShowMessageBox(QStringLiteral("Are you sure you want to cancel all impending changes ?"),
+                          mtConfirmation, mbYesNo) == mrYes;
+}
+
 int ShowCreatedFormModal(QDialog*& instance)
 {
     int result = mrNone;

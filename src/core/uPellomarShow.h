@@ -44,6 +44,10 @@ bool TerminationRequested();
 
 void ShowPlainMessage(const QString& text);
 int ShowMessageBox(const QString& text, TMsgIcon icon, TMsgButtons buttons);
+// Cancel (or Escape) of a window that holds entries not yet stored: asks "Are you sure you want to
+// cancel all impending changes ?" and answers whether the window may close. Without entries, or once
+// the program is ending, it closes without asking.
+bool ConfirmCancelEntries(bool anythingEntered);
 // The application's handler of errors that escape an action: the cursor goes back to normal and the
 // error is shown; the program goes on.
 void HandleApplicationError(const QString& message);

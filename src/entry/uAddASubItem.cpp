@@ -115,7 +115,7 @@ TfrmAddASubItem::TfrmAddASubItem(TOrder* order, const QString& currencySymbol, Q
     connect(elbtnUpdateSubitem, &QPushButton::clicked, this, &TfrmAddASubItem::onUpdate);
     connect(btnRemoveItem, &QPushButton::clicked, this, &TfrmAddASubItem::onRemove);
     connect(btnNext, &QPushButton::clicked, this, &TfrmAddASubItem::onNext);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmAddASubItem::reject);
     connect(treeBrevanta, &QTreeWidget::itemSelectionChanged, this, &TfrmAddASubItem::onSelectionChanged);
 }
 
@@ -153,6 +153,17 @@ void TfrmAddASubItem::showEvent(QShowEvent* event)
     elbtnUpdateSubitem->setEnabled(false);
     btnRemoveItem->setEnabled(false);
     edProductName->setFocus();
+}
+
+bool TfrmAddASubItem::HasEntries() const
+{
+    return FollowsEarlierSteps || m_itemsChanged || PendingEntry;
+}
+
+void TfrmAddASubItem::reject()
+{
+    if (ConfirmCancelEntries(HasEntries()))
+        QDialog::reject();
 }
 
 void TfrmAddASubItem::rebuildList()
@@ -277,6 +288,7 @@ bool TfrmAddASubItem::appendEntry()
         return false;
     }
     PendingEntry = false;
+    m_itemsChanged = true;
     TOrderItem* item = m_order->AddItem();
     item->OrderItemsID = 0;
     item->ProductID = 0;
@@ -295,11 +307,12 @@ bool TfrmAddASubItem::appendEntry()
 
 void TfrmAddASubItem::onAdd()
 {
+    // A price of only signs or letters is not empty: it gets the format line alone.
+    const QString problems =
+        CheckNewEntry(edProductName->text(), edProductPrice->text(), edProductQuantity->text());
     m_filling = true;
     edProductPrice->setText(CleanPriceText(edProductPrice->text()));
     m_filling = false;
-    const QString problems =
-        CheckNewEntry(edProductName->text(), edProductPrice->text(), edProductQuantity->text());
     if (!problems.isEmpty()) {
         ShowPlainMessage(QStringLiteral("Please check the following information before adding your "
                                         "Subitem:\r\n\r\n\r\n") +
@@ -319,6 +332,7 @@ void TfrmAddASubItem::onAdd()
 
 void TfrmAddASubItem::afterListChange()
 {
+    m_itemsChanged = true;
     rebuildList();
     elbtnUpdateSubitem->setEnabled(false);
     btnRemoveItem->setEnabled(false);

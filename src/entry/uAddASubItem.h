@@ -22,11 +22,15 @@ public:
     bool EditMode = false;
     bool Prepared = false;
     QStringList ItemEditLog;
+    // The order holds the entries of an earlier step of this run; false when this window is shown alone.
+    bool FollowsEarlierSteps = true;
+    // Something would be lost by cancelling: earlier steps' entries, or items or typing of this one.
+    bool HasEntries() const;
 
-    // The problems of an entry as the add check lists them, each line ending in a line break.
     // The picture behind the controls with its heading and step text.
     void DrawBackground(const QString& heading, const QString& step);
 
+    // The problems of an entry as typed, as the add check lists them, each line ending in a line break.
     static QString CheckNewEntry(const QString& category, const QString& price, const QString& quantity);
 
     QLineEdit* edProductName;
@@ -47,6 +51,9 @@ public:
     bool InCategoryLookup = false;
     bool InModelLookup = false;
     bool PendingEntry = false;
+
+public slots:
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -74,5 +81,6 @@ private:
     TLookupList* m_lookup;
     bool m_rebuilding = false;
     bool m_filling = false;
+    bool m_itemsChanged = false;
     int m_lastSelectedRow = -1;
 };

@@ -105,7 +105,7 @@ TfrmCompleteOrder::TfrmCompleteOrder(TfrmMainAddAnOrder& step1, const TfrmAddASu
     btnCancel->setAutoDefault(false);
     btnFinish->setAutoDefault(false);
     connect(btnFinish, &QPushButton::clicked, this, &TfrmCompleteOrder::onFinish);
-    connect(btnCancel, &QPushButton::clicked, this, &TfrmCompleteOrder::onCancel);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmCompleteOrder::reject);
 }
 
 void TfrmCompleteOrder::fillTree(QTreeWidget* tree, const QVector<TSummaryRow>& rows)
@@ -130,7 +130,7 @@ QVector<TSummaryRow> TfrmCompleteOrder::EditBasicsRows(const TfrmMainAddAnOrder&
                             QStringLiteral(" </font><font color=\"clGray\">") + value +
                             QStringLiteral("</font>");
     };
-    if (o->CustomerID != step1.LoadedCustomerID)
+    if (CustomerOfEditedOrder(*o) != step1.LoadedCustomerID)
         top.Children << QStringLiteral("<html><font color=\"clRed\">Different Customer selected</font>");
     if (o->CompanyName != step1.LoadedCompanyName)
         changed(QStringLiteral("Company"), o->CompanyName);
@@ -246,7 +246,7 @@ void TfrmCompleteOrder::onFinish()
     } catch (const TCollision& e) {
         // The order is no longer what the wizard shows: it closes.
         ReportCollision(e);
-        reject();
+        QDialog::reject();
         return;
     } catch (const DbError& e) {
         // Nothing was written: the whole store is one transaction. The wizard stays as it is.
@@ -265,9 +265,8 @@ void TfrmCompleteOrder::onFinish()
     done(mrYes);
 }
 
-void TfrmCompleteOrder::onCancel()
+void TfrmCompleteOrder::reject()
 {
-    if (ShowMessageBox(QStringLiteral("Are you sure you want to cancel all impending changes ?"),
-                       mtConfirmation, mbYesNo) == mrYes)
-        reject();
+    if (ConfirmCancelEntries(true))
+        QDialog::reject();
 }

@@ -37,13 +37,16 @@ public:
     static QVector<TSummaryRow> EditBasicsRows(const TfrmMainAddAnOrder& step1);
     static QVector<TSummaryRow> EditItemRows(const QStringList& itemEditLog);
 
+public slots:
+    // Cancel and Escape both ask before the wizard's entries are dropped.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void fillTree(QTreeWidget* tree, const QVector<TSummaryRow>& rows);
     void onFinish();
-    void onCancel();
 
     TfrmMainAddAnOrder& m_step1;
     const TfrmAddASubItem* m_step2;

@@ -27,6 +27,14 @@ namespace {
 const QRect kCompanyListPlace(292, 80, 134, 210);
 const QRect kNameListPlace(292, 132, 134, 158);
 
+// The 24 detail fields of a customer row into the order.
+void copyDetails(const TCursor& row, TOrder& order)
+{
+    for (int i = 0; i < CustomerDetails::count(); ++i)
+        CustomerDetails::field(order, i) =
+            row.text(row.column(QString::fromLatin1(CustomerDetails::column(i))));
+}
+
 } // namespace
 
 TfrmMainAddAnOrder::TfrmMainAddAnOrder(TSettings& settings, QWidget* parent)
@@ -144,6 +152,7 @@ void TfrmMainAddAnOrder::ResetForNewOrder()
     m_lookup->Fill(Queries::qryCompanies, QStringLiteral("p_name"), QStringLiteral("%"));
     m_lookup->ShowBeside(kCompanyListPlace);
     m_holder = std::make_unique<TAddOrder>();
+    setDetailsOwner(QString(), QString());
     dtpEstimatedCompletionDate->setDateTime(DateTimeToQt(Now() + m_settings.DefaultLeadTimeDays));
     btnCancel->setText(QStringLiteral("Cancel"));
     btnOtherDetails->setEnabled(false);
@@ -165,6 +174,7 @@ void TfrmMainAddAnOrder::showEvent(QShowEvent* event)
     if (PrefillActive) {
         Order()->CustomerID = PrefillCustomerID;
         LoadCustomerDetailsByID(PrefillCustomerID);
+        setDetailsOwner(PrefillCompanyName, PrefillFullName);
         m_filling = true;
         edCompany->setText(PrefillCompanyName);
         edFullName->setText(PrefillFullName);
@@ -183,6 +193,33 @@ void TfrmMainAddAnOrder::showEvent(QShowEvent* event)
     } else if (!EditMode) {
         edCompany->setFocus();
     }
+    m_shownEntries = entries();
+}
+
+QStringList TfrmMainAddAnOrder::entries() const
+{
+    const TOrder* order = Order();
+    QStringList values{edCompany->text(),
+                       edFullName->text(),
+                       edSalutation->text(),
+                       edEmailAddress->text(),
+                       edCustomersOrderNumber->text(),
+                       edInternalOrderNumber->text(),
+                       dtpEstimatedCompletionDate->dateTime().toString(Qt::ISODate)};
+    for (int i = 0; i < CustomerDetails::count(); ++i)
+        values << CustomerDetails::field(*order, i);
+    return values;
+}
+
+bool TfrmMainAddAnOrder::HasEntries() const
+{
+    return entries() != m_shownEntries;
+}
+
+void TfrmMainAddAnOrder::reject()
+{
+    if (ConfirmCancelEntries(HasEntries()))
+        QDialog::reject();
 }
 
 void TfrmMainAddAnOrder::SyncOrderFromFields()
@@ -262,9 +299,8 @@ void TfrmMainAddAnOrder::pickFullName(const QString& fullName)
     }
     edSalutation->setText(row.text(row.column(QStringLiteral("Salutation"))));
     edEmailAddress->setText(row.text(row.column(QStringLiteral("EMailAddress"))));
-    for (int i = 0; i < CustomerDetails::count(); ++i)
-        CustomerDetails::field(*Order(), i) =
-            row.text(row.column(QString::fromLatin1(CustomerDetails::column(i))));
+    copyDetails(row, *Order());
+    setDetailsOwner(edCompany->text(), fullName);
     leaveLookups();
     (EditMode ? edEmailAddress : edCustomersOrderNumber)->setFocus();
 }
@@ -274,9 +310,7 @@ void TfrmMainAddAnOrder::LoadCustomerDetailsByID(int customerID)
     TCursor row(QStringLiteral("Select * from Customers where CustomerID =:p_cid"), {{"p_cid", customerID}});
     if (!row.next())
         return;
-    for (int i = 0; i < CustomerDetails::count(); ++i)
-        CustomerDetails::field(*Order(), i) =
-            row.text(row.column(QString::fromLatin1(CustomerDetails::column(i))));
+    copyDetails(row, *Order());
 }
 
 void TfrmMainAddAnOrder::updateOtherDetailsButton()
@@ -285,14 +319,42 @@ void TfrmMainAddAnOrder::updateOtherDetailsButton()
         btnOtherDetails->setEnabled(true);
 }
 
+void TfrmMainAddAnOrder::setDetailsOwner(const QString& company, const QString& fullName)
+{
+    m_detailsCompany = company;
+    m_detailsFullName = fullName;
+    m_detailsTyped = false;
+}
+
+void TfrmMainAddAnOrder::SettleCustomerDetails()
+{
+    TOrder* order = Order();
+    if (!order || m_detailsTyped ||
+        (order->CompanyName == m_detailsCompany && order->FullName == m_detailsFullName))
+        return;
+    // Typed rather than picked, a stored customer's names still mean that customer and its details.
+    TCursor row(Queries::qryExtraFields, {{"P_fullname", Db::cut255(order->FullName)},
+                                          {"P_companyname", Db::cut255(order->CompanyName)}});
+    if (row.next()) {
+        copyDetails(row, *order);
+    } else if (order->CompanyName != m_detailsCompany) {
+        // Another firm's address, numbers and notes are not this new customer's.
+        for (int i = 0; i < CustomerDetails::count(); ++i)
+            CustomerDetails::field(*order, i).clear();
+    }
+    setDetailsOwner(order->CompanyName, order->FullName);
+}
+
 void TfrmMainAddAnOrder::onOtherDetails()
 {
+    SettleCustomerDetails();
     TfrmExtraCustomerDetails* frmExtraCustomerDetails = nullptr;
     CreateFormChecked(frmExtraCustomerDetails, this);
     if (!frmExtraCustomerDetails)
         return;
     frmExtraCustomerDetails->Load(Order());
-    ShowCreatedFormModal(frmExtraCustomerDetails);
+    if (ShowCreatedFormModal(frmExtraCustomerDetails) == QDialog::Accepted)
+        m_detailsTyped = true;
 }
 
 QString TfrmMainAddAnOrder::MissingFields() const
@@ -314,6 +376,7 @@ void TfrmMainAddAnOrder::onNext()
 {
     const QString missing = MissingFields();
     if (missing.isEmpty()) {
+        SettleCustomerDetails();
         done(mrYes);
         return;
     }
@@ -357,6 +420,7 @@ void TfrmMainAddAnOrder::LoadExistingOrder(const TOrder& stored)
     InNameLookup = false;
     m_lookup->Hide();
     fillFromOrder(stored);
+    setDetailsOwner(stored.CompanyName, stored.FullName);
     {
         TGraphicalStateChart scratch(nullptr, nullptr, false);
         scratch.LoadFromStates(stored.MasterStatesID, stored.OrderDueDate);

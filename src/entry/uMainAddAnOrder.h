@@ -3,6 +3,7 @@
 #include "core/DateTimeUtils.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <memory>
 
 class QDateTimeEdit;
@@ -48,6 +49,14 @@ public:
     void LoadCustomerDetailsByID(int customerID);
     // The required-fields check of Next: the message lines of what is missing, empty when complete.
     QString MissingFields() const;
+    // Something was typed or picked since the window was shown (Cancel and Escape then ask first).
+    bool HasEntries() const;
+    // Makes the holder's 24 customer details belong to the customer named in the fields: a stored
+    // customer's own, the copy of a customer of the same company for a new contact there, none for a new
+    // customer elsewhere; details typed in the details dialog are kept as typed.
+    void SettleCustomerDetails();
+    // Cancel and Escape: asks before entries are dropped.
+    void reject() override;
 
     QLineEdit* edCompany;
     QListWidget* lbCompaniesOrNames;
@@ -82,10 +91,17 @@ private:
     void onOtherDetails();
     void updateOtherDetailsButton();
     void fillFromOrder(const TOrder& order);
+    void setDetailsOwner(const QString& company, const QString& fullName);
+    QStringList entries() const;
 
     TSettings& m_settings;
     std::unique_ptr<TAddOrder> m_holder;
     TLookupList* m_lookup;
     QLabel* m_picture;
     bool m_filling = false;
+    // The customer whose details the holder carries, and whether the details dialog was closed with
+    // Close since.
+    QString m_detailsCompany, m_detailsFullName;
+    bool m_detailsTyped = false;
+    QStringList m_shownEntries;
 };

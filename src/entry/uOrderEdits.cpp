@@ -82,15 +82,7 @@ int StoreSelectedCustomer(const TOrder& c, int orderID)
     const QString find = QStringLiteral(
         "Select CustomerID from Customers where FullName =:p_name and CompanyName =:p_company");
     const TParams names{{"p_name", cut(c.FullName)}, {"p_company", cut(c.CompanyName)}};
-    TParams values{{"FullName", cut(c.FullName)},
-                   {"Salutation", cut(c.Salutation)},
-                   {"CompanyName", cut(c.CompanyName)},
-                   {"EmailAddress", cut(c.EmailAddress)}};
-    for (int i = 0; i < CustomerDetails::count(); ++i) {
-        const QString column = QString::fromLatin1(CustomerDetails::column(i));
-        const QString& value = CustomerDetails::field(c, i);
-        values.append({column, column == QLatin1String("Notes") ? value : cut(value)});
-    }
+    const TParams values = CustomerColumns(c);
     int customerID = 0;
     {
         TCursor row(find, names);
@@ -221,6 +213,7 @@ bool EditOrderedItems(TfrmMainPellomarAlpha& main)
         return false;
     step2->EditMode = true;
     step2->Prepared = false;
+    step2->FollowsEarlierSteps = false;
     step2->btnNext->setText(QStringLiteral("Finish"));
     step2->setWindowTitle(QStringLiteral("Customer Order - Edit Order Items"));
     step2->DrawBackground(QStringLiteral("Edit an existing Order: Order Items"), QStringLiteral("1 of 1"));

@@ -293,6 +293,36 @@ void UpdateCustomerDetail(const TOrder& order, int detail)
               {"p_companyname", cut(order.CompanyName)}});
 }
 
+TParams CustomerColumns(const TOrder& order)
+{
+    TParams values{{"FullName", cut(order.FullName)},
+                   {"Salutation", cut(order.Salutation)},
+                   {"CompanyName", cut(order.CompanyName)},
+                   {"EmailAddress", cut(order.EmailAddress)}};
+    for (int i = 0; i < CustomerDetails::count(); ++i) {
+        const QString column = QString::fromLatin1(CustomerDetails::column(i));
+        const QString& value = CustomerDetails::field(order, i);
+        values.append({column, column == QLatin1String("Notes") ? value : cut(value)});
+    }
+    return values;
+}
+
+int CustomerOfEditedOrder(const TOrder& order)
+{
+    TCursor row(QStringLiteral("select CustomerID from Customers where FullName =:p_name and CompanyName "
+                               "=:p_company order by CustomerID"),
+                {{"p_name", cut(order.FullName)}, {"p_company", cut(order.CompanyName)}});
+    int first = 0;
+    while (row.next()) {
+        const int id = row.integer(0);
+        if (id == order.CustomerID)
+            return id;
+        if (first == 0)
+            first = id;
+    }
+    return first > 0 ? first : order.CustomerID;
+}
+
 void RemoveLoggedItems(const QStringList& itemEditLog)
 {
     for (const QString& line : itemEditLog) {
@@ -346,12 +376,10 @@ void StoreNewOrder(TOrder& order, const TCompletionSummary& summary)
                                     "CompanyName =:p_companyname)"),
                      names, 0);
     }
-    // Another PC may have removed the customer since the summary was made.
+    // Another PC may have removed the customer since the summary was made. A new customer gets the
+    // details typed for it as well as its names.
     if (customerID < 1)
-        customerID = Db::insert(QStringLiteral("Customers"), {{"FullName", cut(order.FullName)},
-                                                              {"Salutation", cut(order.Salutation)},
-                                                              {"CompanyName", cut(order.CompanyName)},
-                                                              {"EmailAddress", cut(order.EmailAddress)}});
+        customerID = Db::insert(QStringLiteral("Customers"), CustomerColumns(order));
     for (int i = 0; i < summary.NewProductNames.size(); ++i) {
         const QString name = cut(summary.NewProductNames[i]);
         const int defaultState =
@@ -393,13 +421,19 @@ void storeEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedM
 {
     Db::Transaction transaction;
     Db::LockOrder(order.OrderID);
-    Db::exec(QStringLiteral("Update Customers set FullName =:p_fn, Salutation =:p_an, CompanyName =:p_cn, "
-                            "EmailAddress =:p_ea where CustomerID =:p_cid"),
-             {{"p_fn", cut(order.FullName)},
-              {"p_an", cut(order.Salutation)},
-              {"p_cn", cut(order.CompanyName)},
-              {"p_ea", cut(order.EmailAddress)},
-              {"p_cid", order.CustomerID}});
+    // The names of another stored customer link the order to that customer, and both customers stay as
+    // they are: the old one is not renamed under its other orders.
+    const int customerID = CustomerOfEditedOrder(order);
+    if (customerID == order.CustomerID)
+        Db::exec(
+            QStringLiteral("Update Customers set FullName =:p_fn, Salutation =:p_an, CompanyName =:p_cn, "
+                           "EmailAddress =:p_ea where CustomerID =:p_cid"),
+            {{"p_fn", cut(order.FullName)},
+             {"p_an", cut(order.Salutation)},
+             {"p_cn", cut(order.CompanyName)},
+             {"p_ea", cut(order.EmailAddress)},
+             {"p_cid", order.CustomerID}});
+    order.CustomerID = customerID;
     Db::exec(
         QStringLiteral("Update Brevanta set CustomerID =:p_cid, CustomerOrderNo =:p_con, InternalOrderNo "
                        "=:p_ion, OrderDueDate =:p_odd where OrderID =:p_oid"),
@@ -428,7 +462,9 @@ void storeEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedM
 
 void StoreEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedMasterStatesID)
 {
-    // A store that fails leaves the new items new, so that trying again inserts them again.
+    // A store that fails leaves the new items new, so that trying again inserts them again, and the
+    // order with the customer it was loaded with.
+    const int loadedCustomerID = order.CustomerID;
     QList<TOrderItem*> added;
     for (TOrderItem* item : order.Items)
         if (item->OrderItemsID < 1)
@@ -438,6 +474,7 @@ void StoreEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedM
     } catch (...) {
         for (TOrderItem* item : added)
             item->OrderItemsID = 0;
+        order.CustomerID = loadedCustomerID;
         throw;
     }
 }

@@ -86,3 +86,9 @@ void RemoveLoggedItems(const QStringList& itemEditLog);
 void UpdateKeptItem(const TOrderItem& item, int productID);
 // Sets one detail column of every customer row with the order's full name and company.
 void UpdateCustomerDetail(const TOrder& order, int detail);
+// The Customers columns of the order's customer (names, salutation, e-mail and the 24 details) with
+// their values as stored: cut to 255 characters, the notes whole.
+TParams CustomerColumns(const TOrder& order);
+// The customer an edited order is to be linked to: a stored customer with the order's full name and
+// company (its own customer when that is one of them), otherwise its own customer.
+int CustomerOfEditedOrder(const TOrder& order);

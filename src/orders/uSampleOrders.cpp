@@ -161,6 +161,16 @@ bool rowStillSample(const QString& table, const QString& keyColumn, int key, con
     }
 }
 
+bool orderStillStored(int orderID)
+{
+    try {
+        return Db::count(QStringLiteral("select count(*) from Brevanta where OrderID = :p_oid"),
+                         {{"p_oid", orderID}}) > 0;
+    } catch (const DbError&) {
+        return true;
+    }
+}
+
 int chartKey(const TSettings& settings, int chart)
 {
     return chart == noChart ? 0 : settings.DemoStateID[size_t(chart)];
@@ -278,8 +288,12 @@ bool RemoveSampleOrders(TSettings& settings, QList<TOrder*>& loadedOrders)
             ok = false;
     }
     for (size_t i = 0; i < 7; ++i) {
+        const int orderID = settings.DemoOrderID[size_t(sampleOrders[size_t(sampleTasks[i].order)].setting)];
         if (!rowStillSample(QStringLiteral("Tasks"), QStringLiteral("TaskID"), settings.DemoTaskItemID[i],
-                            {{"TaskShort", QString::fromUtf8(sampleTasks[i].text)}}))
+                            {{"TaskShort", QString::fromUtf8(sampleTasks[i].text)}, {"OrderID", orderID}}))
+            continue;
+        // A sample order the user made their own stays, and so do its memos.
+        if (orderStillStored(orderID))
             continue;
         if (!DeleteTask(settings.DemoTaskItemID[i]))
             ok = false;

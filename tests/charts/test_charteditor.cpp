@@ -508,8 +508,11 @@ private slots:
         QCOMPARE(order.Chart()->Stages.size(), 3); // the order's own stages, not the template
         QCOMPARE(child<QLineEdit>(page.get(), "ed3")->text(), QString("Step 3"));
         QVERIFY(order.Chart()->Stages[0]->Completed); // marks are left alone
+        MessageBoxHook::queueAnswer(mrYes);           // the order's entries are dropped only when confirmed
         QTest::keyClick(page.get(), Qt::Key_Escape);
         QCOMPARE(page->result(), int(QDialog::Rejected));
+        QCOMPARE(MessageBoxHook::lastText(),
+                 QString("Are you sure you want to cancel all impending changes ?"));
         page.reset();
         QVERIFY(order.Chart()->Surface == &mainSurface); // drawn where it was drawn before
     }

@@ -36,3 +36,20 @@ private:
     int m_next = 0;
     QDialog* m_last = nullptr;
 };
+
+// Acts once in the modal window of that name when it comes up. It has a timer of its own, so it also
+// reaches a window opened from inside a ModalScript step (whose timer does not fire while it runs).
+inline void actInModal(const QString& name, const std::function<void(QDialog*)>& step)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, name, step] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != name)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        step(dialog);
+    });
+    timer->start();
+}

@@ -12,6 +12,7 @@
 #include "entry/uMainAddAnOrder.h"
 #include "entry/uOrderEdits.h"
 #include "masters/uCustomerDialogs.h"
+#include "masters/uExtraCustomerDetails.h"
 #include "orders/uClasses.h"
 
 #include <QAction>
@@ -89,6 +90,42 @@ void finish(QDialog* d)
     d->findChild<QPushButton*>("btnNext")->click();
 }
 
+// Picks a company and then its first full name from step 1's look-up lists, as the user does by
+// entering the company field, Down and Enter.
+void pickCustomer(TfrmMainAddAnOrder* step, const QString& company)
+{
+    QFocusEvent entering(QEvent::FocusIn);
+    QApplication::sendEvent(step->edCompany, &entering);
+    step->edCompany->setText(company);
+    QTest::keyClick(step->edCompany, Qt::Key_Down);
+    QTest::keyClick(step->edCompany, Qt::Key_Return);
+    QTest::keyClick(step->edFullName, Qt::Key_Down);
+    QTest::keyClick(step->edFullName, Qt::Key_Return);
+}
+
+// A second customer at another firm, with details of its own.
+int addOtherCustomer()
+{
+    TCustomerFields other;
+    other.FullName = "Bob Other";
+    other.CompanyName = "Other plc";
+    other.Salutation = "Bob";
+    other.EmailAddress = "bob@other.example";
+    other.City = "Munich";
+    return AddCustomer(other);
+}
+
+QString customerRows()
+{
+    QString all;
+    for (const TRow& row : Db::select("select * from Customers order by CustomerID")) {
+        for (int i = 0; i < row.record().count(); ++i)
+            all += row.record().value(i).toString() + '|';
+        all += '\n';
+    }
+    return all;
+}
+
 } // namespace
 
 class TestOrderEdit : public QObject
@@ -154,6 +191,7 @@ private slots:
                 QVERIFY(!step->edCompany->isEnabled());
                 if (cancel) {
                     step->edCustomersOrderNumber->setText("CHANGED");
+                    MessageBoxHook::queueAnswer(mrYes); // something was entered: Cancel asks
                     step->btnCancel->click();
                 } else {
                     step->btnNext->click();
@@ -199,6 +237,7 @@ private slots:
             cancel.on("frmMainAddAnOrder", [](QDialog* d) {
                 auto* step = static_cast<TfrmMainAddAnOrder*>(d);
                 step->edFullName->setText("Never Stored");
+                MessageBoxHook::queueAnswer(mrYes);
                 step->btnCancel->click();
             });
             cancel.run([&] { t.action("tbiEditCustomerOrderSelectCustomer1")->trigger(); });
@@ -219,7 +258,7 @@ private slots:
         QCOMPARE(Db::select("select CustomerID from Brevanta").value(0).integer("CustomerID"), otherID);
         TRow bob = Db::select("select * from Customers where CustomerID = :id", {{"id", otherID}}).value(0);
         QCOMPARE(bob.text("Salutation"), QString("Robert"));
-        QCOMPARE(bob.text("City"), QString("Leeds")); // the details the window carried
+        QCOMPARE(bob.text("City"), QString()); // Bob's own details, not those of the order's old customer
         QCOMPARE(t.w().LoadedOrders.value(0)->FullName, QString("Bob Other"));
 
         t.select();
@@ -250,6 +289,107 @@ private slots:
             MessageBoxHook::lastText(),
             QString("Unable to update CustomerID for this Order.\r\n\r\nNothing of this change was saved."));
         QCOMPARE(snapshot(), unchanged);
+    }
+
+    // Select Customer with a new name: a new contact of the order's firm starts from a copy of the old
+    // customer's details, a customer of another firm from none, or from what was typed for it.
+    void selectCustomerNewNameDetails_data()
+    {
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("typedCity");
+        QTest::addColumn<QString>("storedCity");
+        QTest::newRow("same firm") << "Field Ltd"
+                                   << ""
+                                   << "Leeds";
+        QTest::newRow("another firm") << "Munich GmbH"
+                                      << ""
+                                      << "";
+        QTest::newRow("another firm, details typed") << "Munich GmbH"
+                                                     << "Munich"
+                                                     << "Munich";
+    }
+    void selectCustomerNewNameDetails()
+    {
+        QFETCH(QString, company);
+        QFETCH(QString, typedCity);
+        QFETCH(QString, storedCity);
+        OrderEditTest t;
+        QVERIFY(t.start());
+        const QString ann = customerRows();
+        QString offered;
+        t.select();
+        ModalScript script;
+        script.on("frmMainAddAnOrder", [&](QDialog* d) {
+            auto* step = static_cast<TfrmMainAddAnOrder*>(d);
+            step->edCompany->setText(company);
+            step->edFullName->setText("Cy New");
+            if (!typedCity.isEmpty()) {
+                actInModal("frmExtraCustomerDetails", [&](QDialog* dialog) {
+                    auto* details = static_cast<TfrmExtraCustomerDetails*>(dialog);
+                    offered = details->edCity->text();
+                    details->edCity->setText(typedCity);
+                    details->btnClose->click();
+                });
+                step->btnOtherDetails->click();
+            }
+            step->btnNext->click();
+        });
+        script.run([&] { t.action("tbiEditCustomerOrderSelectCustomer")->trigger(); });
+        QCOMPARE(script.done(), 1);
+        QCOMPARE(offered, QString()); // nothing of Leeds is offered for another firm
+        const TRow cy = Db::select("select * from Customers where FullName = 'Cy New'").value(0);
+        QCOMPARE(cy.text("CompanyName"), company);
+        QCOMPARE(cy.text("City"), storedCity);
+        QCOMPARE(Db::select("select CustomerID from Brevanta").value(0).integer("CustomerID"),
+                 cy.integer("CustomerID"));
+        QVERIFY(customerRows().startsWith(ann)); // the old customer is as it was
+    }
+
+    // The full edit with another stored customer picked in step 1: the summary says so, the order is
+    // linked to that customer, and neither customer row changes (the old one keeps its other order).
+    void fullEditPicksAnotherCustomer()
+    {
+        OrderEditTest t;
+        QVERIFY(t.start());
+        const int bob = addOtherCustomer();
+        const int annsOther = AddOrder("PO-2", "W00002", 1, t.s.customer, 0);
+        t.w().ReloadOrders();
+        const QString customers = customerRows();
+        const int order = t.s.order;
+        for (int i = 0; i < t.w().treeBrevanta->topLevelItemCount(); ++i)
+            if (t.w().LoadedOrders.value(i)->OrderID == order)
+                t.w().treeBrevanta->setCurrentItem(t.w().treeBrevanta->topLevelItem(i));
+        QCOMPARE(t.w().CurrentOrder->OrderID, order);
+        QStringList summary;
+        ModalScript script;
+        script.on("frmMainAddAnOrder", [](QDialog* d) {
+            auto* step = static_cast<TfrmMainAddAnOrder*>(d);
+            pickCustomer(step, "Other plc");
+            QCOMPARE(step->edFullName->text(), QString("Bob Other"));
+            QCOMPARE(step->edSalutation->text(), QString("Bob"));
+            finish(d);
+        });
+        script.on("frmAddASubItem", finish);
+        script.on("frmSetupProcessChartStages", finish);
+        script.on("frmCompleteOrder", [&](QDialog* d) {
+            auto* step4 = static_cast<TfrmCompleteOrder*>(d);
+            QTreeWidgetItem* top = step4->treeCustomer->topLevelItem(0);
+            for (int i = 0; top && i < top->childCount(); ++i)
+                summary << top->child(i)->text(0);
+            step4->btnFinish->click();
+        });
+        script.run([&] { t.w().findChild<QAction*>("tbiEditOrder")->trigger(); });
+        QCOMPARE(script.done(), 4);
+        QVERIFY(summary.contains("<html><font color=\"clRed\">Different Customer selected</font>"));
+        QCOMPARE(customerRows(), customers);
+        QCOMPARE(Db::select("select CustomerID from Brevanta where OrderID = :o", {{"o", order}})
+                     .value(0)
+                     .integer("CustomerID"),
+                 bob);
+        QCOMPARE(Db::select("select CustomerID from Brevanta where OrderID = :o", {{"o", annsOther}})
+                     .value(0)
+                     .integer("CustomerID"),
+                 t.s.customer);
     }
 
     // Ordered Items: a stored item removed with its chart, a new item of a new product (no default
@@ -297,6 +437,7 @@ private slots:
                 auto* step = static_cast<TfrmAddASubItem*>(d);
                 step->treeBrevanta->setCurrentItem(step->treeBrevanta->topLevelItem(0)->child(0));
                 step->btnRemoveItem->click();
+                MessageBoxHook::queueAnswer(mrYes);
                 step->btnCancel->click();
             });
             cancel.run([&] { t.action("tbiEditCustomerOrderOrderItems")->trigger(); });
@@ -367,7 +508,10 @@ private slots:
                 static_cast<TfrmMainAddAnOrder*>(d)->edCustomersOrderNumber->setText("X");
                 finish(d);
             });
-            cancel.on("frmAddASubItem", [](QDialog* d) { d->findChild<QPushButton*>("btnCancel")->click(); });
+            cancel.on("frmAddASubItem", [](QDialog* d) {
+                MessageBoxHook::queueAnswer(mrYes);
+                d->findChild<QPushButton*>("btnCancel")->click();
+            });
             cancel.run([&] { t.w().findChild<QAction*>("tbiEditOrder")->trigger(); });
             QCOMPARE(cancel.done(), 2);
         }

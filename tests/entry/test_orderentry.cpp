@@ -99,6 +99,16 @@ void nextPage(QDialog* d)
     d->findChild<QPushButton*>("btnNext")->click();
 }
 
+// Picks a company and then its first full name from step 1's look-up list, as Down and Enter do.
+void pickCustomer(TfrmMainAddAnOrder* step, const QString& company)
+{
+    step->edCompany->setText(company);
+    QTest::keyClick(step->edCompany, Qt::Key_Down);
+    QTest::keyClick(step->edCompany, Qt::Key_Return);
+    QTest::keyClick(step->edFullName, Qt::Key_Down);
+    QTest::keyClick(step->edFullName, Qt::Key_Return);
+}
+
 } // namespace
 
 class TestOrderEntry : public QObject
@@ -160,6 +170,9 @@ private slots:
         const int tv = AddProduct("Television", "TV-1", 42, 500.0);
         TOrder order;
         fillOrder(order, QString::fromUtf8("Zoë Ångström"), "Nordic AB");
+        for (int i = 0; i < CustomerDetails::count(); ++i)
+            CustomerDetails::field(order, i) = QString::fromLatin1(CustomerDetails::column(i)) + " of Zoë";
+        order.Notes = QString(300, 'n');
         addItem(order, "Television", "TV-1", 2, 450.0);
         addItem(order, "Television", "TV-2", 1, 99.5);
         const TCompletionSummary summary = summaryOf(order);
@@ -171,7 +184,12 @@ private slots:
         TCursor customer("select * from Customers where CustomerID = :id", {{"id", order.CustomerID}});
         QVERIFY(customer.next());
         QCOMPARE(customer.text(customer.column("FullName")), QString::fromUtf8("Zoë Ångström"));
-        QCOMPARE(customer.text(customer.column("City")), QString());
+        // Everything typed for the new customer is stored with it, the notes whole.
+        for (int i = 0; i < CustomerDetails::count(); ++i) {
+            const QString column = QString::fromLatin1(CustomerDetails::column(i));
+            QCOMPARE(customer.text(customer.column(column)), CustomerDetails::field(order, i));
+        }
+        QCOMPARE(customer.text(customer.column("Notes")).size(), 300);
         QCOMPARE(rows("States"), statesBefore + 3);
         TOrder stored;
         LoadOrderByID(order.OrderID, &stored);
@@ -357,6 +375,35 @@ private slots:
         QCOMPARE(MessageBoxHook::lastText(), QString("You must add one Item to your Order"));
     }
 
+    // The price's emptiness is judged on what was typed: signs or letters alone get the format line only.
+    void addItemPriceMessages_data()
+    {
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("lines");
+        const QString empty = "Please enter the Product Price.\r\n";
+        const QString format = "The Product Price must be a valid number (format 4500.99).\r\n";
+        QTest::newRow("letters") << "abc" << format;
+        QTest::newRow("currency sign") << "$" << format;
+        QTest::newRow("minus") << "-" << format;
+        QTest::newRow("empty") << "" << empty + format;
+    }
+    void addItemPriceMessages()
+    {
+        QFETCH(QString, price);
+        QFETCH(QString, lines);
+        TOrder order;
+        fillOrder(order, "A", "B");
+        TfrmAddASubItem step(&order, "$");
+        step.show();
+        step.edProductName->setText("Cable");
+        step.edProductPrice->setText(price);
+        step.edProductQuantity->setText("1");
+        step.elbtnAddNewSubitem->click();
+        QCOMPARE(MessageBoxHook::lastText(),
+                 "Please check the following information before adding your Subitem:\r\n\r\n\r\n" + lines);
+        QVERIFY(order.Items.isEmpty());
+    }
+
     // The whole wizard from the main window's command: a new customer's order with two items (one
     // product new) is stored, listed in the tree, and the proposed internal number moves on.
     void wizardStoresANewOrder()
@@ -405,7 +452,7 @@ private slots:
         for (const QString& t : Schema::tableNames())
             before << QString::number(rows(t));
         auto cancel = [](QDialog* d) {
-            MessageBoxHook::queueAnswer(mrYes); // the last step asks first
+            MessageBoxHook::queueAnswer(mrYes); // a step with entries asks first
             d->findChild<QPushButton*>("btnCancel")->click();
         };
         ModalScript script;
@@ -429,6 +476,158 @@ private slots:
         QVERIFY(!ModalFormOpen());
     }
 
+    // The details a new customer gets from step 1: what was typed in the details dialog, the copy of
+    // the picked customer for a new contact of the same company, nothing for a new firm; typing a stored
+    // customer's names keeps that customer's own details.
+    void newCustomerDetailsFromStepOne_data()
+    {
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("pickFirst");
+        QTest::addColumn<QString>("typedCity");
+        QTest::addColumn<QString>("storedCity");
+        QTest::addColumn<QString>("storedPhone");
+        QTest::newRow("typed for a new firm") << "Nordic AB"
+                                              << "Zoe" << false << "Oslo"
+                                              << "Oslo"
+                                              << "";
+        QTest::newRow("new contact, same firm") << "Acme"
+                                                << "Cat New" << true << ""
+                                                << "Leeds"
+                                                << "0113";
+        QTest::newRow("new contact, new firm") << "Munich GmbH"
+                                               << "Hans" << true << ""
+                                               << ""
+                                               << "";
+        QTest::newRow("typed over the copy") << "Munich GmbH"
+                                             << "Hans" << true << "Munich"
+                                             << "Munich"
+                                             << "";
+        QTest::newRow("stored customer typed") << "Beta"
+                                               << "Dee Beta" << true << ""
+                                               << "York"
+                                               << "";
+    }
+    void newCustomerDetailsFromStepOne()
+    {
+        QFETCH(QString, company);
+        QFETCH(QString, name);
+        QFETCH(bool, pickFirst);
+        QFETCH(QString, typedCity);
+        QFETCH(QString, storedCity);
+        QFETCH(QString, storedPhone);
+        m_db.reset();
+        MainWindowFixture f(kQuiet, true);
+        QVERIFY(f.start());
+        TCustomerFields bob;
+        bob.FullName = "Bob Smith";
+        bob.CompanyName = "Acme";
+        bob.Salutation = "Bob";
+        bob.City = "Leeds";
+        bob.WorkPhone = "0113";
+        bob.Notes = "Bob's own remark";
+        AddCustomer(bob);
+        TCustomerFields dee;
+        dee.FullName = "Dee Beta";
+        dee.CompanyName = "Beta";
+        dee.Salutation = "Dee";
+        dee.City = "York";
+        AddCustomer(dee);
+        const int customersBefore = Db::count("select count(*) from Customers");
+        ModalScript script;
+        script.on("frmMainAddAnOrder", [&](QDialog* d) {
+            auto* step = static_cast<TfrmMainAddAnOrder*>(d);
+            if (pickFirst)
+                pickCustomer(step, "Acme");
+            step->edCompany->setText(company);
+            step->edFullName->setText(name);
+            if (!typedCity.isEmpty()) {
+                actInModal("frmExtraCustomerDetails", [&](QDialog* dialog) {
+                    auto* details = static_cast<TfrmExtraCustomerDetails*>(dialog);
+                    details->edCity->setText(typedCity);
+                    details->edWebSite->setText("www.example.com");
+                    details->btnClose->click();
+                });
+                step->btnOtherDetails->click();
+            }
+            typeCustomer(d, company, name);
+        });
+        script.on("frmAddASubItem", addItems);
+        script.on("frmSetupProcessChartStages", nextPage);
+        script.on("frmCompleteOrder",
+                  [](QDialog* d) { static_cast<TfrmCompleteOrder*>(d)->btnFinish->click(); });
+        script.run([&] { f.window->tbiAddOrder->trigger(); });
+        QCOMPARE(script.done(), 4);
+        const QVector<TRow> stored =
+            Db::select("select * from Customers where FullName = :n and CompanyName = :c",
+                       {{"n", name}, {"c", company}});
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0].text("City"), storedCity);
+        QCOMPARE(stored[0].text("WorkPhone"), storedPhone);
+        QCOMPARE(stored[0].text("WebSite"), QString(typedCity.isEmpty() ? "" : "www.example.com"));
+        QCOMPARE(Db::select("select * from Customers where FullName = 'Bob Smith'").value(0).text("City"),
+                 QString("Leeds"));
+        QCOMPARE(Db::count("select count(*) from Customers"), customersBefore + (name == "Dee Beta" ? 0 : 1));
+    }
+
+    // Escape is Cancel: with anything entered it asks first, and No keeps the step open with its
+    // entries; an untouched first step closes at once.
+    void escapeAsksWhenAnythingWasEntered_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("step 1 untouched") << 1 << false;
+        for (int step = 1; step <= 4; ++step)
+            QTest::newRow(qPrintable(QString("step %1").arg(step))) << step << true;
+    }
+    void escapeAsksWhenAnythingWasEntered()
+    {
+        QFETCH(int, step);
+        QFETCH(bool, typed);
+        m_db.reset();
+        MainWindowFixture f(kQuiet, true);
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        const QString question = "Are you sure you want to cancel all impending changes ?";
+        const int ordersBefore = Db::count("select count(*) from Brevanta");
+        bool keptOpen = false;
+        int questions = -1;
+        auto escape = [&](QDialog* d) {
+            if (step == 1 && typed)
+                static_cast<TfrmMainAddAnOrder*>(d)->edFullName->setText("Half Typed");
+            const int before = MessageBoxHook::shown().size();
+            if (typed) {
+                MessageBoxHook::queueAnswer(mrNo);
+                QTest::keyClick(d, Qt::Key_Escape);
+                keptOpen = d->isVisible() && MessageBoxHook::lastText() == question;
+                if (step == 1)
+                    keptOpen =
+                        keptOpen && static_cast<TfrmMainAddAnOrder*>(d)->edFullName->text() == "Half Typed";
+                MessageBoxHook::queueAnswer(mrYes);
+            }
+            QTest::keyClick(d, Qt::Key_Escape);
+            questions = MessageBoxHook::shown().size() - before;
+        };
+        ModalScript script;
+        script.on("frmMainAddAnOrder",
+                  step == 1 ? ModalScript::Step(escape) : ModalScript::Step([](QDialog* d) {
+                      typeCustomer(d, "Gone Ltd", "Never Stored");
+                  }));
+        if (step >= 2)
+            script.on("frmAddASubItem", step == 2 ? ModalScript::Step(escape) : ModalScript::Step(addItems));
+        if (step >= 3)
+            script.on("frmSetupProcessChartStages",
+                      step == 3 ? ModalScript::Step(escape) : ModalScript::Step(nextPage));
+        if (step >= 4)
+            script.on("frmCompleteOrder", escape);
+        script.run([&] { w.tbiAddOrder->trigger(); });
+        QCOMPARE(script.done(), step);
+        QCOMPARE(questions, typed ? 2 : 0);
+        QCOMPARE(keptOpen, typed);
+        QCOMPARE(Db::count("select count(*) from Brevanta"), ordersBefore);
+        QVERIFY(!ModalFormOpen());
+    }
+
     // Cancelling in any step stores nothing; a refused store leaves no row and the last step open; a
     // changed internal number leaves the counter alone.
     void wizardCancelAndFailure()
@@ -449,7 +648,10 @@ private slots:
         {
             ModalScript script;
             script.on("frmMainAddAnOrder", [](QDialog* d) { typeCustomer(d, "Gone Ltd", "Never Stored"); });
-            script.on("frmAddASubItem", [](QDialog* d) { d->findChild<QPushButton*>("btnCancel")->click(); });
+            script.on("frmAddASubItem", [](QDialog* d) {
+                MessageBoxHook::queueAnswer(mrYes);
+                d->findChild<QPushButton*>("btnCancel")->click();
+            });
             script.run([&] { w.tbiAddOrder->trigger(); });
             QCOMPARE(script.done(), 2);
         }

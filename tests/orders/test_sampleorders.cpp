@@ -195,6 +195,22 @@ private slots:
         QCOMPARE(order.FullName, QString("Mr. Graham Whitcombe (sample)"));
     }
 
+    // A sample order the user edited stays with its memos, ticked or not; the others' memos go.
+    void editedSampleOrderKeepsItsMemos()
+    {
+        AddSampleOrders(m_settings);
+        const int o1 = m_settings.DemoOrderID[0];
+        Db::exec("update Brevanta set CustomerOrderNo = 'MY-OWN' where OrderID = :o", {{"o", o1}});
+        Db::exec("update Tasks set Completed = 1 where TaskID = :t", {{"t", m_settings.DemoTaskItemID[1]}});
+        QVERIFY(RemoveSampleOrders(m_settings, m_loaded));
+        QCOMPARE(countRows("select count(*) from Brevanta"), 1);
+        QCOMPARE(countRows("select count(*) from Tasks"), 3);
+        QCOMPARE(countRows("select count(*) from Tasks where OrderID = :o", {{"o", o1}}), 3);
+        TOrder order;
+        LoadOrderByID(o1, &order);
+        QCOMPARE(order.CustomerOrderNo, QString("MY-OWN"));
+    }
+
     // Keys kept from an earlier database must not delete the user's records that now hold them.
     void keysOfAnotherDatabaseDeleteNothing()
     {
