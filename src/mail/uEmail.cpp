@@ -417,7 +417,7 @@ int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stag
     CopyAccountMenuToDialog(*frmEmailDisplay);
     frmEmailDisplay->TemplateText = templateText;
     frmEmailDisplay->Inputs.order = order;
-    frmEmailDisplay->Inputs.bodyText = EmailBodyText;
+    frmEmailDisplay->Inputs.bodyText = stage->EmailText;
     frmEmailDisplay->Inputs.settings = &m.Settings;
     frmEmailDisplay->CommentsTarget = &EmailComments;
     frmEmailDisplay->txtEmailTo->setText(to);
@@ -470,7 +470,7 @@ int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stag
     }
     TOrderUpdateInputs in;
     in.order = order;
-    in.bodyText = EmailBodyText;
+    in.bodyText = stage->EmailText;
     in.comments = EmailComments;
     in.includeChart = includeChart;
     in.settings = &m.Settings;

@@ -103,14 +103,32 @@ private slots:
         QCOMPARE(ApplyOrderPlaceholders(text, o), expected);
     }
 
-    void laterPlaceholderInsideValueIsFilled()
+    // Values go in as they are: a placeholder inside a value is never filled in, so values cannot
+    // multiply each other (these two once grew to gigabytes).
+    void placeholdersInsideValuesStay()
     {
         TOrder o;
         fillOrder(o);
-        o.Salutation = QStringLiteral("Dear [TITLE] [LAST_NAME]");
-        o.FirstName.clear();
-        QCOMPARE(ApplyOrderPlaceholders("[SALUTATION], [FIRST_NAME]!", o),
-                 QStringLiteral("Dear Mr Whitcombe, !"));
+        o.Salutation = QStringLiteral("[TITLE]").repeated(1000);
+        o.Title = QStringLiteral("[FIRST_NAME]").repeated(1000);
+        o.FirstName = QStringLiteral("[COMPANY_NAME]\r");
+        QCOMPARE(ApplyOrderPlaceholders("[SALUTATION]|[TITLE]|[FIRST_NAME]", o),
+                 o.Salutation + '|' + o.Title + QStringLiteral("|[COMPANY_NAME]<br>"));
+
+        TSettings settings;
+        settings.Company = QStringLiteral("[YOUR_NAME][BODY_TEXT]");
+        settings.Name = QStringLiteral("[COMPANY_NAME]").repeated(1000);
+        TOrderUpdateInputs in;
+        in.order = &o;
+        in.settings = &settings;
+        in.bodyText = QStringLiteral("[FIRST_NAME]/[COMPANY_NAME]/[EMAIL_COMMENTS]");
+        in.comments = QStringLiteral("[YOUR_NAME]");
+        const QString html =
+            BuildOrderUpdateHtml(QStringLiteral("[BODY_TEXT]#[EMAIL_COMMENTS]#[COMPANY_NAME]").repeated(3),
+                                 THtmlForm::Sending, in);
+        const QString one = "[COMPANY_NAME]<br>/[YOUR_NAME][BODY_TEXT]/" + settings.Name + '#' +
+                            settings.Name + "#[YOUR_NAME][BODY_TEXT]";
+        QCOMPARE(html, one.repeated(3));
     }
 
     void sections_data()
@@ -152,7 +170,9 @@ private slots:
         QTest::newRow("first only") << "a<S>b<E>c<S>d<E>"
                                     << "ac<S>d<E>";
         QTest::newRow("end before start") << "a<E>b<S>c<E>d"
-                                          << "a<E>bb<S>c<E>d";
+                                          << "a<E>bd";
+        QTest::newRow("only an end before start") << "a<E>b<S>c"
+                                                  << "a<E>b<S>c";
         QTest::newRow("missing end") << "a<S>b"
                                      << "a<S>b";
         QTest::newRow("missing start") << "a<E>b"
