@@ -1,5 +1,6 @@
 #include "core/uOrders.h"
 
+#include "core/HeldPasswords.h"
 #include "core/ProgramDir.h"
 #include "core/uDatabaseTarget.h"
 
@@ -236,6 +237,7 @@ bool TdmOrders::Open(const TDatabaseTarget& target, const QString& name, QString
             db.setDatabaseName(target.Name);
             db.setUserName(target.User);
             db.setPassword(target.Password);
+            HeldPasswords::Remember(target.Password);
             db.setConnectOptions(QStringLiteral("connect_timeout=5;options=-cclient_min_messages=warning"));
         } else {
             db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);

@@ -1,5 +1,6 @@
 #include "mail/uSmtp.h"
 
+#include "core/HeldPasswords.h"
 #include "mail/uMime.h"
 
 #include <cstring>
@@ -104,6 +105,7 @@ void setServerOptions(CURL* curl, const TSmtpServer& server, Transfer& t, char* 
     if (!caFile.isEmpty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
     if (!server.Login.isEmpty()) {
+        HeldPasswords::Remember(server.Password);
         curl_easy_setopt(curl, CURLOPT_USERNAME, server.Login.toUtf8().constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, server.Password.toUtf8().constData());
     }
