@@ -155,8 +155,15 @@ QString TSmtpClient::ExtraCaFile()
 
 TSmtpOutcome TSmtpClient::Send(const TSmtpServer& server, const TMailMessage& message)
 {
-    m_data = message.Serialise();
     TSmtpOutcome outcome;
+    // The composing windows refuse such addresses first; this is the last stop before the envelope.
+    if (const QString problem = message.AddressProblem(); !problem.isEmpty()) {
+        m_data.clear();
+        outcome.step = TSmtpOutcome::TransferFailed;
+        outcome.detail = problem;
+        return outcome;
+    }
+    m_data = message.Serialise();
     CURL* curl = startSession(outcome);
     if (!curl)
         return outcome;
