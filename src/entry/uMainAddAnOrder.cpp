@@ -407,6 +407,12 @@ void TfrmMainAddAnOrder::LoadExistingOrder(const TOrder& stored)
     order->MasterStatesID = stored.MasterStatesID;
     for (int i = 0; i < CustomerDetails::count(); ++i)
         CustomerDetails::field(*order, i) = CustomerDetails::field(stored, i);
+    // The loaded orders carry only the customer's names: the details shown and stored again are the
+    // stored customer's own.
+    try {
+        LoadCustomerDetailsByID(stored.CustomerID);
+    } catch (const DbError&) {
+    }
     LoadedInternalOrderNo = stored.InternalOrderNo;
     LoadedCustomerOrderNo = stored.CustomerOrderNo;
     LoadedCompanyName = stored.CompanyName;

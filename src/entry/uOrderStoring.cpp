@@ -424,15 +424,10 @@ void storeEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedM
     // The names of another stored customer link the order to that customer, and both customers stay as
     // they are: the old one is not renamed under its other orders.
     const int customerID = CustomerOfEditedOrder(order);
+    // The order's own customer gets what step 1 shows, the addresses and other details included.
     if (customerID == order.CustomerID)
-        Db::exec(
-            QStringLiteral("Update Customers set FullName =:p_fn, Salutation =:p_an, CompanyName =:p_cn, "
-                           "EmailAddress =:p_ea where CustomerID =:p_cid"),
-            {{"p_fn", cut(order.FullName)},
-             {"p_an", cut(order.Salutation)},
-             {"p_cn", cut(order.CompanyName)},
-             {"p_ea", cut(order.EmailAddress)},
-             {"p_cid", order.CustomerID}});
+        Db::update(QStringLiteral("Customers"), QStringLiteral("CustomerID"), order.CustomerID,
+                   CustomerColumns(order));
     order.CustomerID = customerID;
     Db::exec(
         QStringLiteral("Update Brevanta set CustomerID =:p_cid, CustomerOrderNo =:p_con, InternalOrderNo "

@@ -345,6 +345,49 @@ private slots:
         QVERIFY(customerRows().startsWith(ann)); // the old customer is as it was
     }
 
+    // The full edit shows the customer's stored details and stores what was typed there; untouched, they
+    // stay as stored.
+    void fullEditKeepsCustomerDetails_data()
+    {
+        QTest::addColumn<QString>("typedCity");
+        QTest::addColumn<QString>("storedCity");
+        QTest::newRow("untouched") << "" << "Leeds";
+        QTest::newRow("typed") << "York" << "York";
+    }
+    void fullEditKeepsCustomerDetails()
+    {
+        QFETCH(QString, typedCity);
+        QFETCH(QString, storedCity);
+        OrderEditTest t;
+        QVERIFY(t.start());
+        t.select();
+        QString offered;
+        ModalScript script;
+        script.on("frmMainAddAnOrder", [&](QDialog* d) {
+            auto* step = static_cast<TfrmMainAddAnOrder*>(d);
+            if (!typedCity.isEmpty()) {
+                actInModal("frmExtraCustomerDetails", [&](QDialog* dialog) {
+                    auto* details = static_cast<TfrmExtraCustomerDetails*>(dialog);
+                    offered = details->edCity->text();
+                    details->edCity->setText(typedCity);
+                    details->btnClose->click();
+                });
+                step->btnOtherDetails->click();
+            }
+            finish(d);
+        });
+        script.on("frmAddASubItem", finish);
+        script.on("frmSetupProcessChartStages", finish);
+        script.on("frmCompleteOrder", [](QDialog* d) { static_cast<TfrmCompleteOrder*>(d)->btnFinish->click(); });
+        script.run([&] { t.w().findChild<QAction*>("tbiEditOrder")->trigger(); });
+        QCOMPARE(script.done(), 4);
+        if (!typedCity.isEmpty())
+            QCOMPARE(offered, QString("Leeds"));
+        const TRow ann = Db::select("select * from Customers where CustomerID = :c", {{"c", t.s.customer}}).value(0);
+        QCOMPARE(ann.text("City"), storedCity);
+        QCOMPARE(ann.text("FullName").isEmpty(), false);
+    }
+
     // The full edit with another stored customer picked in step 1: the summary says so, the order is
     // linked to that customer, and neither customer row changes (the old one keeps its other order).
     void fullEditPicksAnotherCustomer()
