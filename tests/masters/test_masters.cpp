@@ -187,7 +187,7 @@ private slots:
             cancel.on("frmEditACustomer", [](QDialog* d) {
                 auto* dialog = static_cast<TfrmEditACustomer*>(d);
                 QCOMPARE(dialog->edCompany->text(), QString("O'Hara \"Quotes\" Ltd"));
-                QVERIFY(dialog->edFullname->hasFocus());
+                QVERIFY(dialog->focusWidget() == dialog->edFullname); // not hasFocus(): the window may not be active yet under load
                 dialog->edSalutation->setText("Dear Eve");
                 dialog->btnCancel->click();
             });
@@ -339,7 +339,7 @@ private slots:
             script.on("frmEditAProduct", [](QDialog* d) {
                 auto* dialog = static_cast<TfrmEditAProduct*>(d);
                 QCOMPARE(dialog->edUnitPrice->text(), QString("500.00"));
-                QVERIFY(dialog->edProdBaseType->hasFocus());
+                QVERIFY(dialog->focusWidget() == dialog->edProdBaseType);
                 dialog->edProdModel->setText("TV-1 Mk2");
                 dialog->edUnitPrice->setText("1,999.00");
                 dialog->btnFinish->click();
