@@ -85,7 +85,10 @@ kill $guard $closing 2>/dev/null || true
 kill $xvfb 2>/dev/null || true
 [ $code -eq 0 ] || { cat /tmp/pkg-run.log >&2; fail "the window start ended with $code"; }
 grep -q "tree built" /tmp/pkg-run.log || { cat /tmp/pkg-run.log >&2; fail "the orders were not loaded"; }
-if grep "^MESSAGE:" /tmp/pkg-run.log >&2; then fail "the start showed the messages above"; fi
+# The one notice a first start gives on a machine without the contact manager is no failure.
+if grep "^MESSAGE:" /tmp/pkg-run.log | grep -v "which does not appear to be installed on this computer" >&2; then
+    fail "the start showed the messages above"
+fi
 echo "ok: the window start reached the loaded orders ($(grep -c '^FORM:' /tmp/pkg-run.log) start-up windows closed)"
 
 as_user PellomarBrevantaLite --export /tmp/export >/dev/null || fail "--export after the first start"
