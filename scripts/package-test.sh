@@ -58,9 +58,12 @@ set -e
     fail "--backup on an empty first start: exit $code, '$out'"
 echo "ok: --backup on an empty first start: exit 1, '$out'"
 
-as_user Xvfb :7 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# An X server run by a user needs the socket folder made by root, as a desktop's login does.
+install -d -m 1777 "$root/tmp/.X11-unix"
+as_user Xvfb :7 -screen 0 1280x1024x24 -nolisten tcp >/tmp/pkg-xvfb.log 2>&1 &
 xvfb=$!
-sleep 2
+for _ in $(seq 50); do [ -S "$root/tmp/.X11-unix/X7" ] && break; sleep 0.2; done
+[ -S "$root/tmp/.X11-unix/X7" ] || fail "Xvfb did not start (see /tmp/pkg-xvfb.log)"
 # The first start: every window titled "Pellomar Brevanta Lite: ..." (wizard, tutorial, tips) is
 # closed with Escape as it appears; the program ends by itself once the orders are loaded.
 as_user env DISPLAY=:7 PELLOMAR_QUIT_AFTER_LOAD=1 PELLOMAR_MESSAGES_TO_STDERR=1 \
