@@ -101,7 +101,7 @@ for f in PellomarBrevantaLite.ini PellomarBrevantaLite.mdb Style.plm Templates/D
     [ -e "$root$data/$f" ] || fail "$data/$f is missing"
 done
 [ ! -e "$root$data/install.tmp" ] || fail "the installer's marker is still there"
-[ "$(stat -c %U "$root$data/PellomarBrevantaLite.mdb")" = clerk ] || fail "the database is not the user's"
+[ "$(stat -c %u "$root$data/PellomarBrevantaLite.mdb")" = "$uid" ] || fail "the database is not the user's"
 echo "ok: the data is in $data"
 written=$(find "$root/usr" -newer "$root/tmp/installed-stamp" | sed "s|^$root||")
 [ -z "$written" ] || fail "written under /usr: $written"
