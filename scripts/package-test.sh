@@ -60,19 +60,23 @@ echo "ok: --backup on an empty first start: exit 1, '$out'"
 
 # An X server run by a user needs the socket folder made by root, as a desktop's login does.
 install -d -m 1777 "$root/tmp/.X11-unix"
-as_user Xvfb :7 -screen 0 1280x1024x24 -nolisten tcp >/tmp/pkg-xvfb.log 2>&1 &
+# Xvfb picks a free display (another may run on this machine) and writes its number.
+rm -f /tmp/pkg-display
+as_user Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>/tmp/pkg-display >/tmp/pkg-xvfb.log 2>&1 &
 xvfb=$!
-for _ in $(seq 50); do [ -S "$root/tmp/.X11-unix/X7" ] && break; sleep 0.2; done
-[ -S "$root/tmp/.X11-unix/X7" ] || fail "Xvfb did not start (see /tmp/pkg-xvfb.log)"
+trap 'kill $xvfb 2>/dev/null; umnt' EXIT
+for _ in $(seq 50); do [ -s /tmp/pkg-display ] && break; sleep 0.2; done
+[ -s /tmp/pkg-display ] || fail "Xvfb did not start (see /tmp/pkg-xvfb.log)"
+display=:$(head -n1 /tmp/pkg-display)
 # The first start: every window titled "Pellomar Brevanta Lite: ..." (wizard, tutorial, tips) is
 # closed with Escape as it appears; the program ends by itself once the orders are loaded.
-as_user env DISPLAY=:7 PELLOMAR_QUIT_AFTER_LOAD=1 PELLOMAR_MESSAGES_TO_STDERR=1 \
+as_user env DISPLAY=$display PELLOMAR_QUIT_AFTER_LOAD=1 PELLOMAR_MESSAGES_TO_STDERR=1 \
     PellomarBrevantaLite >/tmp/pkg-run.log 2>&1 &
 app=$!
 closer() {
     while kill -0 $app 2>/dev/null; do
-        for w in $(as_user env DISPLAY=:7 xdotool search --onlyvisible --name "Pellomar Brevanta Lite: " 2>/dev/null); do
-            as_user env DISPLAY=:7 xdotool windowfocus --sync "$w" key --clearmodifiers Escape 2>/dev/null || true
+        for w in $(as_user env DISPLAY=$display xdotool search --onlyvisible --name "Pellomar Brevanta Lite: " 2>/dev/null); do
+            as_user env DISPLAY=$display xdotool windowfocus --sync "$w" key --clearmodifiers Escape 2>/dev/null || true
         done
         sleep 1
     done
