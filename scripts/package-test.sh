@@ -34,6 +34,9 @@ cp "$deb" "$root/tmp/"
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 as_user() { chroot --userspec="$uid:$uid" "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/home/clerk \
                 LANG=C.UTF-8 "$@"; }
+# The same for a program started with &: it takes the place of its subshell, so $! is its own id.
+as_user_exec() { exec chroot --userspec="$uid:$uid" "$root" /usr/bin/env -i PATH=/usr/bin:/bin \
+                     HOME=/home/clerk LANG=C.UTF-8 "$@"; }
 
 echo "Installing $(basename "$deb") with apt-get (Recommends left out: the Depends must suffice)"
 in_root apt-get update -q >/dev/null
@@ -62,15 +65,15 @@ echo "ok: --backup on an empty first start: exit 1, '$out'"
 install -d -m 1777 "$root/tmp/.X11-unix"
 # Xvfb picks a free display (another may run on this machine) and writes its number.
 rm -f /tmp/pkg-display
-as_user Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>/tmp/pkg-display >/tmp/pkg-xvfb.log 2>&1 &
+as_user_exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>/tmp/pkg-display >/tmp/pkg-xvfb.log 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null; umnt' EXIT
+trap 'kill $xvfb 2>/dev/null || true; umnt' EXIT
 for _ in $(seq 50); do [ -s /tmp/pkg-display ] && break; sleep 0.2; done
 [ -s /tmp/pkg-display ] || fail "Xvfb did not start (see /tmp/pkg-xvfb.log)"
 display=:$(head -n1 /tmp/pkg-display)
 # The first start: every window titled "Pellomar Brevanta Lite: ..." (wizard, tutorial, tips) is
 # closed with Escape as it appears; the program ends by itself once the orders are loaded.
-as_user env DISPLAY=$display PELLOMAR_QUIT_AFTER_LOAD=1 PELLOMAR_MESSAGES_TO_STDERR=1 \
+as_user_exec env DISPLAY=$display PELLOMAR_QUIT_AFTER_LOAD=1 PELLOMAR_MESSAGES_TO_STDERR=1 \
     PellomarBrevantaLite >/tmp/pkg-run.log 2>&1 &
 app=$!
 closer() {
