@@ -185,17 +185,23 @@ int PellomarMain(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Pellomar Brevanta Lite"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(AppIconName));
     QApplication::setWindowIcon(AppIcon());
-    // A new user data folder that cannot be made is reported by the start-up steps that need it.
-    ProgramDir::prepare();
-    const bool holdsProgramDir = SingleInstance::lockProgramDir();
-    LoadApplicationFonts();
-    app.setFont(TahomaFont(8));
-
     // Scripted runs (tests, demos) answer every message box with its default and print its text.
     if (qEnvironmentVariableIsSet("PELLOMAR_MESSAGES_TO_STDERR")) {
         MessageBoxHook::setCapture(true);
         MessageBoxHook::setEcho(true);
     }
+    // Without its folder the program could keep nothing; it says why instead of failing step by step.
+    QString prepareError;
+    if (!ProgramDir::prepare(&prepareError)) {
+        ShowMessageBox(QStringLiteral("Pellomar Brevanta Lite could not set up its data folder.\r\n\r\n") +
+                           prepareError,
+                       mtError, mbOK);
+        return 1;
+    }
+    const bool holdsProgramDir = SingleInstance::lockProgramDir();
+    LoadApplicationFonts();
+    app.setFont(TahomaFont(8));
+
     const QStringList arguments = app.arguments().mid(1);
     const QString word = arguments.value(0);
     if (word.toUpper() != QLatin1String("IGNORE") && (!holdsProgramDir || SingleInstance::isRunning())) {

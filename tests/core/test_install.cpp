@@ -179,6 +179,23 @@ private slots:
                  QStringList{"PellomarBrevantaLite"});
     }
 
+    // A data folder that cannot be made is named in one message, and the program ends at once.
+    void dataFolderThatCannotBeMade()
+    {
+        Installation inst;
+        QVERIFY(inst.make());
+        QFile blocker(inst.root.filePath("home/.local"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder belongs
+        blocker.close();
+        const Run run = runProgram(inst.program(), {}, inst.environment());
+        QVERIFY2(run.finished, "the program went on without its folder");
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.err.count("MESSAGE:"), 1);
+        QVERIFY2(run.err.contains("MESSAGE: Pellomar Brevanta Lite could not set up its data folder.\\n\\ncannot "
+                                  "create " + inst.userData()),
+                 qPrintable(run.err));
+    }
+
     // A folder that holds its settings file or the installer's marker is the program directory itself
     // (the staged build folder, a portable copy); the share folder beside it does not change that.
     void portableCopyKeepsItsDataBesideIt()
