@@ -2,7 +2,7 @@ BUILD_DIR ?= build
 APP_DIR := $(BUILD_DIR)/app
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test bench package package-test clean
 
 deps:
 	./scripts/install-deps.sh
@@ -19,6 +19,16 @@ test: build
 
 bench: build
 	./scripts/bench.sh $(BUILD_DIR)
+
+# The .deb (build/pellomar-brevanta-lite_*.deb); package-test installs it in a fresh Debian root.
+package:
+	./scripts/install-deps.sh package
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target PellomarBrevantaLite manpage
+	cd $(BUILD_DIR) && cpack -G DEB
+
+package-test: package
+	./scripts/package-test.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

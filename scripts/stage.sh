@@ -16,3 +16,7 @@ if [ ! -e "$app/PellomarBrevantaLite.mdb" ] && [ ! -e "$app/PellomarBrevantaLite
     : > "$app/install.tmp"
     printf '[Preferences]\r\nFirstRun=1\r\n' > "$app/PellomarBrevantaLite.ini"
 fi
+if [ -d "$res/help" ]; then
+    mkdir -p "$app/help"
+    cp -rf "$res/help/." "$app/help/"
+fi

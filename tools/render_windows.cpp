@@ -96,6 +96,13 @@ int main(int argc, char* argv[])
     save(tips, "tips");
     TfrmAbout about;
     save(about, "about");
+    {
+        qputenv("PELLOMAR_SHARE_DIR", PELLOMAR_SOURCE_DIR "/resources");
+        THelpWindow help;
+        help.ShowPage(QStringLiteral("getting-started.html"));
+        help.show();
+        save(help, "help");
+    }
     TfrmInvoicesAndPayments invoices;
     save(invoices, "invoices");
     TfrmBackupDB exportDialog;

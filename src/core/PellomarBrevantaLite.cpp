@@ -1,5 +1,7 @@
 #include "core/PellomarBrevantaLite.h"
 
+#include "core/AppIcon.h"
+#include "core/CommandLine.h"
 #include "core/Fonts.h"
 #include "core/ProgramDir.h"
 #include "core/SingleInstance.h"
@@ -9,6 +11,7 @@
 #include "core/uPellomarShow.h"
 #include "core/uSplash.h"
 #include "support/uExceptionHandler.h"
+#include "support/uWebUpdate.h"
 #include "transfer/uBackup.h"
 
 #include <QApplication>
@@ -103,28 +106,15 @@ QString oneLine(QString text)
 }
 
 // Scheduled jobs: no window, no single-instance channel; 0 on success, else a one-line reason.
-int runCommandLine(int argc, char* argv[])
+int runCommandLine(const TCommandLine& command)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    const QString command = args.value(0);
     QTextStream err(stderr);
-    if (command == QLatin1String("--help")) {
-        QTextStream(stdout)
-            << "Pellomar Brevanta Lite 2.1.0\n"
-               "  PellomarBrevantaLite [IGNORE | showpellomar | actorder]\n"
-               "  PellomarBrevantaLite --backup FILE   write a consistent copy of the database\n"
-               "  PellomarBrevantaLite --export DIR    write the three export files into DIR\n"
-               "  PellomarBrevantaLite --help\n"
-               "PELLOMAR_PROGRAM_DIR names another program directory.\n";
-        return 0;
+    QString prepareError;
+    if (!ProgramDir::prepare(&prepareError)) {
+        err << oneLine(prepareError) << "\n";
+        return 1;
     }
-    const QString target = args.value(1);
-    if (target.isEmpty()) {
-        err << command << " needs a " << (command == QLatin1String("--backup") ? "file" : "folder")
-            << " name\n";
-        return 2;
-    }
+    const QString& target = command.target;
     TdmOrders module;
     if (!module.Target().server() && !QFileInfo::exists(ProgramDir::file(ProgramFiles::Database))) {
         err << "no database at " << ProgramDir::file(ProgramFiles::Database) << "\n";
@@ -135,7 +125,7 @@ int runCommandLine(int argc, char* argv[])
             << " cannot be opened: " << module.LastError() << "\n";
         return 1;
     }
-    if (command == QLatin1String("--backup")) {
+    if (command.kind == TCommandLine::Backup) {
         QString error;
         if (!WriteDatabaseCopy(QFileInfo(target).absoluteFilePath(), &error)) {
             err << "backup failed: " << oneLine(error) << "\n";
@@ -158,30 +148,60 @@ int runCommandLine(int argc, char* argv[])
     return 0;
 }
 
-bool isCommandLineJob(int argc, char* argv[])
+// The arguments as given, before the toolkit takes its own options out of them.
+QStringList rawArguments(int argc, char* argv[])
 {
-    const QByteArray first = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    return first == "--backup" || first == "--export" || first == "--help";
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
 }
 
 } // namespace
 
 int PellomarMain(int argc, char* argv[])
 {
-    if (isCommandLineJob(argc, argv))
-        return runCommandLine(argc, argv);
+    const TCommandLine command = ParseCommandLine(rawArguments(argc, argv));
+    switch (command.kind) {
+    case TCommandLine::Help:
+        QTextStream(stdout) << CommandLineUsage();
+        return 0;
+    case TCommandLine::Version:
+        QTextStream(stdout) << "Pellomar Brevanta Lite " << ProgramVersion::Version << "\n";
+        return 0;
+    case TCommandLine::Error:
+        QTextStream(stderr) << "PellomarBrevantaLite: " << command.error << "\n" << CommandLineUsage();
+        return 2;
+    case TCommandLine::Backup:
+    case TCommandLine::Export: {
+        QCoreApplication app(argc, argv);
+        return runCommandLine(command);
+    }
+    case TCommandLine::Window:
+        break;
+    }
     StartupClock::start();
     TPellomarApplication app(argc, argv);
-    const bool holdsProgramDir = SingleInstance::lockProgramDir();
     QApplication::setApplicationName(QStringLiteral("Pellomar Brevanta Lite"));
-    LoadApplicationFonts();
-    app.setFont(TahomaFont(8));
-
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(AppIconName));
+    QApplication::setWindowIcon(AppIcon());
     // Scripted runs (tests, demos) answer every message box with its default and print its text.
     if (qEnvironmentVariableIsSet("PELLOMAR_MESSAGES_TO_STDERR")) {
         MessageBoxHook::setCapture(true);
         MessageBoxHook::setEcho(true);
     }
+    // Without its folder the program could keep nothing; it says why instead of failing step by step.
+    QString prepareError;
+    if (!ProgramDir::prepare(&prepareError)) {
+        ShowMessageBox(QStringLiteral("Pellomar Brevanta Lite could not set up its data folder.\r\n\r\n") +
+                           prepareError,
+                       mtError, mbOK);
+        return 1;
+    }
+    const bool holdsProgramDir = SingleInstance::lockProgramDir();
+    LoadApplicationFonts();
+    app.setFont(TahomaFont(8));
+
     const QStringList arguments = app.arguments().mid(1);
     const QString word = arguments.value(0);
     if (word.toUpper() != QLatin1String("IGNORE") && (!holdsProgramDir || SingleInstance::isRunning())) {

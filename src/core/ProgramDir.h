@@ -2,11 +2,28 @@
 
 #include <QString>
 
-// The folder of the running program, or PELLOMAR_PROGRAM_DIR when set. Every file the program keeps
-// (settings, database, templates, charts, exports, backups) is found through these two functions.
+// Where the program keeps its files. Every file the program keeps (settings, database, templates,
+// charts, exports, backups) is found through path() and file(); the read-only files an installation
+// ships (help pages, the originals of the templates and pictures) through shareDir().
 namespace ProgramDir {
+// PELLOMAR_PROGRAM_DIR when set; else the executable's folder when it is a writable program directory
+// (it holds the settings file, the database or the installer's marker: the staged build folder, a
+// portable copy); else the user's data folder, so nothing is ever written beside an installed program.
 QString path();
 QString file(const QString& name);
+// The user's data folder: $XDG_DATA_HOME/pellomar-brevanta-lite (~/.local/share/...).
+QString userDataDir();
+// True when that folder can serve as the program directory.
+bool isProgramDir(const QString& folder);
+// The installed read-only files: <prefix>/share/pellomar-brevanta-lite beside <prefix>/bin, else the
+// executable's own folder; PELLOMAR_SHARE_DIR names another (tests: the source tree's resources).
+QString shareDir();
+// The program runs from an installation (its share folder beside it), not from a program directory.
+bool isInstalled();
+// A new user data folder is created and filled from the share folder with the installer's marker and a
+// first settings file, so that its first start is the first start after an installation. Does nothing
+// for any other program directory. False with a reason when the folder cannot be made.
+bool prepare(QString* error = nullptr);
 } // namespace ProgramDir
 
 // File names of the program directory.
@@ -16,7 +33,8 @@ inline const char* const Database = "PellomarBrevantaLite.mdb";
 inline const char* const Theme = "Style.plm";
 inline const char* const WriteTest = "test.ini";
 inline const char* const InstallMarker = "install.tmp";
-inline const char* const HelpFile = "PellomarBrevantaLite.chm";
 inline const char* const DefaultLogo = "TovrikLogo.bmp";
 inline const char* const ChartTemplate = "pellomar_states.ini";
+inline const char* const HelpFolder = "help";
+inline const char* const ShareFolderName = "pellomar-brevanta-lite";
 } // namespace ProgramFiles

@@ -384,7 +384,7 @@ void TfrmMainPellomarAlpha::buildMenus()
     QAction* helpFile = help->addAction(QStringLiteral("Pellomar Help"));
     helpFile->setObjectName(QStringLiteral("tbiHelp"));
     helpFile->setShortcut(QKeySequence::HelpContents);
-    connect(helpFile, &QAction::triggered, this, [] { OpenHelpFile(); });
+    connect(helpFile, &QAction::triggered, this, [] { OpenHelp(); });
     QAction* tips = help->addAction(QStringLiteral("Tip of the Day..."));
     tips->setObjectName(QStringLiteral("tbiTipOfTheDay"));
     connect(tips, &QAction::triggered, this, [this] {
@@ -914,5 +914,6 @@ void TfrmMainPellomarAlpha::ReleaseInstanceChannel()
 void TfrmMainPellomarAlpha::closeEvent(QCloseEvent* event)
 {
     SaveSettingsOnce();
+    CloseHelpWindows();
     event->accept();
 }

@@ -6,13 +6,15 @@
 #include "core/uSplash.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -269,11 +271,71 @@ void TActiveInformationPanel::paintEvent(QPaintEvent*)
     p.drawText(QRect(26, 0, width() - 30, height()), Qt::AlignVCenter | Qt::AlignLeft, text);
 }
 
-void OpenHelpFile()
+QString HelpFolder()
 {
-    const QString file = ProgramDir::file(ProgramFiles::HelpFile);
-    if (!QFileInfo::exists(file) || !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
-        ShowMessageBox(QStringLiteral("The help file could not be opened.\r\n\r\nPlease make sure "
-                                      "\"PellomarBrevantaLite.chm\" is in the Pellomar program directory."),
+    return QDir(ProgramDir::shareDir()).filePath(QLatin1String(ProgramFiles::HelpFolder));
+}
+
+THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmHelp"));
+    setWindowTitle(QStringLiteral("Pellomar Brevanta Lite Help"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(760, 560);
+    auto* layout = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout;
+    btnContents = new QPushButton(QStringLiteral("Contents"), this);
+    btnBack = new QPushButton(QStringLiteral("Back"), this);
+    btnForward = new QPushButton(QStringLiteral("Forward"), this);
+    buttons->addWidget(btnContents);
+    buttons->addWidget(btnBack);
+    buttons->addWidget(btnForward);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    browser = new QTextBrowser(this);
+    browser->setObjectName(QStringLiteral("browser"));
+    // Pages of the program stay here; links to the web go to the desktop's browser.
+    browser->setOpenExternalLinks(true);
+    browser->setSearchPaths({HelpFolder()});
+    layout->addWidget(browser);
+    btnBack->setEnabled(false);
+    btnForward->setEnabled(false);
+    connect(btnContents, &QPushButton::clicked, this, [this] { ShowPage(QStringLiteral("index.html")); });
+    connect(btnBack, &QPushButton::clicked, browser, &QTextBrowser::backward);
+    connect(btnForward, &QPushButton::clicked, browser, &QTextBrowser::forward);
+    connect(browser, &QTextBrowser::backwardAvailable, btnBack, &QPushButton::setEnabled);
+    connect(browser, &QTextBrowser::forwardAvailable, btnForward, &QPushButton::setEnabled);
+}
+
+void THelpWindow::ShowPage(const QString& page)
+{
+    browser->setSource(QUrl::fromLocalFile(QDir(HelpFolder()).filePath(page)));
+}
+
+namespace {
+QPointer<THelpWindow> g_helpWindow;
+} // namespace
+
+THelpWindow* OpenHelp(const QString& page)
+{
+    if (!QFileInfo::exists(QDir(HelpFolder()).filePath(page))) {
+        ShowMessageBox(QStringLiteral("The help pages could not be found.\r\n\r\nThey belong in \"%1\"; please "
+                                      "install Pellomar Brevanta Lite again.")
+                           .arg(QDir::toNativeSeparators(HelpFolder())),
                        mtWarning, mbOK);
+        return nullptr;
+    }
+    if (!g_helpWindow)
+        g_helpWindow = new THelpWindow();
+    g_helpWindow->ShowPage(page);
+    g_helpWindow->show();
+    g_helpWindow->raise();
+    g_helpWindow->activateWindow();
+    return g_helpWindow;
+}
+
+void CloseHelpWindows()
+{
+    if (g_helpWindow)
+        g_helpWindow->close();
 }

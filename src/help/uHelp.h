@@ -8,6 +8,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QTextBrowser;
 class QTimer;
 
 // A guidance window with the program's header band and a "show at start" check box bound to a setting.
@@ -88,5 +89,23 @@ private:
     bool m_hover = false;
 };
 
-// Opens the help file of the program directory in the desktop's viewer; says so when it is missing.
-void OpenHelpFile();
+// The program's own help pages (help/ in the share folder) in a window of their own, one for the
+// whole program; says so when the pages are missing.
+class THelpWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit THelpWindow(QWidget* parent = nullptr);
+    QTextBrowser* browser;
+    QPushButton* btnContents;
+    QPushButton* btnBack;
+    QPushButton* btnForward;
+    void ShowPage(const QString& page);
+};
+
+// The folder of the help pages.
+QString HelpFolder();
+// Opens the help window on a page (the contents by default); nullptr when the pages are missing.
+THelpWindow* OpenHelp(const QString& page = QStringLiteral("index.html"));
+// Closes the help window if one is open (the main window closes it as the program ends).
+void CloseHelpWindows();

@@ -135,6 +135,12 @@ std::function<void()>& TfrmWebUpdate::EndProgram()
     return end;
 }
 
+std::function<bool()>& TfrmWebUpdate::InstalledByPackageManager()
+{
+    static std::function<bool()> installed = [] { return ProgramDir::isInstalled(); };
+    return installed;
+}
+
 TfrmWebUpdate::TfrmWebUpdate(bool useAlternateWebUpdate, QWidget* parent)
     : QDialog(parent), m_alternate(useAlternateWebUpdate)
 {
@@ -325,6 +331,17 @@ void TfrmWebUpdate::CheckForUpdate()
     switch (Outcome) {
     case TUpdateOutcome::Offered:
         lblStatus->setText(QStringLiteral("A new version of Pellomar Brevanta Lite is available!"));
+        if (InstalledByPackageManager()()) {
+            // The system's folders belong to the package manager: nothing is downloaded into them.
+            elbtnFinish->setEnabled(false);
+            elbtnUpgradeLater->setText(QStringLiteral("Finish"));
+            htmlCheck->setHtml(Description.UpdateOfferText +
+                               QStringLiteral("<p>This copy of Pellomar Brevanta Lite was installed by your "
+                                              "system's package manager. Please install version %1 with it, "
+                                              "for example through the system's software updates.</p>")
+                                   .arg(Description.LatestVersion.toHtmlEscaped()));
+            break;
+        }
         elbtnFinish->setEnabled(true);
         elbtnUpgradeLater->setText(QStringLiteral("Update Later"));
         htmlCheck->setHtml(Description.UpdateOfferText);
@@ -346,6 +363,8 @@ void TfrmWebUpdate::CheckForUpdate()
 
 void TfrmWebUpdate::onFinishClicked()
 {
+    if (InstalledByPackageManager()())
+        return;
     pageControl->setCurrentWidget(tabPromptUpdate);
     htmlPrompt->setHtml(Description.DownloadPromptText);
 }

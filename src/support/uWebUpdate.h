@@ -68,6 +68,9 @@ public:
 
     // Ends the program once the update program has been started (tests replace it).
     static std::function<void()>& EndProgram();
+    // True when the package manager installed this copy: an update is announced, never downloaded
+    // (tests replace it).
+    static std::function<bool()>& InstalledByPackageManager();
 
     QLabel* imgMain;
     QLabel* lblCurrentVersion;

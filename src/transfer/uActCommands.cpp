@@ -99,9 +99,16 @@ const TActCommand& NewOrderActCommand()
     return command;
 }
 
+QString& ActProgramFileOverride()
+{
+    static QString file;
+    return file;
+}
+
 QString ActProgramFile()
 {
-    return ProgramDir::file(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    const QString& overridden = ActProgramFileOverride();
+    return overridden.isEmpty() ? QCoreApplication::applicationFilePath() : overridden;
 }
 
 QImage ActCommandIcon(bool newOrder, int size)

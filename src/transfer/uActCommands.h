@@ -21,8 +21,11 @@ struct TActCommand
 const TActCommand& PellomarActCommand();
 const TActCommand& NewOrderActCommand();
 
-// The full path of this program's file in the program directory, as ACT! starts it.
+// The full path of this program's executable, as ACT! starts it: an installed program lives apart from
+// its program directory.
 QString ActProgramFile();
+// Names another program file in place of the executable (tests); empty: the executable.
+QString& ActProgramFileOverride();
 
 // Our own artwork for a command's icon files: the program's mark, or the mark with a plus for a new
 // order, at 16 or 32 pixels.

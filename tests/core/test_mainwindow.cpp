@@ -201,7 +201,7 @@ private slots:
         QCOMPARE(SingleInstance::forwardWord("showpellomar"), 22);
         QCOMPARE(SingleInstance::forwardWord(""), 0);
 
-        for (const QString& word : {QString(), QString("ACTORDER"), QString("nonsense")}) {
+        for (const QString& word : {QString(), QString("ACTORDER")}) {
             ProgramRun second(dir.path(), word.isEmpty() ? QStringList() : QStringList{word});
             QVERIFY(second.process.waitForFinished(10000));
             QCOMPARE(second.process.exitCode(), 0);
@@ -209,6 +209,13 @@ private slots:
                          "MESSAGE: There is another instance of Pellomar already running.\\n\\n"
                          "This instance of Pellomar will now exit."),
                      qPrintable(word));
+        }
+        {
+            // A word the program does not know ends it before any window or notice.
+            ProgramRun unknown(dir.path(), {"nonsense"});
+            QVERIFY(unknown.process.waitForFinished(10000));
+            QCOMPARE(unknown.process.exitCode(), 2);
+            QVERIFY(!unknown.errors().contains("another instance"));
         }
         {
             ProgramRun forwarded(dir.path(), {"showpellomar"});

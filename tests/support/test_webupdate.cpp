@@ -1,5 +1,6 @@
 #include "ScriptServer.h"
 #include "TestSupport.h"
+#include "core/ProgramDir.h"
 #include "core/uMain.h"
 #include "core/uPellomarShow.h"
 #include "support/uSupportAddresses.h"
@@ -210,6 +211,28 @@ private slots:
                  QString::fromLatin1(SupportAddresses::AlternateUpdateHost) +
                      "/internet_sites/tovrik/pellomar/update/pellomar_update.txt");
         QVERIFY(SupportAddresses::IsAllowedUpdateUrl(SupportAddresses::UpdateDescriptionUrl(false)));
+    }
+
+    // A copy the package manager installed hears of a newer version but offers no download: the package
+    // manager installs it, nothing is written beside the program.
+    void packagedCopyLeavesTheUpdateToThePackageManager()
+    {
+        writeDescription("2.1.1", "0022", "\r\n");
+        useBase("ok");
+        TfrmWebUpdate::InstalledByPackageManager() = [] { return true; };
+        TfrmWebUpdate w(false);
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(w.elbtnUpgradeLater->isEnabled(), 10000);
+        TfrmWebUpdate::InstalledByPackageManager() = [] { return false; };
+        QCOMPARE(w.lblStatus->text(), QStringLiteral("A new version of Pellomar Brevanta Lite is available!"));
+        QVERIFY(!w.elbtnFinish->isEnabled());
+        QCOMPARE(w.elbtnUpgradeLater->text(), QStringLiteral("Finish"));
+        QVERIFY(w.htmlCheck->toPlainText().contains(
+            "installed by your system's package manager. Please install version 2.1.1 with it"));
+        QVERIFY(MessageBoxHook::shown().isEmpty());
+        w.elbtnUpgradeLater->click();
+        QVERIFY(!w.isVisible());
+        QVERIFY(!QFileInfo::exists(ProgramDir::file(UpdateFolder)));
     }
 
     void checkOutcomes_data()

@@ -45,6 +45,7 @@ void writeText(const QString& path, const QByteArray& text)
 void installAct(const TempProgramDir& dir, const QByteArray& standIn = "[Application]\r\nDatabaseOpen=1\r\n")
 {
     writeText(dir.file(ActStandIn::FileName), standIn);
+    ActProgramFileOverride() = dir.file("PellomarBrevantaLite");
     writeText(ActProgramFile(), "");
     QVERIFY(WriteActIcons(dir.path()));
 }
@@ -214,6 +215,18 @@ private slots:
     }
 
     // A missing program or icon file is named; for the first command the link counts as not installed.
+    // The command line ACT! runs names the program's executable itself, not a file in the program
+    // directory: an installed program keeps its data apart from its executable.
+    void commandLineNamesTheExecutable()
+    {
+        TestDatabase db;
+        installAct(db.dir);
+        ActProgramFileOverride().clear();
+        RegisterActLink();
+        QCOMPARE(standIn(db.dir).readString("Command New Customer Order", "CommandLine", ""),
+                 QCoreApplication::applicationFilePath() + " actorder");
+    }
+
     void missingFilesAreNamed_data()
     {
         QTest::addColumn<QString>("missing");
