@@ -180,8 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!(choice & 3))
         ++given; // the body becomes a plain text part when no text part is given
 
-    const QByteArray message =
-        m.Serialise(QDateTime(QDate(2024, 3, 1), QTime(9, 30), QTimeZone::fromSecondsAheadOfUtc(3600)));
+    const QByteArray message = m.Serialise(QDateTime(QDate(2024, 3, 1), QTime(9, 30), QTimeZone(3600)));
     checkLineEnds(message);
     const QList<QByteArray> lines = message.split('\n');
     QList<QByteArray> unterminated;
@@ -199,7 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz::check(leaves == given, "the message holds other parts than it was given",
                 QByteArray::number(leaves) + " parts instead of " + QByteArray::number(given));
 
-    for (const QString& address : m.EnvelopeRecipients() << m.SenderAddress)
+    const QStringList envelope = m.EnvelopeRecipients() << m.SenderAddress;
+    for (const QString& address : envelope)
         for (const QChar c : address)
             Fuzz::check(c != QLatin1Char('\r') && c != QLatin1Char('\n'),
                         "an envelope address holds a line break", address.toUtf8());

@@ -33,13 +33,15 @@ for t in "${targets[@]}"; do
     [ -f "fuzz/$t.dict" ] && dict=(-dict="fuzz/$t.dict")
     log="$build/$t.log"
     echo "== $t: $seconds s"
-    # The temporary program directory of the target goes into the build directory too.
-    mkdir -p "$build/tmp"
-    TMPDIR="$(cd "$build/tmp" && pwd)" "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    # The target's temporary program directory: in memory where there is a tmpfs, since the settings
+    # are written through fsync; removed afterwards even when the target crashed.
+    tmp=$(mktemp -d /dev/shm/pellomar-fuzz.XXXXXX 2>/dev/null || mktemp -d)
+    TMPDIR="$tmp" "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -max_len=8192 -print_final_stats=1 -artifact_prefix="$crashes/" "${dict[@]}" \
         "$scratch" "fuzz/corpus/$t" >"$log" 2>&1
     rc=$?
-    done_line=$(grep -E '^#[0-9]+ +DONE' "$log" | tail -1)
+    rm -rf "$tmp"
+    done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1)
     runs=$(grep -E '^Done [0-9]+ runs' "$log" | tail -1)
     if [ $rc -ne 0 ]; then
         failed+=("$t")

@@ -108,7 +108,7 @@ private:
 class TStandInContacts : public IActContacts
 {
 public:
-    void open(DBFHandle dbf)
+    void open(DBFHandle dbf, qint64 fileSize = 0)
     {
         m_dbf = dbf;
         m_records.clear();
@@ -116,7 +116,12 @@ public:
         m_position = 0;
         if (!m_dbf)
             return;
-        const int count = DBFGetRecordCount(m_dbf);
+        // The header's count may claim far more records than the file holds; reading past the end gives
+        // empty contacts, billions of them, so only the records the file holds count.
+        const qint64 held = m_dbf->nRecordLength > 0
+                                ? qMax<qint64>(0, (fileSize - m_dbf->nHeaderLength) / m_dbf->nRecordLength)
+                                : 0;
+        const int count = int(qMin<qint64>(DBFGetRecordCount(m_dbf), held));
         for (int i = 0; i < count; ++i)
             if (!DBFIsRecordDeleted(m_dbf, i))
                 m_records << i;
@@ -160,7 +165,7 @@ public:
         Close();
         m_dbf = DBFOpen(QFile::encodeName(path).constData(), "rb");
         m_path = path;
-        m_contacts.open(m_dbf);
+        m_contacts.open(m_dbf, QFileInfo(path).size());
     }
     bool IsOpen() override { return m_dbf != nullptr; }
     QString ActVersion() override { return QStringLiteral("Stand-in 1.0"); }
