@@ -60,7 +60,7 @@ QString decodeText(const QByteArray& bytes, bool* asItStands)
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return fromUtf16(QByteArrayView(bytes).sliced(2), bytes.startsWith('\xFE'), asItStands);
     QByteArrayView body(bytes);
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    while (body.startsWith("\xEF\xBB\xBF"))
         body = body.sliced(3);
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
@@ -81,7 +81,11 @@ void IniFile::load()
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QString content = decodeText(file.readAll(), &m_readAsItStands);
-    const QStringView all(content);
+    // Editors that add a mark to a file that already has one leave several; none of them is text.
+    qsizetype start = 0;
+    while (start < content.size() && content[start] == QChar(0xFEFF))
+        ++start;
+    const QStringView all = QStringView(content).mid(start);
     int current = -1;
     for (qsizetype pos = 0; pos < all.size();) {
         qsizetype end = pos;
@@ -138,6 +142,8 @@ QString IniFile::text() const
     QString out;
     bool first = true;
     for (const Section& s : m_sections) {
+        if (s.erased)
+            continue;
         if (!s.name.isEmpty() || !first) {
             if (!first)
                 out += QStringLiteral("\r\n");
@@ -173,13 +179,6 @@ int IniFile::sectionFor(const QString& name)
     m_sections.append(Section{name, {}, {}});
     m_sectionIndex.insert(folded, int(m_sections.size() - 1));
     return int(m_sections.size() - 1);
-}
-
-void IniFile::indexSections()
-{
-    m_sectionIndex.clear();
-    for (int i = 0; i < m_sections.size(); ++i)
-        m_sectionIndex.insert(m_sections[i].name.toCaseFolded(), i);
 }
 
 bool IniFile::contains(const QString& section, const QString& key) const
@@ -261,6 +260,7 @@ void IniFile::eraseSection(const QString& section)
     const int s = findSection(section);
     if (s < 0)
         return;
-    m_sections.remove(s);
-    indexSections();
+    // Removing it from the vector would move every later section and renumber the whole index.
+    m_sections[s] = Section{QString(), {}, {}, true};
+    m_sectionIndex.remove(section.toCaseFolded());
 }

@@ -47,11 +47,11 @@ private:
         QString name;
         QVector<Entry> entries;
         QHash<QString, int> keyIndex; // case-folded key -> its entry
+        bool erased = false;          // left in place so that erasing stays cheap; never written
     };
     int findSection(const QString& name) const;
     const Entry* findEntry(const QString& section, const QString& key) const;
     int sectionFor(const QString& name);
-    void indexSections();
 
     QString m_fileName;
     QVector<Section> m_sections;        // the first may be nameless: lines before any section

@@ -1,5 +1,7 @@
 #include "core/Keychain.h"
 
+#include "core/HeldPasswords.h"
+
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
 
@@ -28,11 +30,14 @@ QString Read(const QString& service, const QString& key, QString* error)
 {
     QKeychain::ReadPasswordJob job(service);
     job.setKey(key);
-    return run(job, error) ? job.textData() : QString();
+    const QString password = run(job, error) ? job.textData() : QString();
+    HeldPasswords::Remember(password);
+    return password;
 }
 
 bool Write(const QString& service, const QString& key, const QString& password, QString* error)
 {
+    HeldPasswords::Remember(password);
     QKeychain::WritePasswordJob job(service);
     job.setKey(key);
     job.setTextData(password);

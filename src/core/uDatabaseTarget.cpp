@@ -1,5 +1,6 @@
 #include "core/uDatabaseTarget.h"
 
+#include "core/HeldPasswords.h"
 #include "core/Keychain.h"
 #include "core/ProgramDir.h"
 #include "core/Settings.h"
@@ -46,6 +47,7 @@ TDatabaseTarget FromUrl(const QString& url)
     target.Name = u.path().mid(1);
     target.User = u.userName();
     target.Password = u.password();
+    HeldPasswords::Remember(target.Password);
     return target;
 }
 

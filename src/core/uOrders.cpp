@@ -1,6 +1,8 @@
 #include "core/uOrders.h"
 
+#include "core/HeldPasswords.h"
 #include "core/ProgramDir.h"
+#include "core/StoredText.h"
 #include "core/uDatabaseTarget.h"
 
 #include <QFileInfo>
@@ -164,10 +166,22 @@ QVariant bindable(const QVariant& value)
     // A null QString would be stored as NULL and then never match "=" in the find statements.
     if (value.typeId() == QMetaType::QString && value.toString().isNull())
         return QVariant(QStringLiteral(""));
+    // Whatever a statement stores or looks for holds no NUL or other control character; the line
+    // characters are left to the columns' own rule (insert, update).
+    if (value.typeId() == QMetaType::QString)
+        return QVariant(StoredText::Clean(value.toString(), true));
     // Yes/no columns hold 0 and 1 on both engines.
     if (value.typeId() == QMetaType::Bool)
         return QVariant(value.toBool() ? 1 : 0);
     return value;
+}
+
+// A text as its column keeps it (StoredText); other values as they are.
+QVariant columnValue(const QString& column, const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return value;
+    return QVariant(StoredText::ForColumn(column, value.toString()));
 }
 
 const char* const kIndexes[] = {"ixBrevantaCustomer on Brevanta(CustomerID)",
@@ -236,6 +250,7 @@ bool TdmOrders::Open(const TDatabaseTarget& target, const QString& name, QString
             db.setDatabaseName(target.Name);
             db.setUserName(target.User);
             db.setPassword(target.Password);
+            HeldPasswords::Remember(target.Password);
             db.setConnectOptions(QStringLiteral("connect_timeout=5;options=-cclient_min_messages=warning"));
         } else {
             db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -457,7 +472,7 @@ int insertOn(const QSqlDatabase& db, const QString& table, const TParams& values
     for (const auto& v : values) {
         columns << '[' + v.first + ']';
         holders << ":p_" + v.first;
-        params.append({"p_" + v.first, v.second});
+        params.append({"p_" + v.first, columnValue(v.first, v.second)});
     }
     QString sql = "insert into " + table +
                   (values.isEmpty() ? QStringLiteral(" default values")
@@ -483,7 +498,7 @@ int update(const QString& table, const QString& keyColumn, int key, const TParam
     TParams params;
     for (const auto& v : values) {
         sets << '[' + v.first + "] = :p_" + v.first;
-        params.append({"p_" + v.first, v.second});
+        params.append({"p_" + v.first, columnValue(v.first, v.second)});
     }
     params.append({QStringLiteral("p_key"), key});
     QSqlQuery q =

@@ -28,6 +28,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -42,6 +43,19 @@ QString withDetail(const QString& sentence, const QString& detail)
 bool accountValuesComplete(const TEmailAccount& a)
 {
     return !a.SMTPServer.isEmpty() && a.SMTPPort >= 0 && !a.UserName.isEmpty() && !a.YourEmail.isEmpty();
+}
+
+// False after saying which address cannot be used; each entry is caption, value, may it be a list.
+bool addressesUsable(std::initializer_list<std::tuple<const char*, QString, bool>> fields)
+{
+    for (const auto& [caption, value, list] : fields) {
+        const QString problem = AddressFieldProblem(QLatin1String(caption), value, list);
+        if (!problem.isEmpty()) {
+            ShowPlainMessage(problem + QStringLiteral("\r\n\r\nNothing has been sent."));
+            return false;
+        }
+    }
+    return true;
 }
 
 QString fromText(const TEmailAccount& a)
@@ -301,6 +315,10 @@ bool TEmailController::obtainPassword()
 
 bool TEmailController::SendPreparedMessage(const QString& transferFailedText)
 {
+    if (const QString problem = Message.AddressProblem(); !problem.isEmpty()) {
+        ShowPlainMessage(problem + QStringLiteral("\r\n\r\nNothing has been sent."));
+        return false;
+    }
     if (!obtainPassword())
         return false;
     m.setEnabled(false);
@@ -397,6 +415,10 @@ int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stag
         ShowPlainMessage(QStringLiteral("You must enter a To: E-mail address before sending an E-mail."));
         return mrNone;
     }
+    if (!addressesUsable({{"sender address", composing.YourEmail, false},
+                          {"CC address", composing.UserCC, true},
+                          {"customer's e-mail address", to, true}}))
+        return mrNone;
     PrepareMessage(composing.SMTPServer, composing.SMTPPort, composing.UserName, composing.YourEmail);
     const QString templatePath = MailFiles::TemplateFile();
     QString templateText;
@@ -417,7 +439,7 @@ int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stag
     CopyAccountMenuToDialog(*frmEmailDisplay);
     frmEmailDisplay->TemplateText = templateText;
     frmEmailDisplay->Inputs.order = order;
-    frmEmailDisplay->Inputs.bodyText = EmailBodyText;
+    frmEmailDisplay->Inputs.bodyText = stage->EmailText;
     frmEmailDisplay->Inputs.settings = &m.Settings;
     frmEmailDisplay->CommentsTarget = &EmailComments;
     frmEmailDisplay->txtEmailTo->setText(to);
@@ -470,7 +492,7 @@ int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stag
     }
     TOrderUpdateInputs in;
     in.order = order;
-    in.bodyText = EmailBodyText;
+    in.bodyText = stage->EmailText;
     in.comments = EmailComments;
     in.includeChart = includeChart;
     in.settings = &m.Settings;
@@ -507,6 +529,10 @@ int TEmailController::SendCustomerEmail(TOrder& order)
         ShowPlainMessage(kNotConfiguredForAccount);
         return mrNone;
     }
+    if (!addressesUsable({{"sender address", composing.YourEmail, false},
+                          {"CC address", composing.UserCC, true},
+                          {"customer's e-mail address", order.EmailAddress, true}}))
+        return mrNone;
     PrepareMessage(composing.SMTPServer, composing.SMTPPort, composing.UserName, composing.YourEmail);
     Message.Body.clear();
 

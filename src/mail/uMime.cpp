@@ -3,10 +3,13 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTimeZone>
+#include <algorithm>
 
-QList<TMailbox> ParseAddressList(const QString& list)
+namespace {
+
+// The items of an address list, split at commas and semicolons outside quotes and angle brackets.
+QStringList splitAddressList(const QString& list)
 {
-    QList<TMailbox> result;
     QStringList items;
     QString current;
     bool quoted = false;
@@ -26,6 +29,88 @@ QList<TMailbox> ParseAddressList(const QString& list)
         }
     }
     items << current;
+    return items;
+}
+
+bool isControl(QChar c)
+{
+    const QChar::Category k = c.category();
+    return k == QChar::Other_Control || k == QChar::Separator_Line || k == QChar::Separator_Paragraph;
+}
+
+// The value as a message can show it: control characters written out, and not too long.
+QString shown(const QString& value)
+{
+    QString out;
+    for (const QChar c : value.left(120)) {
+        if (c == QLatin1Char('\r'))
+            out += QStringLiteral("\\r");
+        else if (c == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\t'))
+            out += QStringLiteral("\\t");
+        else if (isControl(c))
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return value.size() > 120 ? out + QStringLiteral("...") : out;
+}
+
+// "local@domain" with nothing a header or the envelope would read as more than one address.
+bool isPlainAddress(const QString& address)
+{
+    static const QString forbidden = QStringLiteral("<>()[],;:\\\"");
+    const qsizetype at = address.indexOf(QLatin1Char('@'));
+    if (at <= 0 || at != address.lastIndexOf(QLatin1Char('@')) || at == address.size() - 1)
+        return false;
+    for (const QChar c : address)
+        if (c.isSpace() || isControl(c) || forbidden.contains(c))
+            return false;
+    return true;
+}
+
+// A list item: a plain address, or a display name followed by one plain address in angle brackets.
+bool isMailboxItem(const QString& item)
+{
+    if (!item.endsWith(QLatin1Char('>')))
+        return isPlainAddress(item);
+    const qsizetype lt = item.lastIndexOf(QLatin1Char('<'));
+    if (lt < 0 || !isPlainAddress(item.mid(lt + 1, item.size() - lt - 2)))
+        return false;
+    const QString name = item.left(lt);
+    return !name.contains(QLatin1Char('<')) && !name.contains(QLatin1Char('>'));
+}
+
+} // namespace
+
+QString AddressFieldProblem(const QString& caption, const QString& value, bool list)
+{
+    const QString quoted = QStringLiteral("The ") + caption + QStringLiteral(" \"") + shown(value) + '"';
+    if (std::any_of(value.begin(), value.end(), isControl))
+        return quoted +
+               QStringLiteral(" cannot be used: it holds a line break or another control character.");
+    if (!list) {
+        const QString address = value.trimmed();
+        if (address.isEmpty())
+            return QStringLiteral("The ") + caption + QStringLiteral(" is empty.");
+        if (!isPlainAddress(address))
+            return quoted + QStringLiteral(" is not a single e-mail address.");
+        return QString();
+    }
+    for (const QString& raw : splitAddressList(value)) {
+        const QString item = raw.trimmed();
+        if (!item.isEmpty() && !isMailboxItem(item))
+            return quoted + QStringLiteral(" cannot be used: \"") + shown(item) +
+                   QStringLiteral("\" is not an e-mail address.");
+    }
+    return QString();
+}
+
+QList<TMailbox> ParseAddressList(const QString& list)
+{
+    QList<TMailbox> result;
+    const QStringList items = splitAddressList(list);
     for (QString item : items) {
         item = item.trimmed();
         if (item.isEmpty())
@@ -71,6 +156,17 @@ void TMailMessage::Clear()
     *this = TMailMessage();
 }
 
+QString TMailMessage::AddressProblem() const
+{
+    const std::pair<const char*, const QString*> lists[] = {
+        {"To address", &Recipients}, {"CC address", &CCList}, {"BCC address", &BCCList}};
+    QString problem = AddressFieldProblem(QStringLiteral("sender address"), SenderAddress, false);
+    for (const auto& [caption, value] : lists)
+        if (problem.isEmpty())
+            problem = AddressFieldProblem(QLatin1String(caption), *value, true);
+    return problem;
+}
+
 QStringList TMailMessage::EnvelopeRecipients() const
 {
     QStringList all;
@@ -85,9 +181,16 @@ namespace {
 bool isAscii(const QString& text)
 {
     for (const QChar c : text)
-        if (c.unicode() >= 0x80 || c.unicode() < 0x20)
+        if (c.unicode() >= 0x7F || c.unicode() < 0x20)
             return false;
     return true;
+}
+
+// Header text taken as it is: a control character would end the header line early.
+QByteArray withoutControls(QByteArray bytes)
+{
+    bytes.removeIf([](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7F; });
+    return bytes;
 }
 
 QByteArray foldBase64(const QByteArray& data)
@@ -128,10 +231,10 @@ QByteArray leafPart(const TMimePart& part)
 {
     QByteArray out;
     if (part.isText()) {
-        out += "Content-Type: " + part.ContentType + "; charset=UTF-8\r\n";
+        out += "Content-Type: " + withoutControls(part.ContentType) + "; charset=UTF-8\r\n";
         out += "Content-Transfer-Encoding: quoted-printable\r\n";
     } else {
-        out += "Content-Type: " + part.ContentType;
+        out += "Content-Type: " + withoutControls(part.ContentType);
         if (!part.FileName.isEmpty()) {
             const QByteArray p = quotedParameter(part.FileName);
             out += p.startsWith('*') ? "; name" + p : "; name=" + p;
@@ -139,7 +242,7 @@ QByteArray leafPart(const TMimePart& part)
         out += "\r\nContent-Transfer-Encoding: base64\r\n";
     }
     if (!part.ContentID.isEmpty())
-        out += "Content-ID: <" + part.ContentID + ">\r\n";
+        out += "Content-ID: <" + withoutControls(part.ContentID) + ">\r\n";
     if (part.Attachment || !part.ContentID.isEmpty()) {
         out += part.Attachment ? "Content-Disposition: attachment" : "Content-Disposition: inline";
         if (!part.FileName.isEmpty()) {
@@ -228,8 +331,9 @@ QByteArray EncodeHeaderWord(const QString& text)
 
 QByteArray EncodeMailbox(const TMailbox& box)
 {
+    const QByteArray address = withoutControls(box.Address.toUtf8());
     if (box.Name.isEmpty())
-        return box.Address.toUtf8();
+        return address;
     QByteArray name;
     if (isAscii(box.Name)) {
         QString n = box.Name;
@@ -239,7 +343,7 @@ QByteArray EncodeMailbox(const TMailbox& box)
     } else {
         name = EncodeHeaderWord(box.Name);
     }
-    return name + " <" + box.Address.toUtf8() + ">";
+    return name + " <" + address + ">";
 }
 
 QByteArray EncodeQuotedPrintable(const QByteArray& data)
@@ -304,7 +408,8 @@ QByteArray TMailMessage::Serialise(const QDateTime& date, const QByteArray& mess
     QByteArray id = messageId;
     if (id.isEmpty()) {
         const int at = SenderAddress.lastIndexOf(QLatin1Char('@'));
-        const QByteArray domain = at >= 0 ? SenderAddress.mid(at + 1).toUtf8() : QByteArray("localhost");
+        const QByteArray domain =
+            at >= 0 ? withoutControls(SenderAddress.mid(at + 1).toUtf8()) : QByteArray("localhost");
         id = QByteArray::number(date.toMSecsSinceEpoch(), 36) + '.' +
              QByteArray::number(QRandomGenerator::global()->generate64(), 36) + '@' + domain;
     }

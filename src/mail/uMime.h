@@ -29,6 +29,13 @@ struct TMailbox
 // Splits "A <a@x>, b@y; "C, D" <c@z>" at commas and semicolons outside quotes and angle brackets.
 QList<TMailbox> ParseAddressList(const QString& list);
 
+// Why an address field cannot be used, as a sentence that names the field and shows its value; empty
+// when it can. Every address must be one plain address ("name@domain", a display name before it in
+// angle brackets where a list allows); no field may hold a control character (a line break would
+// add header lines or a second message). A list field (To, CC) may hold several, a single one (the
+// sender) exactly one, without a name. An empty list is no problem; an empty single field is.
+QString AddressFieldProblem(const QString& caption, const QString& value, bool list);
+
 // The content type for a file, judged by its contents first (a logo named .jpg may be a bitmap).
 QByteArray ContentTypeForFile(const QString& path, const QByteArray& data);
 
@@ -47,6 +54,8 @@ struct TMailMessage
 
     void Clear(); // headers, body, address lists and parts
 
+    // The first problem of the sender, To, CC and BCC, in that order (AddressFieldProblem).
+    QString AddressProblem() const;
     // Every envelope recipient of To, CC and BCC.
     QStringList EnvelopeRecipients() const;
     // The whole message as it goes over the wire (CR LF line ends; the SMTP layer does dot-stuffing).

@@ -2,6 +2,7 @@
 
 #include "core/DialogArt.h"
 #include "core/Fonts.h"
+#include "core/HeldPasswords.h"
 #include "core/Keychain.h"
 
 #include <QCheckBox>
@@ -55,6 +56,7 @@ QString Find(const QString& key)
 bool Store(const QString& key, const QString& password, bool remember, QString* error)
 {
     session().insert(key, password);
+    HeldPasswords::Remember(password);
     if (!remember)
         return true;
     QString failure;

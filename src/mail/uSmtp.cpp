@@ -1,5 +1,6 @@
 #include "mail/uSmtp.h"
 
+#include "core/HeldPasswords.h"
 #include "mail/uMime.h"
 
 #include <cstring>
@@ -104,6 +105,7 @@ void setServerOptions(CURL* curl, const TSmtpServer& server, Transfer& t, char* 
     if (!caFile.isEmpty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
     if (!server.Login.isEmpty()) {
+        HeldPasswords::Remember(server.Password);
         curl_easy_setopt(curl, CURLOPT_USERNAME, server.Login.toUtf8().constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, server.Password.toUtf8().constData());
     }
@@ -153,8 +155,15 @@ QString TSmtpClient::ExtraCaFile()
 
 TSmtpOutcome TSmtpClient::Send(const TSmtpServer& server, const TMailMessage& message)
 {
-    m_data = message.Serialise();
     TSmtpOutcome outcome;
+    // The composing windows refuse such addresses first; this is the last stop before the envelope.
+    if (const QString problem = message.AddressProblem(); !problem.isEmpty()) {
+        m_data.clear();
+        outcome.step = TSmtpOutcome::TransferFailed;
+        outcome.detail = problem;
+        return outcome;
+    }
+    m_data = message.Serialise();
     CURL* curl = startSession(outcome);
     if (!curl)
         return outcome;

@@ -26,19 +26,61 @@ QString ReplaceAll(const QString& text, const QString& word, const QString& valu
     return result;
 }
 
+QString FillPlaceholders(const QString& text, const TPlaceholders& values)
+{
+    QString firsts;
+    for (const auto& v : values)
+        if (!v.first.isEmpty() && !firsts.contains(v.first.front()))
+            firsts += v.first.front();
+    QString result;
+    result.reserve(text.size());
+    const QStringView all(text);
+    qsizetype from = 0;
+    for (qsizetype at = 0; at < all.size(); ++at) {
+        if (!firsts.contains(all[at]))
+            continue;
+        for (const auto& [word, value] : values) {
+            if (word.isEmpty() || !all.mid(at).startsWith(word))
+                continue;
+            result += all.mid(from, at - from);
+            result += value;
+            from = at + word.size();
+            at = from - 1;
+            break;
+        }
+    }
+    result += all.mid(from);
+    return result;
+}
+
+namespace {
+
+QString crToBreak(const QString& value)
+{
+    return ReplaceAll(value, QStringLiteral("\r"), QStringLiteral("<br>"));
+}
+
+// The eight order placeholders in the order of their table, then CR; a CR inside a value becomes
+// "<br>" as well.
+TPlaceholders orderPlaceholders(const TOrder& order)
+{
+    return {{QStringLiteral("[SALUTATION]"), crToBreak(order.Salutation)},
+            {QStringLiteral("[TITLE]"), crToBreak(order.Title)},
+            {QStringLiteral("[FIRST_NAME]"), crToBreak(order.FirstName)},
+            {QStringLiteral("[LAST_NAME]"), crToBreak(order.LastName)},
+            {QStringLiteral("[FULL_NAME]"), crToBreak(order.FullName)},
+            {QStringLiteral("[ORDER_DUE_DATE]"),
+             FormatDateTime(Regional::current().LongDateFormat, WholeDays(order.OrderDueDate))},
+            {QStringLiteral("[CUSTOMER_ORDER_NO]"), crToBreak(order.CustomerOrderNo)},
+            {QStringLiteral("[INTERNAL_ORDER_NO]"), crToBreak(order.InternalOrderNo)},
+            {QStringLiteral("\r"), QStringLiteral("<br>")}};
+}
+
+} // namespace
+
 QString ApplyOrderPlaceholders(const QString& text, const TOrder& order)
 {
-    QString t = text;
-    t = ReplaceAll(t, QStringLiteral("[SALUTATION]"), order.Salutation);
-    t = ReplaceAll(t, QStringLiteral("[TITLE]"), order.Title);
-    t = ReplaceAll(t, QStringLiteral("[FIRST_NAME]"), order.FirstName);
-    t = ReplaceAll(t, QStringLiteral("[LAST_NAME]"), order.LastName);
-    t = ReplaceAll(t, QStringLiteral("[FULL_NAME]"), order.FullName);
-    t = ReplaceAll(t, QStringLiteral("[ORDER_DUE_DATE]"),
-                   FormatDateTime(Regional::current().LongDateFormat, WholeDays(order.OrderDueDate)));
-    t = ReplaceAll(t, QStringLiteral("[CUSTOMER_ORDER_NO]"), order.CustomerOrderNo);
-    t = ReplaceAll(t, QStringLiteral("[INTERNAL_ORDER_NO]"), order.InternalOrderNo);
-    return ReplaceAll(t, QStringLiteral("\r"), QStringLiteral("<br>"));
+    return FillPlaceholders(text, orderPlaceholders(order));
 }
 
 QString ExtractPlainText(const QString& templateText, const TOrder& order)
@@ -60,7 +102,8 @@ QString RemoveSection(const QString& text, const QString& startMarker, const QSt
     const int s = text.indexOf(startMarker);
     if (s < 0)
         return text;
-    const int e = text.indexOf(endMarker);
+    // An end marker before the start closes nothing: joining around it would repeat the text between.
+    const int e = text.indexOf(endMarker, s + startMarker.size());
     if (e < 0)
         return text;
     return text.left(s) + text.mid(e + endMarker.size());
@@ -94,25 +137,22 @@ QString BuildOrderUpdateHtml(const QString& templateText, THtmlForm form, const 
     }
 
     const QString orderNo = in.order ? in.order->CustomerOrderNo : QString();
-    const std::pair<const char*, QString> values[] = {
-        {"[BODY_TEXT]", in.bodyText},
-        {"[EMAIL_COMMENTS]", in.comments},
-        {"[CUSTOMER_ORDER_NO]", orderNo},
-        {"[COMPANY_NAME]", s.Company},
-        {"[YOUR_NAME]", s.Name},
-        {"[YOUR_ADDRESS1]", lineOrEmpty(s.CompanyAddress1)},
-        {"[YOUR_ADDRESS2]", lineOrEmpty(s.CompanyAddress2)},
-        {"[YOUR_ADDRESS3]", lineOrEmpty(s.CompanyAddress3)},
-        {"[YOUR_CITY]", lineOrEmpty(s.CompanyCity)},
-        {"[YOUR_REGION]", lineOrEmpty(s.CompanyRegion)},
-        {"[YOUR_POSTCODE]", lineOrEmpty(s.CompanyPostcode)},
-        {"[YOUR_COUNTRY]", lineOrEmpty(s.CompanyCountry)},
-        {"[YOUR_TEL]", lineOrEmpty(s.CompanyTel, QStringLiteral("Tel: "))},
-        {"[YOUR_FAX]", lineOrEmpty(s.CompanyFax, QStringLiteral("Fax: "))},
+    // The placeholders after the comments in the order of their table; they work inside the stage's
+    // text and the comments as well, which are filled in on their own before they are inserted.
+    TPlaceholders later{
+        {QStringLiteral("[CUSTOMER_ORDER_NO]"), orderNo},
+        {QStringLiteral("[COMPANY_NAME]"), s.Company},
+        {QStringLiteral("[YOUR_NAME]"), s.Name},
+        {QStringLiteral("[YOUR_ADDRESS1]"), lineOrEmpty(s.CompanyAddress1)},
+        {QStringLiteral("[YOUR_ADDRESS2]"), lineOrEmpty(s.CompanyAddress2)},
+        {QStringLiteral("[YOUR_ADDRESS3]"), lineOrEmpty(s.CompanyAddress3)},
+        {QStringLiteral("[YOUR_CITY]"), lineOrEmpty(s.CompanyCity)},
+        {QStringLiteral("[YOUR_REGION]"), lineOrEmpty(s.CompanyRegion)},
+        {QStringLiteral("[YOUR_POSTCODE]"), lineOrEmpty(s.CompanyPostcode)},
+        {QStringLiteral("[YOUR_COUNTRY]"), lineOrEmpty(s.CompanyCountry)},
+        {QStringLiteral("[YOUR_TEL]"), lineOrEmpty(s.CompanyTel, QStringLiteral("Tel: "))},
+        {QStringLiteral("[YOUR_FAX]"), lineOrEmpty(s.CompanyFax, QStringLiteral("Fax: "))},
     };
-    for (const auto& [word, value] : values)
-        h = ReplaceAll(h, QLatin1String(word), value);
-
     if (form == THtmlForm::Preview) {
         const std::pair<const char*, QString> pictures[] = {
             {"[IMG_COMPANYLOGO]", MailFiles::CompanyLogoFile(s)},
@@ -123,7 +163,7 @@ QString BuildOrderUpdateHtml(const QString& templateText, THtmlForm form, const 
             {"[IMG_PROCESSCHART]", MailFiles::ChartPictureJpg()},
         };
         for (const auto& [word, path] : pictures)
-            h = ReplaceAll(h, QLatin1String(word), fileUrl(path));
+            later.append({QLatin1String(word), fileUrl(path)});
     } else {
         const std::pair<const char*, const char*> pictures[] = {
             {"[IMG_BACKGROUND]", "cid:background"},
@@ -135,8 +175,17 @@ QString BuildOrderUpdateHtml(const QString& templateText, THtmlForm form, const 
             {"[IMG_PROCESSCHART]", "cid:pmchart"},
         };
         for (const auto& [word, cid] : pictures)
-            h = ReplaceAll(h, QLatin1String(word), QLatin1String(cid));
+            later.append({QLatin1String(word), QLatin1String(cid)});
     }
+
+    const QString comments = FillPlaceholders(in.comments, later);
+    TPlaceholders forBody = in.order ? orderPlaceholders(*in.order) : TPlaceholders{};
+    forBody.append({QStringLiteral("[EMAIL_COMMENTS]"), comments});
+    forBody += later;
+    TPlaceholders forTemplate{{QStringLiteral("[BODY_TEXT]"), FillPlaceholders(in.bodyText, forBody)},
+                              {QStringLiteral("[EMAIL_COMMENTS]"), comments}};
+    forTemplate += later;
+    h = FillPlaceholders(h, forTemplate);
     return h;
 }
 

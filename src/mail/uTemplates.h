@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
+#include <utility>
 
 class TOrder;
 struct TSettings;
@@ -8,11 +10,16 @@ struct TSettings;
 // Literal, case-sensitive replacement of every occurrence, left to right; inserted values are not
 // scanned again.
 QString ReplaceAll(const QString& text, const QString& word, const QString& value);
-// The eight order placeholders, then every CR to "<br>".
+// A placeholder word and the text put in its place.
+using TPlaceholders = QVector<std::pair<QString, QString>>;
+// One pass over the text: each word found is replaced by its value (the first word of the list that
+// matches there), and the scan goes on after it, so an inserted value is never scanned again.
+QString FillPlaceholders(const QString& text, const TPlaceholders& values);
+// The eight order placeholders, and every CR to "<br>" (in the values too), in one pass.
 QString ApplyOrderPlaceholders(const QString& text, const TOrder& order);
 // The text between the first plain-text markers, with the order placeholders; empty without them.
 QString ExtractPlainText(const QString& templateText, const TOrder& order);
-// Cuts the first start marker through the first end marker; unchanged when either is missing.
+// Cuts the first start marker through the first end marker after it; unchanged when either is missing.
 QString RemoveSection(const QString& text, const QString& startMarker, const QString& endMarker);
 
 enum class THtmlForm { Preview, Sending };
@@ -20,6 +27,7 @@ enum class THtmlForm { Preview, Sending };
 struct TOrderUpdateInputs
 {
     const TOrder* order = nullptr;
+    // The stage's e-mail text as stored: its placeholders are filled in here, the order's with the rest.
     QString bodyText;
     QString comments;
     bool includeChart = true;

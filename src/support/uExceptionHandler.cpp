@@ -3,6 +3,7 @@
 #include "core/DateTimeUtils.h"
 #include "core/DialogKit.h"
 #include "core/Fonts.h"
+#include "core/HeldPasswords.h"
 #include "core/ProgramDir.h"
 #include "core/uPellomarShow.h"
 #include "support/uSupportAddresses.h"
@@ -93,9 +94,76 @@ QString measurementName(QLocale::MeasurementSystem system)
     return QString();
 }
 
+const QString kHidden = QStringLiteral("(hidden)");
+
+bool endsAddress(QChar c)
+{
+    return c.isSpace() || c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('<') ||
+           c == QLatin1Char('>');
+}
+
+QString hideUrlPasswords(const QString& line)
+{
+    static const QRegularExpression scheme(QStringLiteral("[A-Za-z][A-Za-z0-9+.\\-]*://"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = scheme.globalMatch(line); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() < from)
+            continue;
+        const qsizetype start = m.capturedEnd();
+        qsizetype end = start;
+        while (end < line.size() && !endsAddress(line[end]))
+            ++end;
+        // The last "@" ends the user part: a password may hold one that was not written as %40.
+        const qsizetype at = line.lastIndexOf(QLatin1Char('@'), end - 1);
+        const qsizetype colon = at > start ? line.indexOf(QLatin1Char(':'), start) : -1;
+        if (colon < 0 || colon >= at || colon + 1 == at ||
+            QStringView(line).mid(start, colon - start).contains(QLatin1Char('/')))
+            continue;
+        out += QStringView(line).mid(from, colon + 1 - from);
+        out += kHidden;
+        from = at;
+    }
+    out += QStringView(line).mid(from);
+    return out;
+}
+
+QString hidePasswords(QString line, const QStringList& passwords)
+{
+    for (const QString& password : passwords) {
+        if (password.size() >= 4) {
+            line.replace(password, kHidden);
+            continue;
+        }
+        if (!line.endsWith(password))
+            continue;
+        const QStringView before = QStringView(line).left(line.size() - password.size());
+        if (before.isEmpty() || before.endsWith(QLatin1Char('=')) || before.endsWith(QLatin1Char(':')) ||
+            before.endsWith(QLatin1String(" - ")))
+            line = before.toString() + kHidden;
+    }
+    return line;
+}
+
 } // namespace
 
 namespace ErrorReport {
+
+QString HideSecrets(const QString& text, const QStringList& passwords)
+{
+    QStringList sorted;
+    for (const QString& p : passwords)
+        if (!p.isEmpty())
+            sorted << p;
+    // The longest first, so that a password holding a shorter one is hidden whole.
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = hidePasswords(hideUrlPasswords(line), sorted);
+    return lines.join(QLatin1Char('\n'));
+}
 
 QStringList Lines(const QString& message, const QString& settingsPath)
 {
@@ -292,12 +360,15 @@ void TfrmExceptionHandler::ShowErrorReport(const QString& message)
     if (m_open) {
         // Timers of other windows keep running while this one waits; their errors join the report on show.
         elmemErrorReport->appendPlainText(
-            QStringLiteral("\nA further error occurred while this report was open:\n\n") + message);
+            QStringLiteral("\nA further error occurred while this report was open:\n\n") +
+            ErrorReport::HideSecrets(message, HeldPasswords::All()));
         return;
     }
     elmemErrorReport->clear();
-    elmemErrorReport->setPlainText(
-        ErrorReport::Lines(message, ProgramDir::file(ProgramFiles::Settings)).join('\n'));
+    // The report is meant to be sent to others: no password leaves in it, on screen or by "Copy".
+    elmemErrorReport->setPlainText(ErrorReport::HideSecrets(
+        ErrorReport::Lines(message, ProgramDir::file(ProgramFiles::Settings)).join('\n'),
+        HeldPasswords::All()));
     elmemErrorReport->moveCursor(QTextCursor::Start);
     if (TerminationRequested())
         return;

@@ -15,6 +15,10 @@ namespace ErrorReport {
 QStringList Lines(const QString& message, const QString& settingsPath);
 void AppendFileToReport(QStringList& lines, const QString& path);
 void AppendSystemInformation(QStringList& lines);
+// The text with "(hidden)" for the password of every address written "scheme://user:password@host" and
+// for every password given (those the program holds): anywhere when it has four characters or more,
+// else where it is a whole value (a line, or what follows "=", ":" or " - " to the line's end).
+QString HideSecrets(const QString& text, const QStringList& passwords);
 // "name=value", with the value hidden for names that suggest a password, secret, token, key or credential.
 QString EnvironmentLine(const QString& entry);
 } // namespace ErrorReport

@@ -1,6 +1,7 @@
 #include "transfer/uCsvImport.h"
 
 #include "core/DateTimeUtils.h"
+#include "core/StoredText.h"
 #include "core/uOrders.h"
 #include "entry/uOrderStoring.h"
 
@@ -145,7 +146,7 @@ QVariant storedValue(const QString& table, const QString& column, const QString&
         const double number = CleanPriceText(value).toDouble(&ok);
         return ok ? number : 0.0;
     }
-    return value.isNull() ? QStringLiteral("") : value;
+    return value.isNull() ? QStringLiteral("") : StoredText::ForColumn(column, value);
 }
 } // namespace
 

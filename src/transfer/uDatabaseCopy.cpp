@@ -79,6 +79,19 @@ private:
     bool m_active = true;
 };
 
+// The server refuses a NUL in a text: name the row before its statement fails for the whole copy.
+void checkServerCanTake(const QSqlQuery& rows, const QString& table, const QStringList& columns)
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        const QVariant value = rows.value(i);
+        if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(0)))
+            throw DbError(
+                QStringLiteral("the %1 row with %2 %3 holds a NUL character in %4, which the server "
+                               "cannot store")
+                    .arg(table, columns.value(0), rows.value(0).toString(), columns.at(i)));
+    }
+}
+
 } // namespace
 
 namespace DatabaseCopy {
@@ -118,7 +131,10 @@ void CopyAllRows(QSqlDatabase& from, QSqlDatabase& to, bool replace, const TProg
         if (!insert.prepare(sql))
             throw DbError(insert.lastError().text());
         QSqlQuery rows = Db::execOn(from, selectAll(table));
+        const bool server = Db::engine(to) == TDbEngine::PostgreSQL;
         while (rows.next()) {
+            if (server)
+                checkServerCanTake(rows, table, columns);
             for (int i = 0; i < columns.size(); ++i)
                 insert.bindValue(i, rows.value(i));
             if (!insert.exec())

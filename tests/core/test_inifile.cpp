@@ -61,6 +61,12 @@ private slots:
         QTest::newRow("utf-8 with bom") << "\xEF\xBB\xBF" + text.toUtf8() << pound << mueller;
         QTest::newRow("windows-1252") << text.toLatin1() << pound << mueller;
         QTest::newRow("windows-1252 after a bom") << "\xEF\xBB\xBF" + text.toLatin1() << pound << mueller;
+        // An editor that adds its mark to a file that has one: the first section must not be lost.
+        QTest::newRow("utf-8 after two boms")
+            << "\xEF\xBB\xBF\xEF\xBB\xBF" + text.toUtf8() << pound << mueller;
+        QTest::newRow("windows-1252 after two boms")
+            << "\xEF\xBB\xBF\xEF\xBB\xBF" + text.toLatin1() << pound << mueller;
+        QTest::newRow("utf-16le after two boms") << utf16(QChar(0xFEFF) + text, false) << pound << mueller;
         // One invalid sequence makes the whole file Windows-1252, even where it looked like UTF-8.
         QTest::newRow("mostly utf-8")
             << QByteArray(
@@ -274,6 +280,41 @@ private slots:
         QCOMPARE(ini.text(),
                  QString("top=5\r\n\r\n[A]\r\na1=9\r\n; note\r\na2=2\r\na3=3\r\n\r\n[C]\r\nc1=1\r\n"
                          "C1=dup\r\nc2=x\r\n\r\n[B]\r\nb2=new\r\n"));
+    }
+
+    // Erasing is a constant step, so erasing every other of 20,000 sections is quick (the test's own
+    // time limit is the bound: each erase renumbered every section once).
+    void eraseManySections()
+    {
+        TempProgramDir dir;
+        const QString file = dir.file("settings.ini");
+        QByteArray bytes = "top=1\r\n";
+        for (int s = 0; s < 20000; ++s)
+            bytes += "[S" + QByteArray::number(s) + "]\r\nk=" + QByteArray::number(s) + "\r\n";
+        writeRaw(file, bytes);
+        IniFile ini(file);
+        ini.load();
+        for (int s = 0; s < 20000; s += 2)
+            ini.eraseSection("s" + QString::number(s));
+        ini.eraseSection("S0"); // already gone
+        ini.eraseSection("");
+        for (int s = 0; s < 20000; ++s)
+            QCOMPARE(ini.readString("S" + QString::number(s), "k", "-"), s % 2 ? QString::number(s) : "-");
+        QVERIFY(!ini.contains("", "top"));
+        // A section made again after its erasure is new: it goes to the end, without its old keys.
+        ini.writeString("S4", "n", "again");
+        QCOMPARE(ini.sectionKeys("S4"), QStringList{"n"});
+        QVERIFY(ini.save());
+
+        QByteArray expected;
+        for (int s = 1; s < 20000; s += 2)
+            expected += (s > 1 ? "\r\n[S" : "[S") + QByteArray::number(s) +
+                        "]\r\nk=" + QByteArray::number(s) + "\r\n";
+        expected += "\r\n[S4]\r\nn=again\r\n";
+        QCOMPARE(readRaw(file), expected);
+        IniFile again(file);
+        again.load();
+        QCOMPARE(again.text(), ini.text());
     }
 
     // Loading and writing take time in step with the size of the file; the test's own time limit is

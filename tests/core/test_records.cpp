@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "core/DateTimeUtils.h"
+#include "core/StoredText.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"
@@ -124,6 +125,66 @@ private slots:
             QCOMPARE(row.text(columns.at(i)), fields[i]->left(255));
         QCOMPARE(row.text("FullName").size(), 255);
         QCOMPARE(row.text("Notes").size(), 255);
+    }
+
+    void storedTextClean_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("oneLine");
+        QTest::addColumn<QString>("lines");
+        const QChar nul(0);
+        QTest::newRow("plain") << "Ann O'Neill"
+                               << "Ann O'Neill"
+                               << "Ann O'Neill";
+        QTest::newRow("NUL") << "a" + QString(nul) + "b" + QString(nul) << "ab"
+                             << "ab";
+        QTest::newRow("other controls") << "a\x01\x1b[2Jb\x7f" + QString(QChar(0x85)) + QChar(0x2028) + "c"
+                                        << "a[2Jbc"
+                                        << "a[2Jbc";
+        QTest::newRow("line breaks") << "ann@x.example\r\nBcc: y@z\rC\nD\tE"
+                                     << "ann@x.example Bcc: y@z C D E"
+                                     << "ann@x.example\r\nBcc: y@z\rC\nD\tE";
+        QTest::newRow("other scripts stay") << "Zoë 東京 \u00a0x"
+                                            << "Zoë 東京 \u00a0x"
+                                            << "Zoë 東京 \u00a0x";
+    }
+    void storedTextClean()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, oneLine);
+        QFETCH(QString, lines);
+        QCOMPARE(StoredText::Clean(text, false), oneLine);
+        QCOMPARE(StoredText::Clean(text, true), lines);
+        QCOMPARE(StoredText::ForColumn("EmailAddress", text), oneLine);
+        QCOMPARE(StoredText::ForColumn("Notes", text), lines);
+    }
+
+    // However a value reaches the database (the customer windows' insert and update, a statement of
+    // its own) it keeps no NUL or other control character, and a name or address no line break.
+    void controlCharactersNeverStored()
+    {
+        const QString nul(QChar(0));
+        TOrder carrier;
+        carrier.FullName = "Ann" + nul + " Lee\x01";
+        carrier.EmailAddress = "ann@x.example\r\nBcc: evil@y.example";
+        carrier.Notes = "one\r\n\ttwo" + nul;
+        const int key = InsertCustomerFrom(carrier);
+        TRow row = rowOf("Customers", "CustomerID", key);
+        QCOMPARE(row.text("FullName"), QString("Ann Lee"));
+        QCOMPARE(row.text("EmailAddress"), QString("ann@x.example Bcc: evil@y.example"));
+        QCOMPARE(row.text("Notes"), QString("one\r\n\ttwo"));
+
+        carrier.CompanyName = "Bolt\nand" + nul + " Co";
+        UpdateCustomerFrom(key, carrier);
+        QCOMPARE(rowOf("Customers", "CustomerID", key).text("CompanyName"), QString("Bolt and Co"));
+
+        Db::exec("update Customers set Salutation = :s where CustomerID = :c",
+                 {{"s", "Dear" + nul + " Ann\x1b"}, {"c", key}});
+        QCOMPARE(rowOf("Customers", "CustomerID", key).text("Salutation"), QString("Dear Ann"));
+        // Looking for a value cleans it the same way, so what was stored is found.
+        QCOMPARE(Db::select("select CustomerID from Customers where FullName = :f", {{"f", carrier.FullName}})
+                     .size(),
+                 1);
     }
 
     void apostropheRoundTrips()

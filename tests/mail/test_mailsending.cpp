@@ -15,6 +15,7 @@
 #include "mail/uTemplates.h"
 #include "orders/uClasses.h"
 #include "setup/uOptions.h"
+#include "support/uFeatureRequest.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -545,6 +546,85 @@ private slots:
         QCOMPARE(rows[0].integer("OrderID"), 0);
         QCOMPARE(rows[0].integer("CustomerID"), 0);
         QCOMPARE(rows[0].text("HTMLBody"), QString());
+    }
+
+    // An address with a line break (an imported contact, a pasted value, a changed account) would add
+    // header lines or a second message: wherever it comes from it is refused with a message naming it,
+    // the server receives nothing and nothing is logged.
+    void hostileAddressesSendNothing_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("message"); // the start of the message shown
+        const QString shown =
+            QStringLiteral("\"zoe@customer.example\\r\\nBcc: evil@x.example\" cannot be used");
+        QTest::newRow("customer's, order update") << "customer update"
+                                                  << "The customer's e-mail address " + shown;
+        QTest::newRow("customer's, customer e-mail") << "customer mail"
+                                                     << "The customer's e-mail address " + shown;
+        QTest::newRow("To typed") << "to typed"
+                                  << "The To address";
+        QTest::newRow("CC typed in the preview") << "cc typed"
+                                                 << "The CC address";
+        QTest::newRow("account's sender") << "sender"
+                                          << "The sender address " + shown;
+        QTest::newRow("account's CC") << "account cc"
+                                      << "The CC address " + shown;
+        QTest::newRow("CC to myself of a feature request") << "feature"
+                                                           << "The sender address " + shown;
+        QTest::newRow("the client itself") << "client"
+                                           << "The To address " + shown;
+    }
+    void hostileAddressesSendNothing()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, message);
+        const QString bad = QStringLiteral("zoe@customer.example\r\nBcc: evil@x.example");
+        startWindowWithOrder();
+        SmtpServer server;
+        QVERIFY(server.start({}, fx->dir.file("received")));
+        useServer(server.port);
+        ModalDriver driver;
+        driver.onMailDialog = [&](TMailDialogBase* d) {
+            if (where == "to typed")
+                d->txtEmailTo->setText(bad);
+            if (where == "cc typed")
+                d->txtEmailCC->setText(bad);
+            d->elbtnSendEmail->click();
+        };
+        TEmailAccount& account = w().Settings.account(1);
+        if (where.startsWith("customer"))
+            order->EmailAddress = bad; // as an old database may hold it
+        if (where == "sender" || where == "feature")
+            account.YourEmail = bad;
+        if (where == "account cc")
+            account.UserCC = bad;
+        if (where == "customer update" || where == "sender" || where == "account cc") {
+            QCOMPARE(mail().SendOrderUpdateEmail(*order->Chart(), 1), int(mrNone));
+        } else if (where == "customer mail" || where == "to typed") {
+            QCOMPARE(mail().SendCustomerEmail(*order), int(where == "customer mail" ? mrNone : mrNo));
+        } else if (where == "cc typed") {
+            QCOMPARE(mail().SendOrderUpdateEmail(*order->Chart(), 1), int(mrNo));
+        } else if (where == "feature") {
+            QVERIFY(!SendFeatureRequest(w(), QStringLiteral("More colours"), true, QString()));
+        } else {
+            TSmtpServer target;
+            target.Host = QStringLiteral("127.0.0.1");
+            target.Port = server.port;
+            TMailMessage m;
+            m.SenderAddress = QStringLiteral("ann@tomson.example");
+            m.Recipients = bad;
+            TSmtpClient client;
+            const TSmtpOutcome outcome = client.Send(target, m);
+            QVERIFY(!outcome.ok());
+            MessageBoxHook::clear();
+            ShowPlainMessage(outcome.detail);
+        }
+        QVERIFY2(MessageBoxHook::lastText().startsWith(message), qPrintable(MessageBoxHook::lastText()));
+        if (where != "client")
+            QVERIFY(MessageBoxHook::lastText().endsWith("Nothing has been sent."));
+        QVERIFY(w().isEnabled());
+        QCOMPARE(server.received(), 0);
+        QCOMPARE(logRows().size(), 0);
     }
 
     void accountsAtStartAndChecks()

@@ -103,14 +103,32 @@ private slots:
         QCOMPARE(ApplyOrderPlaceholders(text, o), expected);
     }
 
-    void laterPlaceholderInsideValueIsFilled()
+    // Values go in as they are: a placeholder inside a value is never filled in, so values cannot
+    // multiply each other (these two once grew to gigabytes).
+    void placeholdersInsideValuesStay()
     {
         TOrder o;
         fillOrder(o);
-        o.Salutation = QStringLiteral("Dear [TITLE] [LAST_NAME]");
-        o.FirstName.clear();
-        QCOMPARE(ApplyOrderPlaceholders("[SALUTATION], [FIRST_NAME]!", o),
-                 QStringLiteral("Dear Mr Whitcombe, !"));
+        o.Salutation = QStringLiteral("[TITLE]").repeated(1000);
+        o.Title = QStringLiteral("[FIRST_NAME]").repeated(1000);
+        o.FirstName = QStringLiteral("[COMPANY_NAME]\r");
+        QCOMPARE(ApplyOrderPlaceholders("[SALUTATION]|[TITLE]|[FIRST_NAME]", o),
+                 o.Salutation + '|' + o.Title + QStringLiteral("|[COMPANY_NAME]<br>"));
+
+        TSettings settings;
+        settings.Company = QStringLiteral("[YOUR_NAME][BODY_TEXT]");
+        settings.Name = QStringLiteral("[COMPANY_NAME]").repeated(1000);
+        TOrderUpdateInputs in;
+        in.order = &o;
+        in.settings = &settings;
+        in.bodyText = QStringLiteral("[FIRST_NAME]/[COMPANY_NAME]/[EMAIL_COMMENTS]");
+        in.comments = QStringLiteral("[YOUR_NAME]");
+        const QString html =
+            BuildOrderUpdateHtml(QStringLiteral("[BODY_TEXT]#[EMAIL_COMMENTS]#[COMPANY_NAME]").repeated(3),
+                                 THtmlForm::Sending, in);
+        const QString one = "[COMPANY_NAME]<br>/[YOUR_NAME][BODY_TEXT]/" + settings.Name + '#' +
+                            settings.Name + "#[YOUR_NAME][BODY_TEXT]";
+        QCOMPARE(html, one.repeated(3));
     }
 
     void sections_data()
@@ -152,7 +170,9 @@ private slots:
         QTest::newRow("first only") << "a<S>b<E>c<S>d<E>"
                                     << "ac<S>d<E>";
         QTest::newRow("end before start") << "a<E>b<S>c<E>d"
-                                          << "a<E>bb<S>c<E>d";
+                                          << "a<E>bd";
+        QTest::newRow("only an end before start") << "a<E>b<S>c"
+                                                  << "a<E>b<S>c";
         QTest::newRow("missing end") << "a<S>b"
                                      << "a<S>b";
         QTest::newRow("missing start") << "a<E>b"
@@ -278,6 +298,81 @@ private slots:
                 lighten += fade[cut.height() - 1 - row];
             QVERIFY2(cut.pixel(100, row) == expectedAt(row, lighten), qPrintable(QString::number(row)));
         }
+    }
+
+    void addressChecks_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<QString>("problem"); // its start; empty: usable
+        const QString control = "The To \"";
+        QTest::newRow("one address") << "ann@x.example" << false << "";
+        QTest::newRow("a list with names") << "A <a@x>; b@y, \"C, D\" <c@z>;; " << true << "";
+        QTest::newRow("empty list") << " " << true << "";
+        QTest::newRow("empty single") << "" << false << "The To is empty.";
+        QTest::newRow("CR LF and a header") << "zoe@customer.example\r\nBcc: evil@x.example" << true
+                                            << "The To \"zoe@customer.example\\r\\nBcc: evil@x.example\" "
+                                               "cannot be used: it holds a line break";
+        QTest::newRow("LF inside the name") << "Zoe\n <z@x>" << true << control;
+        QTest::newRow("NUL") << QString("z@x") + QChar(0) << false << "The To \"z@x\\x00\" cannot be used";
+        QTest::newRow("line separator") << QString("z@x") + QChar(0x2028) << true << control;
+        QTest::newRow("two for a single field")
+            << "a@x, b@y" << false << "The To \"a@x, b@y\" is not a single";
+        QTest::newRow("a name for a single field")
+            << "Ann <a@x>" << false << "The To \"Ann <a@x>\" is not a single";
+        QTest::newRow("no @") << "ann" << true << "The To \"ann\" cannot be used: \"ann\" is not an e-mail";
+        QTest::newRow("two @") << "a@b@c" << true << "The To";
+        QTest::newRow("space in the address") << "a b@c" << true << "The To";
+        QTest::newRow("second address in brackets") << "x <a@b> <c@d>" << true << "The To";
+        QTest::newRow("bracket in the address") << "<a@b>c@d>" << true << "The To";
+        QTest::newRow("command in the address") << "a@b>\tRCPT TO:<c@d" << true << control;
+    }
+    void addressChecks()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, list);
+        QFETCH(QString, problem);
+        const QString found = AddressFieldProblem(QStringLiteral("To"), value, list);
+        QVERIFY2(problem.isEmpty() ? found.isEmpty() : found.startsWith(problem), qPrintable(found));
+    }
+
+    // Values written into headers never end a header line early: no header can be added, and no bare
+    // CR or LF leaves the writer.
+    void mimeWriterKeepsHeaderLines()
+    {
+        TMailMessage m;
+        m.SenderName = QStringLiteral("Ann\r\nBcc: evil@x.example");
+        m.SenderAddress = QStringLiteral("ann@x.example\r\nX-Evil: 1");
+        m.Recipients = QStringLiteral("Zo\re <z@y.example\n>, w@y.example\r\nX-Evil: 2");
+        m.CCList = QStringLiteral("\"C\nD\" <c@y.example>");
+        m.Subject = QStringLiteral("Hi\r\nX-Evil: 3\rX-Evil: 4\nX-Evil: 5");
+        m.Mailer = QStringLiteral("Mailer\r\nX-Evil: 6");
+        TMimePart text;
+        text.ContentType = "text/plain";
+        text.Text = QStringLiteral("body\rline\nline\r\n");
+        TMimePart file;
+        file.ContentType = "application/octet-stream\r\nX-Evil: 7";
+        file.ContentID = "id\r\nX-Evil: 8";
+        file.FileName = QStringLiteral("a\r\nX-Evil: 9.txt");
+        file.Attachment = true;
+        file.Data = "data";
+        m.Parts << text << file;
+        const QByteArray out = m.Serialise();
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            if (out[i] == '\r')
+                QVERIFY2(i + 1 < out.size() && out[i + 1] == '\n', qPrintable(QString::number(i)));
+            if (out[i] == '\n')
+                QVERIFY2(i > 0 && out[i - 1] == '\r', qPrintable(QString::number(i)));
+        }
+        QVERIFY(!out.contains("\r\nX-Evil"));
+        QVERIFY(!out.contains("\r\nBcc"));
+        const QByteArray head = out.left(out.indexOf("\r\n\r\n"));
+        QStringList names;
+        for (const QByteArray& line : head.split('\n'))
+            if (!line.startsWith(' ') && !line.startsWith('\t'))
+                names << QString::fromLatin1(line.left(line.indexOf(':')));
+        QCOMPARE(names, QStringList({"Date", "From", "To", "Cc", "Subject", "Message-ID", "X-Mailer",
+                                     "MIME-Version", "Content-Type"}));
     }
 
     void mimeHeadersAndEncoding()

@@ -185,6 +185,41 @@ private slots:
         QSqlDatabase::removeDatabase("check-copy");
     }
 
+    // A file from before NUL characters were kept out may hold one; the server cannot store it. The
+    // move names the row and leaves the server without any row (a direct store drops the NUL).
+    void moveRefusesATextWithNul()
+    {
+        if (!OnServer())
+            QSKIP("needs the test server");
+        TempProgramDir dir;
+        const TDatabaseTarget server = serverOfThisRun();
+        TdmOrders module;
+        module.SetTarget(TDatabaseTarget());
+        QVERIFY(module.Connect());
+        fillSampleData();
+        const int customer = Db::insert("Customers", {{"FullName", "Ann"}});
+        QSqlQuery raw(module.dbOrders());
+        QVERIFY(raw.prepare("update Customers set Notes = ? where CustomerID = ?"));
+        raw.addBindValue(QStringLiteral("before") + QChar(0) + QStringLiteral("after"));
+        raw.addBindValue(customer);
+        QVERIFY(raw.exec());
+        QCOMPARE(Db::select("select Notes from Customers where CustomerID = :c", {{"c", customer}})
+                     .at(0)
+                     .text("Notes")
+                     .size(),
+                 12);
+
+        QString error;
+        QVERIFY(!DatabaseCopy::MoveFileToServer(server, &error));
+        QCOMPARE(error, QStringLiteral("the Customers row with CustomerID %1 holds a NUL character in Notes, "
+                                       "which the server cannot store")
+                            .arg(customer));
+        module.SetTarget(server);
+        QVERIFY(module.Connect());
+        QSqlDatabase onServer = module.dbOrders();
+        QCOMPARE(DatabaseCopy::RowCount(onServer), 0);
+    }
+
     // The menu's move on the real window: the server's orders are shown, the settings point at the
     // server, the file stays; backup and restore then work on the server's rows.
     void moveFromTheMenu()

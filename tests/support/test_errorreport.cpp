@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "core/HeldPasswords.h"
 #include "core/uPellomarShow.h"
 #include "support/uExceptionHandler.h"
 
@@ -159,6 +160,70 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(QString, line);
         QCOMPARE(ErrorReport::EnvironmentLine(entry), line);
+    }
+
+    void hideSecrets_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hidden");
+        QTest::newRow("database address")
+            << "PELLOMAR_DATABASE=postgresql://ann:Pw%40rd1@db.example:5432/pellomar"
+            << "PELLOMAR_DATABASE=postgresql://ann:(hidden)@db.example:5432/pellomar";
+        QTest::newRow("@ not written as %40") << "x smtp://ann:p@ss@mail:25/ y"
+                                              << "x smtp://ann:(hidden)@mail:25/ y";
+        QTest::newRow("two in a line, quoted") << "\"ftp://a:b@h\" <https://c:d@e/f>"
+                                               << "\"ftp://a:(hidden)@h\" <https://c:(hidden)@e/f>";
+        QTest::newRow("no password") << "https://ann@host/x https://host:8080/a https://host/a@b"
+                                     << "https://ann@host/x https://host:8080/a https://host/a@b";
+        QTest::newRow("held password anywhere") << "Note=the word Tr0ub4dor! twice: Tr0ub4dor!"
+                                                << "Note=the word (hidden) twice: (hidden)";
+        QTest::newRow("short held password as a value")
+            << "Code=q7\nLabel - q7\nq7\nq7x q7"
+            << "Code=(hidden)\nLabel - (hidden)\n(hidden)\nq7x q7";
+        QTest::newRow("longest first") << "Tr0ub4dor!Tr0ub4dor!"
+                                       << "(hidden)";
+    }
+    void hideSecrets()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, hidden);
+        QCOMPARE(ErrorReport::HideSecrets(text, {"q7", "Tr0ub4dor!", "Tr0ub4dor!Tr0ub4dor!", ""}), hidden);
+    }
+
+    // What the window shows and copies holds no password: not the server address's, not one the
+    // program holds wherever it stands (the settings file, the error itself).
+    void reportHidesPasswords()
+    {
+        TempProgramDir dir;
+        QFile settings(dir.file("PellomarBrevantaLite.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[E-mail]\r\nUserCC1=Kept-Secret-77\r\n");
+        settings.close();
+        HeldPasswords::Remember(QStringLiteral("Kept-Secret-77"));
+        qputenv("PELLOMAR_TEST_ADDRESS", "postgresql://ann:Url-Secret-55@127.0.0.1:1/x");
+        TfrmExceptionHandler window;
+        QString shownReport, clipboard;
+        QTimer driver;
+        connect(&driver, &QTimer::timeout, [&] {
+            if (!window.isVisible() || !shownReport.isEmpty())
+                return;
+            shownReport = window.elmemErrorReport->toPlainText();
+            HandleApplicationError(QStringLiteral("Later: Kept-Secret-77"));
+            window.btnCopyToClipboard->click();
+            clipboard = QGuiApplication::clipboard()->text();
+            window.btnContinue->click();
+        });
+        driver.start(10);
+        HandleApplicationError(QStringLiteral("Could not log in with Kept-Secret-77"));
+        qunsetenv("PELLOMAR_TEST_ADDRESS");
+        QVERIFY(shownReport.contains("Could not log in with (hidden)"));
+        QVERIFY(shownReport.contains("UserCC1=(hidden)"));
+        QVERIFY(shownReport.contains("PELLOMAR_TEST_ADDRESS=postgresql://ann:(hidden)@127.0.0.1:1/x"));
+        QVERIFY(clipboard.endsWith("Later: (hidden)"));
+        for (const QString& text : {shownReport, clipboard}) {
+            QVERIFY(!text.contains("Kept-Secret-77"));
+            QVERIFY(!text.contains("Url-Secret-55"));
+        }
     }
 
     void windowThroughTheApplicationHandler()

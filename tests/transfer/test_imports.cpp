@@ -273,6 +273,27 @@ private slots:
         QCOMPARE(products.at(2).text("ProductCategory"), QString("Box"));
     }
 
+    // Even the standard type, which keeps what it reads, stores no NUL or other control character (the
+    // server refused a NUL), and no line break where a value is one line: an address read with a CR LF
+    // and a header after it is one harmless line.
+    void controlCharactersCleaned()
+    {
+        TestDatabase db;
+        const QString nul(QChar(0));
+        StoreImportRows(
+            CustomerTarget(),
+            {{"FullName", "", 0}, {"EmailAddress", "", 1}, {"Notes", "", 2}, {"CompanyName", "", 3}},
+            {{"Ann" + nul + " Lee", "ann@x.example\r\nBcc: evil@y.example", "one\r\ntwo" + nul + "\x01three",
+              "Tab\tCo\x1b"}},
+            false);
+        const auto stored = Db::select("select * from Customers");
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.at(0).text("FullName"), QString("Ann Lee"));
+        QCOMPARE(stored.at(0).text("EmailAddress"), QString("ann@x.example Bcc: evil@y.example"));
+        QCOMPARE(stored.at(0).text("Notes"), QString("one\r\ntwothree"));
+        QCOMPARE(stored.at(0).text("CompanyName"), QString("Tab Co"));
+    }
+
     // A row the database refuses undoes the whole run; a column name not offered is never written.
     void failingRowRollsBack()
     {

@@ -1,0 +1,55 @@
+#include "core/StoredText.h"
+
+#include <algorithm>
+
+namespace StoredText {
+
+namespace {
+
+bool isLineCharacter(QChar c)
+{
+    return c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
+
+bool isControl(QChar c)
+{
+    const QChar::Category k = c.category();
+    return k == QChar::Other_Control || k == QChar::Separator_Line || k == QChar::Separator_Paragraph;
+}
+
+} // namespace
+
+QString Clean(const QString& text, bool multiLine)
+{
+    if (std::none_of(text.begin(), text.end(), isControl))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!isControl(c)) {
+            out += c;
+        } else if (isLineCharacter(c)) {
+            if (multiLine)
+                out += c;
+            else if (!(c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')))
+                out += QLatin1Char(' '); // CR LF is one break: one space
+        }
+    }
+    return out;
+}
+
+bool IsMultiLineColumn(const QString& column)
+{
+    return column == QLatin1String("Notes") || column == QLatin1String("OrderNotes") ||
+           column == QLatin1String("TaskLong") || column == QLatin1String("Body") ||
+           column == QLatin1String("HTMLBody") ||
+           (column.startsWith(QLatin1String("State")) && column.endsWith(QLatin1String("EmailText")));
+}
+
+QString ForColumn(const QString& column, const QString& text)
+{
+    return Clean(text, IsMultiLineColumn(column));
+}
+
+} // namespace StoredText

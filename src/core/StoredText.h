@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Text as the database keeps it. NUL and the other control characters go (a NUL cuts a value short
+// in other programs and the server refuses it); tab, CR and LF stay where a value may hold lines and
+// become spaces elsewhere, so that no name or address is split into lines.
+namespace StoredText {
+QString Clean(const QString& text, bool multiLine);
+// The text columns that may hold lines: notes, memos, e-mail texts.
+bool IsMultiLineColumn(const QString& column);
+// Clean for that column.
+QString ForColumn(const QString& column, const QString& text);
+} // namespace StoredText
