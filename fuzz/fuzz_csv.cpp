@@ -2,6 +2,7 @@
 // import reads it, with the rows an import keeps, the automatic links and the value conversions.
 #include "FuzzSupport.h"
 
+#include "core/StoredText.h"
 #include "entry/uOrderStoring.h"
 #include "transfer/uCsvImport.h"
 #include "transfer/uCsvReading.h"
@@ -60,6 +61,15 @@ void checkRows(TImportRows rows, bool dropOthers, int firstDataRow, bool titles,
                 const QString text = SqlText(value);
                 Fuzz::check(!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')),
                             "a line break survived SqlText");
+                // As the import stores them: no control character in a one-line column, only tab and
+                // line breaks in one that may hold lines.
+                for (const QChar c : StoredText::ForColumn(QStringLiteral("EmailAddress"), value))
+                    Fuzz::check(c.category() != QChar::Other_Control,
+                                "a control character in a one-line value", value.toUtf8());
+                for (const QChar c : StoredText::ForColumn(QStringLiteral("Notes"), value))
+                    Fuzz::check(c.category() != QChar::Other_Control || c == QLatin1Char('\t') ||
+                                    c == QLatin1Char('\r') || c == QLatin1Char('\n'),
+                                "a control character in a value of lines", value.toUtf8());
                 ImportDateValue(value);
                 CleanPriceText(value).toDouble();
             }

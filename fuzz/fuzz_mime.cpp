@@ -198,10 +198,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz::check(leaves == given, "the message holds other parts than it was given",
                 QByteArray::number(leaves) + " parts instead of " + QByteArray::number(given));
 
-    const QStringList envelope = m.EnvelopeRecipients() << m.SenderAddress;
-    for (const QString& address : envelope)
-        for (const QChar c : address)
-            Fuzz::check(c != QLatin1Char('\r') && c != QLatin1Char('\n'),
-                        "an envelope address holds a line break", address.toUtf8());
+    // The envelope of a message the address check lets through holds no line break or other control
+    // character (a line break there starts a second SMTP command).
+    if (m.AddressProblem().isEmpty()) {
+        const QStringList envelope = m.EnvelopeRecipients() << m.SenderAddress;
+        for (const QString& address : envelope)
+            for (const QChar c : address)
+                Fuzz::check(c.unicode() >= 0x20 && c.unicode() != 0x7F,
+                            "an envelope address holds a control character", address.toUtf8());
+    }
     return 0;
 }
