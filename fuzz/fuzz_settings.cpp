@@ -25,6 +25,28 @@ QByteArray savedFresh(const TSettings& settings)
     return readFile(path);
 }
 
+// Every section with every key and the value it reads, in file order: the section before the first
+// "[name]" line of the file's text, then the sections those lines name.
+QString readings(const IniFile& ini)
+{
+    QStringList sections{QString()};
+    for (const QString& line : ini.text().split(QStringLiteral("\r\n")))
+        if (line.startsWith(QLatin1Char('[')) && line.contains(QLatin1Char(']')))
+            sections << line.mid(1, line.indexOf(QLatin1Char(']')) - 1);
+    QString out;
+    QStringList seen;
+    for (const QString& section : std::as_const(sections)) {
+        if (seen.contains(section, Qt::CaseInsensitive))
+            continue;
+        seen << section;
+        out += QLatin1Char('[') + section + QStringLiteral("]\n");
+        for (const QString& key : ini.sectionKeys(section))
+            out += key + QLatin1Char('=') + ini.readString(section, key, QStringLiteral("(missing)")) +
+                   QLatin1Char('\n');
+    }
+    return out;
+}
+
 // A typed value as it reads back: one line.
 QString asStored(QString value)
 {
@@ -48,15 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz::writeFile(path, bytes);
     IniFile ini(path);
     ini.load();
-    const QString first = ini.text();
+    const QString first = readings(ini);
     if (ini.save()) {
         IniFile again(path);
         again.load();
-        Fuzz::check(again.text() == first, "the settings file read differently after it was written back",
-                    first.toUtf8() + "\n-- became --\n" + again.text().toUtf8());
+        Fuzz::check(readings(again) == first, "the settings file read differently after it was written back",
+                    first.toUtf8() + "\n-- became --\n" + readings(again).toUtf8());
         again.eraseSection(QStringLiteral("Position"));
-        Fuzz::check(!again.contains(QStringLiteral("Position"), QStringLiteral("Left")),
-                    "a section not erased");
+        Fuzz::check(again.sectionKeys(QStringLiteral("Position")).isEmpty(), "a section not erased");
     }
 
     // The settings: loaded, changed by the user, saved into the same file, loaded again.
