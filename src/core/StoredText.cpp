@@ -11,23 +11,23 @@ bool isLineCharacter(QChar c)
     return c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
 }
 
-bool isControl(QChar c)
+} // namespace
+
+bool IsControl(QChar c)
 {
     const QChar::Category k = c.category();
     return k == QChar::Other_Control || k == QChar::Separator_Line || k == QChar::Separator_Paragraph;
 }
 
-} // namespace
-
 QString Clean(const QString& text, bool multiLine)
 {
-    if (std::none_of(text.begin(), text.end(), isControl))
+    if (std::none_of(text.begin(), text.end(), IsControl))
         return text;
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (!isControl(c)) {
+        if (!IsControl(c)) {
             out += c;
         } else if (isLineCharacter(c)) {
             if (multiLine)

@@ -6,6 +6,8 @@
 // in other programs and the server refuses it); tab, CR and LF stay where a value may hold lines and
 // become spaces elsewhere, so that no name or address is split into lines.
 namespace StoredText {
+// A control character (C0, DEL, C1) or a line or paragraph separator.
+bool IsControl(QChar c);
 QString Clean(const QString& text, bool multiLine);
 // The text columns that may hold lines: notes, memos, e-mail texts.
 bool IsMultiLineColumn(const QString& column);

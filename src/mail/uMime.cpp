@@ -1,5 +1,7 @@
 #include "mail/uMime.h"
 
+#include "core/StoredText.h"
+
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTimeZone>
@@ -32,12 +34,6 @@ QStringList splitAddressList(const QString& list)
     return items;
 }
 
-bool isControl(QChar c)
-{
-    const QChar::Category k = c.category();
-    return k == QChar::Other_Control || k == QChar::Separator_Line || k == QChar::Separator_Paragraph;
-}
-
 // The value as a message can show it: control characters written out, and not too long.
 QString shown(const QString& value)
 {
@@ -49,7 +45,7 @@ QString shown(const QString& value)
             out += QStringLiteral("\\n");
         else if (c == QLatin1Char('\t'))
             out += QStringLiteral("\\t");
-        else if (isControl(c))
+        else if (StoredText::IsControl(c))
             out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
         else
             out += c;
@@ -65,7 +61,7 @@ bool isPlainAddress(const QString& address)
     if (at <= 0 || at != address.lastIndexOf(QLatin1Char('@')) || at == address.size() - 1)
         return false;
     for (const QChar c : address)
-        if (c.isSpace() || isControl(c) || forbidden.contains(c))
+        if (c.isSpace() || StoredText::IsControl(c) || forbidden.contains(c))
             return false;
     return true;
 }
@@ -87,7 +83,7 @@ bool isMailboxItem(const QString& item)
 QString AddressFieldProblem(const QString& caption, const QString& value, bool list)
 {
     const QString quoted = QStringLiteral("The ") + caption + QStringLiteral(" \"") + shown(value) + '"';
-    if (std::any_of(value.begin(), value.end(), isControl))
+    if (std::any_of(value.begin(), value.end(), StoredText::IsControl))
         return quoted +
                QStringLiteral(" cannot be used: it holds a line break or another control character.");
     if (!list) {
