@@ -2,7 +2,10 @@ BUILD_DIR ?= build
 APP_DIR := $(BUILD_DIR)/app
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build run test bench package package-test clean
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 120
+
+.PHONY: deps build run test bench package package-test fuzz clean
 
 deps:
 	./scripts/install-deps.sh
@@ -30,5 +33,10 @@ package:
 package-test: package
 	./scripts/package-test.sh $(BUILD_DIR)
 
+# Not part of test: each fuzz target for FUZZ_SECONDS on its seed corpus (fuzz/corpus/<target>).
+fuzz:
+	./scripts/install-deps.sh fuzz
+	JOBS=$(JOBS) ./scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

@@ -101,7 +101,8 @@ bool FileCrc32(const QString& path, quint32& crc)
 
 QString FormatHoursMinutesSeconds(double seconds)
 {
-    const qint64 s = seconds > 0 ? qint64(seconds) : 0;
+    // A stalled download of a huge announced size estimates more seconds than an integer holds.
+    const qint64 s = seconds > 0 ? qint64(qMin(seconds, 359999999.0)) : 0;
     return QStringLiteral("%1:%2:%3")
         .arg(s / 3600)
         .arg(s / 60 % 60, 2, 10, QChar('0'))

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
+#include <limits>
 #include <zlib.h>
 
 namespace {
@@ -177,6 +178,14 @@ private slots:
         QCOMPARE(SafeUpdateFileName("..\\setup.exe"), QStringLiteral("setup.exe"));
         QCOMPARE(SafeUpdateFileName(".."), QString());
         QCOMPARE(FormatHoursMinutesSeconds(3725.9), QStringLiteral("1:02:05"));
+        // A stalled download of a huge announced size (found by fuzzing: beyond what an integer holds).
+        QCOMPARE(FormatHoursMinutesSeconds(9223372036854775807.0 / 0.5), QStringLiteral("99999:59:59"));
+        QCOMPARE(FormatHoursMinutesSeconds(std::numeric_limits<double>::infinity()),
+                 QStringLiteral("99999:59:59"));
+        QFile seed(QStringLiteral(PELLOMAR_TEST_SOURCE_DIR) + "/fuzz/corpus/fuzz_update/major.txt");
+        QVERIFY(seed.open(QIODevice::ReadOnly));
+        const TUpdateDescription huge = ParseUpdateDescription(seed.readAll());
+        QCOMPARE(FormatHoursMinutesSeconds(huge.UpdateFileSize / 0.5), QStringLiteral("99999:59:59"));
     }
 
     void addressRules_data()

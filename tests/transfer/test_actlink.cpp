@@ -704,6 +704,46 @@ private slots:
         QCOMPARE(window.result(), int(QDialog::Accepted));
         QCOMPARE(customerCount(), 39);
     }
+
+    // A header that claims more records than the file holds (found by fuzzing: the window hung, then
+    // would have imported a billion empty customers): only the records in the file are contacts.
+    void contactFileClaimingMoreRecords()
+    {
+        TempProgramDir dir;
+        installAct(dir);
+        const QString made = writeContactFile(dir.file("claims.dbf"), 3);
+        {
+            QFile file(made);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(4));
+            const quint32 claimed = 1000000; // little-endian record count of the header
+            const char bytes[4] = {char(claimed & 0xFF), char(claimed >> 8 & 0xFF),
+                                   char(claimed >> 16 & 0xFF), char(claimed >> 24)};
+            QCOMPARE(file.write(bytes, 4), qint64(4));
+        }
+        const QString fuzzed =
+            QStringLiteral(PELLOMAR_TEST_SOURCE_DIR) + "/fuzz/corpus/fuzz_dbf/header-claims-more-records.dbf";
+        for (const QString& path : {made, fuzzed}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            const int headerLength = uchar(bytes[8]) | uchar(bytes[9]) << 8;
+            const int recordLength = uchar(bytes[10]) | uchar(bytes[11]) << 8;
+            std::unique_ptr<IActDatabase> database = CreateActDatabase();
+            database->Open(path);
+            QVERIFY2(database->IsOpen(), qPrintable(path));
+            IActContacts& contacts = database->Contact();
+            QVERIFY(qint64(contacts.RecordCount()) * recordLength <= bytes.size() - headerLength);
+            int read = 0;
+            for (contacts.MoveFirst(); !contacts.IsEOF(); contacts.MoveNext())
+                ++read;
+            QCOMPARE(read, contacts.RecordCount());
+        }
+        std::unique_ptr<IActDatabase> database = CreateActDatabase();
+        database->Open(made);
+        QCOMPARE(database->Contact().RecordCount(), 3);
+        QCOMPARE(database->Contact().Data(26).toString(), QString("C0 F26"));
+    }
 };
 
 QTEST_MAIN(TestActLink)

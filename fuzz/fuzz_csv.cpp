@@ -1,0 +1,115 @@
+// The CSV imports: the file as each of the seven customer import types reads it and as the product
+// import reads it, with the rows an import keeps, the automatic links and the value conversions.
+#include "FuzzSupport.h"
+
+#include "core/StoredText.h"
+#include "entry/uOrderStoring.h"
+#include "transfer/uCsvImport.h"
+#include "transfer/uCsvReading.h"
+
+namespace {
+
+const TImportType kTypes[] = {TImportType::Act,     TImportType::Maximizer,      TImportType::Goldmine,
+                              TImportType::Outlook, TImportType::OutlookExpress, TImportType::Other,
+                              TImportType::Standard};
+
+QStringList customerColumns()
+{
+    return QStringList{QStringLiteral("(None)"),        QStringLiteral("Address1"),
+                       QStringLiteral("Address2"),      QStringLiteral("Address3"),
+                       QStringLiteral("ChildrenNames"), QStringLiteral("City"),
+                       QStringLiteral("CompanyName"),   QStringLiteral("ContactsInterests"),
+                       QStringLiteral("Country"),       QStringLiteral("CreationDate"),
+                       QStringLiteral("EditDate"),      QStringLiteral("EmailAddress"),
+                       QStringLiteral("FaxNumber"),     QStringLiteral("FirstName"),
+                       QStringLiteral("FullName"),      QStringLiteral("HomePhone"),
+                       QStringLiteral("LastName"),      QStringLiteral("Notes"),
+                       QStringLiteral("Salutation"),    QStringLiteral("Title"),
+                       QStringLiteral("WebSite")};
+}
+
+// What the wizard does with the rows read: the first row's captions link themselves, the rows above
+// the first data row and the title row go, the row lengths are fixed.
+void checkRows(TImportRows rows, bool dropOthers, int firstDataRow, bool titles, bool products)
+{
+    if (!rows.isEmpty()) {
+        const QStringList captions = rows.first();
+        const QStringList offered =
+            products ? QStringList{QStringLiteral("(None)"), QStringLiteral("Price"),
+                                   QStringLiteral("ProductCategory"), QStringLiteral("ProductModel")}
+                     : customerColumns();
+        const QStringList links = AutoLinkCaptions(captions, offered);
+        Fuzz::check(links.size() == captions.size(), "one link per caption");
+        for (qsizetype i = 0; i < links.size(); ++i) {
+            Fuzz::check(offered.contains(links.at(i)), "a link names an offered column");
+            if (links.at(i) != NoneLink())
+                Fuzz::check(links.indexOf(links.at(i)) == i, "a column linked twice");
+        }
+    }
+    const qsizetype before = rows.size();
+    SkipLeadingRows(rows, firstDataRow, titles, dropOthers);
+    Fuzz::check(rows.size() <= before, "skipping rows added rows");
+    Fuzz::check(before == 0 || !rows.isEmpty(), "skipping left no row although one was read");
+    if (rows.isEmpty())
+        return;
+    const qsizetype expected = rows.first().size();
+    for (const TImportRow& row : rows) {
+        Fuzz::check(dropOthers ? row.size() == expected : row.size() >= expected, "row length not fixed");
+        // The values as the import converts them; the first rows are enough to reach every kind.
+        if (&row - rows.constData() < 2) {
+            for (const QString& value : row) {
+                const QString text = SqlText(value);
+                Fuzz::check(!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')),
+                            "a line break survived SqlText");
+                // As the import stores them: no control character in a one-line column, only tab and
+                // line breaks in one that may hold lines.
+                for (const QChar c : StoredText::ForColumn(QStringLiteral("EmailAddress"), value))
+                    Fuzz::check(c.category() != QChar::Other_Control,
+                                "a control character in a one-line value", value.toUtf8());
+                for (const QChar c : StoredText::ForColumn(QStringLiteral("Notes"), value))
+                    Fuzz::check(c.category() != QChar::Other_Control || c == QLatin1Char('\t') ||
+                                    c == QLatin1Char('\r') || c == QLatin1Char('\n'),
+                                "a control character in a value of lines", value.toUtf8());
+                ImportDateValue(value);
+                CleanPriceText(value).toDouble();
+            }
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    Fuzz::init(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString file = Fuzz::scratchFile(QStringLiteral("import.csv"));
+    Fuzz::writeFile(file, QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    // The wizard's choices, varied with the input but fixed for it.
+    const int firstDataRow = int(size % 4) + 1;
+    const bool titles = size % 3 == 0;
+
+    for (const TImportType type : kTypes) {
+        for (const bool preview : {true, false}) {
+            TImportRows rows;
+            Fuzz::check(ReadCustomerFile(file, type, preview, rows), "a readable file did not read");
+            if (preview)
+                Fuzz::check(rows.size() <= kPreviewLines, "the preview read more than its lines");
+            else
+                checkRows(rows, type == TImportType::Maximizer, firstDataRow, titles, false);
+        }
+    }
+    for (const bool preview : {true, false}) {
+        TImportRows rows;
+        Fuzz::check(ReadProductFile(file, preview, rows), "a readable file did not read");
+        if (preview)
+            Fuzz::check(rows.size() <= kPreviewLines, "the preview read more than its lines");
+        else
+            checkRows(rows, true, firstDataRow, titles, true);
+    }
+    return 0;
+}
