@@ -61,22 +61,28 @@ QString crToBreak(const QString& value)
 }
 
 // The eight order placeholders in the order of their table, then CR; a CR inside a value becomes
-// "<br>" as well.
-TPlaceholders orderPlaceholders(const TOrder& order)
+// "<br>" as well. For HTML every value goes in as text, so a "<" in a name cannot change the message.
+TPlaceholders orderPlaceholders(const TOrder& order, bool html = true)
 {
-    return {{QStringLiteral("[SALUTATION]"), crToBreak(order.Salutation)},
-            {QStringLiteral("[TITLE]"), crToBreak(order.Title)},
-            {QStringLiteral("[FIRST_NAME]"), crToBreak(order.FirstName)},
-            {QStringLiteral("[LAST_NAME]"), crToBreak(order.LastName)},
-            {QStringLiteral("[FULL_NAME]"), crToBreak(order.FullName)},
+    const auto value = [html](const QString& v) { return crToBreak(html ? HtmlText(v) : v); };
+    return {{QStringLiteral("[SALUTATION]"), value(order.Salutation)},
+            {QStringLiteral("[TITLE]"), value(order.Title)},
+            {QStringLiteral("[FIRST_NAME]"), value(order.FirstName)},
+            {QStringLiteral("[LAST_NAME]"), value(order.LastName)},
+            {QStringLiteral("[FULL_NAME]"), value(order.FullName)},
             {QStringLiteral("[ORDER_DUE_DATE]"),
-             FormatDateTime(Regional::current().LongDateFormat, WholeDays(order.OrderDueDate))},
-            {QStringLiteral("[CUSTOMER_ORDER_NO]"), crToBreak(order.CustomerOrderNo)},
-            {QStringLiteral("[INTERNAL_ORDER_NO]"), crToBreak(order.InternalOrderNo)},
+             value(FormatDateTime(Regional::current().LongDateFormat, WholeDays(order.OrderDueDate)))},
+            {QStringLiteral("[CUSTOMER_ORDER_NO]"), value(order.CustomerOrderNo)},
+            {QStringLiteral("[INTERNAL_ORDER_NO]"), value(order.InternalOrderNo)},
             {QStringLiteral("\r"), QStringLiteral("<br>")}};
 }
 
 } // namespace
+
+QString HtmlText(const QString& value)
+{
+    return value.toHtmlEscaped();
+}
 
 QString ApplyOrderPlaceholders(const QString& text, const TOrder& order)
 {
@@ -94,7 +100,7 @@ QString ExtractPlainText(const QString& templateText, const TOrder& order)
     const int e = rest.indexOf(end);
     if (e < 0)
         return QString();
-    return ApplyOrderPlaceholders(rest.left(e), order);
+    return FillPlaceholders(rest.left(e), orderPlaceholders(order, false));
 }
 
 QString RemoveSection(const QString& text, const QString& startMarker, const QString& endMarker)
@@ -113,12 +119,22 @@ namespace {
 
 QString lineOrEmpty(const QString& value, const QString& prefix = QString())
 {
-    return value.isEmpty() ? QString() : prefix + value + QStringLiteral("<BR>");
+    return value.isEmpty() ? QString() : prefix + HtmlText(value) + QStringLiteral("<BR>");
 }
 
 QString fileUrl(const QString& path)
 {
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
+    return HtmlText(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString());
+}
+
+// Typed text as HTML: escaped, its line breaks kept as "<br>".
+QString typedText(const QString& text)
+{
+    QString t = HtmlText(text);
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+    t.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
+    t.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return t;
 }
 
 } // namespace
@@ -136,13 +152,13 @@ QString BuildOrderUpdateHtml(const QString& templateText, THtmlForm form, const 
         h = RemoveSection(h, QStringLiteral("[PROCESS_CHART_START]"), QStringLiteral("[PROCESS_CHART_END]"));
     }
 
-    const QString orderNo = in.order ? in.order->CustomerOrderNo : QString();
+    const QString orderNo = in.order ? HtmlText(in.order->CustomerOrderNo) : QString();
     // The placeholders after the comments in the order of their table; they work inside the stage's
     // text and the comments as well, which are filled in on their own before they are inserted.
     TPlaceholders later{
         {QStringLiteral("[CUSTOMER_ORDER_NO]"), orderNo},
-        {QStringLiteral("[COMPANY_NAME]"), s.Company},
-        {QStringLiteral("[YOUR_NAME]"), s.Name},
+        {QStringLiteral("[COMPANY_NAME]"), HtmlText(s.Company)},
+        {QStringLiteral("[YOUR_NAME]"), HtmlText(s.Name)},
         {QStringLiteral("[YOUR_ADDRESS1]"), lineOrEmpty(s.CompanyAddress1)},
         {QStringLiteral("[YOUR_ADDRESS2]"), lineOrEmpty(s.CompanyAddress2)},
         {QStringLiteral("[YOUR_ADDRESS3]"), lineOrEmpty(s.CompanyAddress3)},
@@ -178,12 +194,13 @@ QString BuildOrderUpdateHtml(const QString& templateText, THtmlForm form, const 
             later.append({QLatin1String(word), QLatin1String(cid)});
     }
 
-    const QString comments = FillPlaceholders(in.comments, later);
+    const QString comments = FillPlaceholders(typedText(in.comments), later);
     TPlaceholders forBody = in.order ? orderPlaceholders(*in.order) : TPlaceholders{};
     forBody.append({QStringLiteral("[EMAIL_COMMENTS]"), comments});
     forBody += later;
-    TPlaceholders forTemplate{{QStringLiteral("[BODY_TEXT]"), FillPlaceholders(in.bodyText, forBody)},
-                              {QStringLiteral("[EMAIL_COMMENTS]"), comments}};
+    TPlaceholders forTemplate{
+        {QStringLiteral("[BODY_TEXT]"), FillPlaceholders(HtmlText(in.bodyText), forBody)},
+        {QStringLiteral("[EMAIL_COMMENTS]"), comments}};
     forTemplate += later;
     h = FillPlaceholders(h, forTemplate);
     return h;

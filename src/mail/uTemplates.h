@@ -15,7 +15,10 @@ using TPlaceholders = QVector<std::pair<QString, QString>>;
 // One pass over the text: each word found is replaced by its value (the first word of the list that
 // matches there), and the scan goes on after it, so an inserted value is never scanned again.
 QString FillPlaceholders(const QString& text, const TPlaceholders& values);
-// The eight order placeholders, and every CR to "<br>" (in the values too), in one pass.
+// A value put into the HTML as text: "<", "&" and quotes escaped.
+QString HtmlText(const QString& value);
+// The eight order placeholders (values escaped as HTML text), and every CR to "<br>" (in the values too), in
+// one pass.
 QString ApplyOrderPlaceholders(const QString& text, const TOrder& order);
 // The text between the first plain-text markers, with the order placeholders; empty without them.
 QString ExtractPlainText(const QString& templateText, const TOrder& order);

@@ -248,7 +248,7 @@ private slots:
         QCOMPARE(byCid["<file_attach_1>"]["disposition"].toString(), QStringLiteral("attachment"));
         QVERIFY(html.contains(QStringLiteral("Dear Zoë,<br><br>Your order PO-ZÅ-1 is on its way.")));
         QVERIFY(html.contains(QStringLiteral("Thank you, Zoë")));
-        QVERIFY(html.contains(QStringLiteral("Tomson & Daughters")));
+        QVERIFY(html.contains(QStringLiteral("Tomson &amp; Daughters")));
         QVERIFY(html.contains(QStringLiteral("1 Mill Lane<BR>")));
         QVERIFY(!html.contains(QStringLiteral("[PLAIN_TEXT_START]")));
         QVERIFY(plain.contains(QStringLiteral("Dear Zoë,")));

@@ -131,6 +131,73 @@ private slots:
         QCOMPARE(html, one.repeated(3));
     }
 
+    // Whatever is put in goes in as text; the template's own markup stays markup.
+    void insertedValuesAreText_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("comments") << "comments"
+                                  << "Delivery < 2 days & free."
+                                  << "<i>Delivery &lt; 2 days &amp; free.</i>";
+        QTest::newRow("comment lines") << "comments"
+                                       << "one\r\ntwo\nthree <b>"
+                                       << "<i>one<br>two<br>three &lt;b&gt;</i>";
+        QTest::newRow("name") << "name"
+                              << "Ann <b>Bold</b>"
+                              << "<div>Dear Ann &lt;b&gt;Bold&lt;/b&gt;,</div>";
+        QTest::newRow("order number") << "orderNo"
+                                      << "PO<1>&\"2\""
+                                      << "<title>PO&lt;1&gt;&amp;&quot;2&quot;</title>";
+        QTest::newRow("stage text") << "body"
+                                    << "Ready & <script>x</script>\r[FIRST_NAME]"
+                                    << "<div>Ready &amp; &lt;script&gt;x&lt;/script&gt;<br>Graham</div>";
+        QTest::newRow("company") << "company"
+                                 << "A&B <Ltd>"
+                                 << "<b>A&amp;B &lt;Ltd&gt;</b>";
+        QTest::newRow("sender name") << "yourName"
+                                     << "<img src=x>"
+                                     << "<u>&lt;img src=x&gt;</u>";
+        QTest::newRow("address") << "address"
+                                 << "1 <Mill> Lane"
+                                 << "<td>1 &lt;Mill&gt; Lane<BR></td>";
+    }
+    void insertedValuesAreText()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        TOrder o;
+        fillOrder(o);
+        TSettings s;
+        TOrderUpdateInputs in;
+        in.order = &o;
+        in.settings = &s;
+        in.bodyText = QStringLiteral("Dear [SALUTATION],");
+        if (field == "comments")
+            in.comments = value;
+        else if (field == "name")
+            o.Salutation = value;
+        else if (field == "orderNo")
+            o.CustomerOrderNo = value;
+        else if (field == "body")
+            in.bodyText = value;
+        else if (field == "company")
+            s.Company = value;
+        else if (field == "yourName")
+            s.Name = value;
+        else if (field == "address")
+            s.CompanyAddress1 = value;
+        const QString t = QStringLiteral("<title>[CUSTOMER_ORDER_NO]</title>"
+                                         "<div>[BODY_TEXT]</div><i>[EMAIL_COMMENTS]</i><b>[COMPANY_NAME]</b>"
+                                         "<u>[YOUR_NAME]</u><td>[YOUR_ADDRESS1]</td>");
+        for (THtmlForm form : {THtmlForm::Preview, THtmlForm::Sending}) {
+            const QString html = BuildOrderUpdateHtml(t, form, in);
+            QVERIFY2(html.contains(expected), qPrintable(html));
+            QVERIFY(html.startsWith("<title>"));
+        }
+    }
+
     void sections_data()
     {
         QTest::addColumn<QString>("templ");
@@ -222,9 +289,10 @@ private slots:
         const QString t =
             "[BODY_TEXT]|[EMAIL_COMMENTS]|[YOUR_ADDRESS1][YOUR_ADDRESS2][YOUR_ADDRESS3]|[YOUR_TEL]|"
             "[YOUR_FAX]|[IMG_COMPANYLOGO]|[IMG_BACKGROUND]|[IMG_HORIZ_LINE]";
-        QCOMPARE(BuildOrderUpdateHtml(t, THtmlForm::Sending, in),
-                 QStringLiteral("Body for Tom & <Co>|line1\nline2 Ann|1 Road<BR>Area<BR>||Fax: 55<BR>|"
-                                "cid:companylogo|cid:background|cid:horizline"));
+        QCOMPARE(
+            BuildOrderUpdateHtml(t, THtmlForm::Sending, in),
+            QStringLiteral("Body for Tom &amp; &lt;Co&gt;|line1<br>line2 Ann|1 Road<BR>Area<BR>||Fax: 55<BR>|"
+                           "cid:companylogo|cid:background|cid:horizline"));
         const QString preview = BuildOrderUpdateHtml(t, THtmlForm::Preview, in);
         QVERIFY(preview.contains("file://" + dir.path() + "/Templates/images/BlankLogo.jpg"));
         QVERIFY(preview.contains("|[IMG_BACKGROUND]|"));
