@@ -103,6 +103,23 @@ QString ExtractPlainText(const QString& templateText, const TOrder& order)
     return FillPlaceholders(rest.left(e), orderPlaceholders(order, false));
 }
 
+QString RemoveTagAround(const QString& text, const QString& word)
+{
+    QString result = text;
+    for (qsizetype at = result.indexOf(word); at >= 0; at = result.indexOf(word, at)) {
+        const qsizetype open = result.lastIndexOf(QLatin1Char('<'), at);
+        const qsizetype close = result.indexOf(QLatin1Char('>'), at + word.size());
+        const bool inTag = open >= 0 && close >= 0 && result.indexOf(QLatin1Char('>'), open) > at;
+        if (inTag && QStringView(result).mid(open).startsWith(QLatin1String("<img"), Qt::CaseInsensitive)) {
+            result.remove(open, close + 1 - open);
+            at = open;
+        } else {
+            result.remove(at, word.size());
+        }
+    }
+    return result;
+}
+
 QString RemoveSection(const QString& text, const QString& startMarker, const QString& endMarker)
 {
     const int s = text.indexOf(startMarker);
@@ -152,6 +169,11 @@ QString BuildOrderUpdateHtml(const QString& templateText, THtmlForm form, const 
         h = RemoveSection(h, QStringLiteral("[PROCESS_CHART_START]"), QStringLiteral("[PROCESS_CHART_END]"));
     }
 
+    // Without a logo of the user's own the message has none: no stand-in picture reaches the customer.
+    const QString logo = MailFiles::CompanyLogoFile(s);
+    if (logo.isEmpty())
+        h = RemoveTagAround(h, QStringLiteral("[IMG_COMPANYLOGO]"));
+
     const QString orderNo = in.order ? HtmlText(in.order->CustomerOrderNo) : QString();
     // The placeholders after the comments in the order of their table; they work inside the stage's
     // text and the comments as well, which are filled in on their own before they are inserted.
@@ -171,7 +193,7 @@ QString BuildOrderUpdateHtml(const QString& templateText, THtmlForm form, const 
     };
     if (form == THtmlForm::Preview) {
         const std::pair<const char*, QString> pictures[] = {
-            {"[IMG_COMPANYLOGO]", MailFiles::CompanyLogoFile(s)},
+            {"[IMG_COMPANYLOGO]", logo},
             {"[IMG_PELLOMAR_LOGO]",
              MailFiles::TemplatePicture(QStringLiteral("Pellomar_Background_Logo.jpg"))},
             {"[IMG_HORIZ_LINE]", MailFiles::TemplatePicture(QStringLiteral("HorizontalLine.gif"))},
@@ -233,7 +255,7 @@ QString CompanyLogoFile(const TSettings& settings)
     if (settings.UseCustomCompanyLogo && !settings.CustomCompanyLogoPath.isEmpty() &&
         QFileInfo(settings.CustomCompanyLogoPath).isFile())
         return settings.CustomCompanyLogoPath;
-    return TemplatePicture(QStringLiteral("BlankLogo.jpg"));
+    return QString();
 }
 
 bool ReadTemplate(const QString& path, QString& text)

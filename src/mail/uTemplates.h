@@ -22,6 +22,8 @@ QString HtmlText(const QString& value);
 QString ApplyOrderPlaceholders(const QString& text, const TOrder& order);
 // The text between the first plain-text markers, with the order placeholders; empty without them.
 QString ExtractPlainText(const QString& templateText, const TOrder& order);
+// Every <img> tag that holds the word is cut out; the word alone where it stands outside such a tag.
+QString RemoveTagAround(const QString& text, const QString& word);
 // Cuts the first start marker through the first end marker after it; unchanged when either is missing.
 QString RemoveSection(const QString& text, const QString& startMarker, const QString& endMarker);
 
@@ -46,7 +48,7 @@ QString TemplateFile();
 QString TemplatePicture(const QString& name); // Templates/images/<name>
 QString ChartPictureBmp();
 QString ChartPictureJpg();
-// The custom logo when it is chosen and present, else the blank logo of the template.
+// The custom logo when it is chosen and present, else empty: the message then shows no logo.
 QString CompanyLogoFile(const TSettings& settings);
 // The template read whole, lines joined with CR LF; false when it cannot be read.
 bool ReadTemplate(const QString& path, QString& text);

@@ -230,10 +230,12 @@ private slots:
         }
         QCOMPARE(layout, QStringList({"multipart/mixed", "multipart/alternative", "text/plain",
                                       "multipart/related", "text/html", "image/gif", "image/jpeg",
-                                      "image/jpeg", "image/jpeg", "image/jpeg", "application/octet-stream"}));
+                                      "image/jpeg", "image/jpeg", "application/octet-stream"}));
+        // No logo is set: no stand-in picture and no reference to one.
+        QVERIFY(!byCid.contains("<companylogo>"));
+        QVERIFY(!html.contains("companylogo"));
         const std::pair<const char*, const char*> pictures[] = {
             {"<horizline>", "HorizontalLine.gif"},
-            {"<companylogo>", "BlankLogo.jpg"},
             {"<yourorderupdate>", "your_order_update.jpg"},
             {"<pmlogo>", "Pellomar_Background_Logo.jpg"},
             {"<pmchart>", "chart_saved.jpg"}};

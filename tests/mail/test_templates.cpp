@@ -292,9 +292,20 @@ private slots:
         QCOMPARE(
             BuildOrderUpdateHtml(t, THtmlForm::Sending, in),
             QStringLiteral("Body for Tom &amp; &lt;Co&gt;|line1<br>line2 Ann|1 Road<BR>Area<BR>||Fax: 55<BR>|"
-                           "cid:companylogo|cid:background|cid:horizline"));
+                           "|cid:background|cid:horizline"));
+        // No logo of the user's own: the message has no logo picture at all.
+        const QString logoTag =
+            QStringLiteral("<td><img src=\"[IMG_COMPANYLOGO]\" alt=\"[COMPANY_NAME]\"></td>");
+        for (THtmlForm form : {THtmlForm::Preview, THtmlForm::Sending})
+            QCOMPARE(BuildOrderUpdateHtml("<tr>" + logoTag + "</tr>", form, in),
+                     QStringLiteral("<tr><td></td></tr>"));
+        s.UseCustomCompanyLogo = false;
+        QCOMPARE(BuildOrderUpdateHtml(logoTag + logoTag, THtmlForm::Sending, in),
+                 QStringLiteral("<td></td><td></td>"));
+        s.UseCustomCompanyLogo = true;
         const QString preview = BuildOrderUpdateHtml(t, THtmlForm::Preview, in);
-        QVERIFY(preview.contains("file://" + dir.path() + "/Templates/images/BlankLogo.jpg"));
+        QVERIFY(!preview.contains("BlankLogo"));
+        QVERIFY(!preview.contains("[IMG_COMPANYLOGO]"));
         QVERIFY(preview.contains("|[IMG_BACKGROUND]|"));
         QVERIFY(preview.endsWith("/Templates/images/HorizontalLine.gif"));
 
@@ -303,6 +314,8 @@ private slots:
         logo.write("BM");
         logo.close();
         QVERIFY(BuildOrderUpdateHtml("[IMG_COMPANYLOGO]", THtmlForm::Preview, in).endsWith("/gone.bmp"));
+        QCOMPARE(BuildOrderUpdateHtml(logoTag, THtmlForm::Sending, in),
+                 QStringLiteral("<td><img src=\"cid:companylogo\" alt=\"Tom &amp; &lt;Co&gt;\"></td>"));
     }
 
     void shippedTemplateUsesEveryPlaceholder()
