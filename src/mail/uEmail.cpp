@@ -426,8 +426,6 @@ int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stag
         ShowPlainMessage(QStringLiteral("Error loading HTML Template - ") + templatePath);
         return mrNone;
     }
-    const QString plain = ExtractPlainText(templateText, *order);
-    Message.Body = plain;
 
     SaveChartPicture(chart, stageIndex);
     m.RepaintChartArea();
@@ -471,7 +469,6 @@ int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stag
     html.ContentType = "text/html";
     TMimePart plainPart;
     plainPart.ContentType = "text/plain";
-    plainPart.Text = plain;
     Message.Parts << html << plainPart;
     const std::pair<QString, QByteArray> pictures[] = {
         {MailFiles::TemplatePicture(QStringLiteral("HorizontalLine.gif")), "horizline"},
@@ -498,6 +495,9 @@ int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stag
     in.settings = &m.Settings;
     const QString htmlText = BuildOrderUpdateHtml(templateText, THtmlForm::Sending, in);
     Message.Parts[0].Text = htmlText;
+    // The alternative for readers without HTML says the same: made from the message, not the template.
+    Message.Body = PlainTextOfHtml(htmlText);
+    Message.Parts[1].Text = Message.Body;
     Message.Recipients = sendTo;
 
     if (!SendPreparedMessage())

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTextDocument>
 #include <QUrl>
 
 QString ReplaceAll(const QString& text, const QString& word, const QString& value)
@@ -118,6 +119,25 @@ QString RemoveTagAround(const QString& text, const QString& word)
         }
     }
     return result;
+}
+
+QString PlainTextOfHtml(const QString& html)
+{
+    QTextDocument doc;
+    doc.setHtml(html);
+    QStringList lines;
+    bool blank = true; // no blank line at the top, and never two in a row
+    for (QString line : doc.toPlainText().split(QLatin1Char('\n'))) {
+        line.remove(QChar::ObjectReplacementCharacter); // pictures have no text
+        line = line.trimmed();
+        if (line.isEmpty() && blank)
+            continue;
+        blank = line.isEmpty();
+        lines << line;
+    }
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 QString RemoveSection(const QString& text, const QString& startMarker, const QString& endMarker)

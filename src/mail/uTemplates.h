@@ -24,6 +24,8 @@ QString ApplyOrderPlaceholders(const QString& text, const TOrder& order);
 QString ExtractPlainText(const QString& templateText, const TOrder& order);
 // Every <img> tag that holds the word is cut out; the word alone where it stands outside such a tag.
 QString RemoveTagAround(const QString& text, const QString& word);
+// The message's HTML as readable plain text: the same words, line breaks and paragraphs, no markup.
+QString PlainTextOfHtml(const QString& html);
 // Cuts the first start marker through the first end marker after it; unchanged when either is missing.
 QString RemoveSection(const QString& text, const QString& startMarker, const QString& endMarker);
 

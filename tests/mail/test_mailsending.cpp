@@ -253,7 +253,14 @@ private slots:
         QVERIFY(html.contains(QStringLiteral("Tomson &amp; Daughters")));
         QVERIFY(html.contains(QStringLiteral("1 Mill Lane<BR>")));
         QVERIFY(!html.contains(QStringLiteral("[PLAIN_TEXT_START]")));
-        QVERIFY(plain.contains(QStringLiteral("Dear Zoë,")));
+        // The plain alternative is the same message: stage text, comments, signature; no markup.
+        QVERIFY2(plain.contains(QStringLiteral("Dear Zoë,\r\n\r\nYour order PO-ZÅ-1 is on its way.")),
+                 qPrintable(plain));
+        QVERIFY(plain.contains(QStringLiteral("Thank you, Zoë")));
+        QVERIFY(plain.contains(QStringLiteral("Tomson & Daughters")));
+        QVERIFY(plain.contains(QStringLiteral("Kind regards,")));
+        QVERIFY(!plain.contains(QLatin1Char('<')));
+        QVERIFY(!plain.contains(QStringLiteral("&amp;")));
         if (!qEnvironmentVariableIsEmpty("PELLOMAR_SHOTS")) {
             // The received HTML with the received pictures, as a mail client shows it.
             QTextBrowser view;

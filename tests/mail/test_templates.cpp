@@ -318,6 +318,35 @@ private slots:
                  QStringLiteral("<td><img src=\"cid:companylogo\" alt=\"Tom &amp; &lt;Co&gt;\"></td>"));
     }
 
+    // The plain alternative says what the HTML says: stage text, comments and names as plain words.
+    void plainTextOfTheMessage()
+    {
+        QString t;
+        QVERIFY(MailFiles::ReadTemplate(
+            QStringLiteral(PELLOMAR_TEST_SOURCE_DIR "/resources/Templates/Default.html"), t));
+        TOrder o;
+        fillOrder(o);
+        o.Salutation = QStringLiteral("Ann <b>Bold</b>");
+        TSettings s;
+        s.Company = QStringLiteral("Tom & Co");
+        s.Name = QStringLiteral("Ann");
+        s.CompanyAddress1 = QStringLiteral("1 Road");
+        TOrderUpdateInputs in;
+        in.order = &o;
+        in.settings = &s;
+        in.bodyText = QStringLiteral("Dear [SALUTATION],\r\rYour order [CUSTOMER_ORDER_NO] is packed.");
+        in.comments = QStringLiteral("Delivery < 2 days & free.");
+        const QString plain = PlainTextOfHtml(BuildOrderUpdateHtml(t, THtmlForm::Sending, in));
+        for (const char* words :
+             {"Dear Ann <b>Bold</b>,\r\n\r\nYour order PO-77 is packed.", "Delivery < 2 days & free.",
+              "Your order reference: PO-77", "Kind regards,\r\nAnn", "Tom & Co\r\n1 Road"})
+            QVERIFY2(plain.contains(QString::fromUtf8(words)), qPrintable(plain));
+        for (const char* markup : {"<br>", "<BR>", "&amp;", "&lt;", "[", "\r\n\r\n\r\n", "\xEF\xBF\xBC"})
+            QVERIFY2(!plain.contains(QString::fromUtf8(markup)), markup);
+        QVERIFY(!plain.startsWith("\r\n"));
+        QVERIFY(!plain.endsWith("\n"));
+    }
+
     void shippedTemplateUsesEveryPlaceholder()
     {
         QString t;
