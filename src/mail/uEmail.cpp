@@ -355,17 +355,32 @@ bool TEmailController::SendPreparedMessage(const QString& transferFailedText)
 void TEmailController::LogSentEmail(const TEmailLogRow& row)
 {
     try {
-        Db::insert(QStringLiteral("EmailStore"), {{"To", Db::cut255(row.To)},
-                                                  {"From", Db::cut255(row.From)},
-                                                  {"CC", Db::cut255(row.CC)},
-                                                  {"BCC", Db::cut255(row.BCC)},
-                                                  {"Title", Db::cut255(row.Title)},
-                                                  {"Body", Db::cut255(row.Body)},
-                                                  {"HTMLBody", Db::cut255(row.HTMLBody)},
-                                                  {"DateSent", Now()},
-                                                  {"OrderID", row.OrderID},
-                                                  {"CustomerID", row.CustomerID},
-                                                  {"ProductID", 0}});
+        Db::Transaction transaction;
+        const TDateTime now = Now();
+        const int emailId = Db::insert(QStringLiteral("EmailStore"), {{"To", Db::cut255(row.To)},
+                                                                      {"From", Db::cut255(row.From)},
+                                                                      {"CC", Db::cut255(row.CC)},
+                                                                      {"BCC", Db::cut255(row.BCC)},
+                                                                      {"Title", Db::cut255(row.Title)},
+                                                                      {"Body", Db::cut255(row.Body)},
+                                                                      {"HTMLBody", Db::cut255(row.HTMLBody)},
+                                                                      {"DateSent", now},
+                                                                      {"OrderID", row.OrderID},
+                                                                      {"CustomerID", row.CustomerID},
+                                                                      {"ProductID", 0}});
+        const TKeptMessage kept = KeepMessage(Message);
+        Db::insert(QStringLiteral("EmailMessages"),
+                   {{"EmailID", emailId},
+                    {"OrderID", row.ListedOrderID ? row.ListedOrderID : row.OrderID},
+                    {"DateSent", now},
+                    {"Sender", row.From},
+                    {"Recipients", row.To},
+                    {"CC", row.CC},
+                    {"Subject", row.Title},
+                    {"PlainText", kept.PlainText},
+                    {"HTMLText", kept.HTMLText},
+                    {"Pictures", kept.Pictures}});
+        transaction.commit();
     } catch (const std::exception&) {
         ShowPlainMessage(QStringLiteral("Error updating E-mail Table"));
     }
@@ -581,6 +596,7 @@ int TEmailController::SendCustomerEmail(TOrder& order)
     row.BCC = composing.YourEmail;
     row.Title = sendSubject;
     row.Body = text;
+    row.ListedOrderID = order.OrderID;
     LogSentEmail(row);
     emit EmailLogged();
     ShowPlainMessage(QStringLiteral("The E-mail has been sent."));
