@@ -43,7 +43,8 @@ bool IsMultiLineColumn(const QString& column)
 {
     return column == QLatin1String("Notes") || column == QLatin1String("OrderNotes") ||
            column == QLatin1String("TaskLong") || column == QLatin1String("Body") ||
-           column == QLatin1String("HTMLBody") ||
+           column == QLatin1String("HTMLBody") || column == QLatin1String("PlainText") ||
+           column == QLatin1String("HTMLText") || column == QLatin1String("Pictures") ||
            (column.startsWith(QLatin1String("State")) && column.endsWith(QLatin1String("EmailText")));
 }
 

@@ -141,6 +141,18 @@ QVector<ColumnDef> tableColumns(const QString& table)
                 {"OrderID", "INTEGER"},
                 {"CustomerID", "INTEGER"},
                 {"ProductID", "INTEGER"}};
+    if (table == QLatin1String("EmailMessages"))
+        return {{"MessageID", "INTEGER PRIMARY KEY AUTOINCREMENT"},
+                {"EmailID", "INTEGER"},
+                {"OrderID", "INTEGER"},
+                {"DateSent", "REAL"},
+                {"Sender", "TEXT"},
+                {"Recipients", "TEXT"},
+                {"CC", "TEXT"},
+                {"Subject", "TEXT"},
+                {"PlainText", "TEXT"},
+                {"HTMLText", "TEXT"},
+                {"Pictures", "TEXT"}};
     return {};
 }
 
@@ -190,7 +202,9 @@ const char* const kIndexes[] = {"ixBrevantaCustomer on Brevanta(CustomerID)",
                                 "ixTasksOrder on Tasks(OrderID)",
                                 "ixCustomersCompany on Customers(CompanyName)",
                                 "ixProductsCategory on Products(ProductCategory)",
-                                "ixStatesEntryKey on States(EntryKey)"};
+                                "ixStatesEntryKey on States(EntryKey)",
+                                "ixMessagesEmail on EmailMessages(EmailID)",
+                                "ixMessagesOrder on EmailMessages(OrderID)"};
 
 void run(QSqlDatabase& db, const QString& sql)
 {
@@ -607,9 +621,13 @@ void Transaction::commit()
 } // namespace Db
 
 namespace Schema {
-QStringList tableNames()
+QStringList originalTableNames()
 {
     return {"Customers", "Brevanta", "OrderItems", "Products", "States", "Tasks", "EmailStore"};
+}
+QStringList tableNames()
+{
+    return originalTableNames() << QStringLiteral("EmailMessages");
 }
 QStringList columns(const QString& table)
 {

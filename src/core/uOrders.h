@@ -207,6 +207,9 @@ extern const QString qryArchiveProducts;
 
 // Column lists of the tables, in declaration order (without the key unless named).
 namespace Schema {
+// Every table; a database made before EmailMessages existed gets it when it is connected.
 QStringList tableNames();
+// The tables every orders database has, old or new.
+QStringList originalTableNames();
 QStringList columns(const QString& table); // every column, key first
 } // namespace Schema

@@ -355,17 +355,32 @@ bool TEmailController::SendPreparedMessage(const QString& transferFailedText)
 void TEmailController::LogSentEmail(const TEmailLogRow& row)
 {
     try {
-        Db::insert(QStringLiteral("EmailStore"), {{"To", Db::cut255(row.To)},
-                                                  {"From", Db::cut255(row.From)},
-                                                  {"CC", Db::cut255(row.CC)},
-                                                  {"BCC", Db::cut255(row.BCC)},
-                                                  {"Title", Db::cut255(row.Title)},
-                                                  {"Body", Db::cut255(row.Body)},
-                                                  {"HTMLBody", Db::cut255(row.HTMLBody)},
-                                                  {"DateSent", Now()},
-                                                  {"OrderID", row.OrderID},
-                                                  {"CustomerID", row.CustomerID},
-                                                  {"ProductID", 0}});
+        Db::Transaction transaction;
+        const TDateTime now = Now();
+        const int emailId = Db::insert(QStringLiteral("EmailStore"), {{"To", Db::cut255(row.To)},
+                                                                      {"From", Db::cut255(row.From)},
+                                                                      {"CC", Db::cut255(row.CC)},
+                                                                      {"BCC", Db::cut255(row.BCC)},
+                                                                      {"Title", Db::cut255(row.Title)},
+                                                                      {"Body", Db::cut255(row.Body)},
+                                                                      {"HTMLBody", Db::cut255(row.HTMLBody)},
+                                                                      {"DateSent", now},
+                                                                      {"OrderID", row.OrderID},
+                                                                      {"CustomerID", row.CustomerID},
+                                                                      {"ProductID", 0}});
+        const TKeptMessage kept = KeepMessage(Message);
+        Db::insert(QStringLiteral("EmailMessages"),
+                   {{"EmailID", emailId},
+                    {"OrderID", row.ListedOrderID ? row.ListedOrderID : row.OrderID},
+                    {"DateSent", now},
+                    {"Sender", row.From},
+                    {"Recipients", row.To},
+                    {"CC", row.CC},
+                    {"Subject", row.Title},
+                    {"PlainText", kept.PlainText},
+                    {"HTMLText", kept.HTMLText},
+                    {"Pictures", kept.Pictures}});
+        transaction.commit();
     } catch (const std::exception&) {
         ShowPlainMessage(QStringLiteral("Error updating E-mail Table"));
     }
@@ -426,8 +441,6 @@ int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stag
         ShowPlainMessage(QStringLiteral("Error loading HTML Template - ") + templatePath);
         return mrNone;
     }
-    const QString plain = ExtractPlainText(templateText, *order);
-    Message.Body = plain;
 
     SaveChartPicture(chart, stageIndex);
     m.RepaintChartArea();
@@ -471,7 +484,6 @@ int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stag
     html.ContentType = "text/html";
     TMimePart plainPart;
     plainPart.ContentType = "text/plain";
-    plainPart.Text = plain;
     Message.Parts << html << plainPart;
     const std::pair<QString, QByteArray> pictures[] = {
         {MailFiles::TemplatePicture(QStringLiteral("HorizontalLine.gif")), "horizline"},
@@ -498,6 +510,9 @@ int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stag
     in.settings = &m.Settings;
     const QString htmlText = BuildOrderUpdateHtml(templateText, THtmlForm::Sending, in);
     Message.Parts[0].Text = htmlText;
+    // The alternative for readers without HTML says the same: made from the message, not the template.
+    Message.Body = PlainTextOfHtml(htmlText);
+    Message.Parts[1].Text = Message.Body;
     Message.Recipients = sendTo;
 
     if (!SendPreparedMessage())
@@ -581,6 +596,7 @@ int TEmailController::SendCustomerEmail(TOrder& order)
     row.BCC = composing.YourEmail;
     row.Title = sendSubject;
     row.Body = text;
+    row.ListedOrderID = order.OrderID;
     LogSentEmail(row);
     emit EmailLogged();
     ShowPlainMessage(QStringLiteral("The E-mail has been sent."));

@@ -25,6 +25,8 @@ struct TEmailLogRow
     QString To, From, CC, BCC, Title, Body, HTMLBody;
     int OrderID = 0;
     int CustomerID = 0;
+    // The order whose sent e-mails list the whole message; 0: OrderID.
+    int ListedOrderID = 0;
 };
 
 // The main window's e-mail: the account panel and menu, the checks before composing, the message and
@@ -68,6 +70,7 @@ public:
     void SetServerAccount(const TEmailAccount& account);
     // transferFailedText: the caller's own sentence for a failed transfer (empty: the usual one).
     bool SendPreparedMessage(const QString& transferFailedText = QString());
+    // Writes the log row and, beside it, the message just sent, whole.
     void LogSentEmail(const TEmailLogRow& row);
     int SendOrderUpdateEmail(TGraphicalStateChart& chart, int stageIndex) override;
     int SendCustomerEmail(TOrder& order);

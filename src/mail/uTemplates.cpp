@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTextDocument>
 #include <QUrl>
 
 QString ReplaceAll(const QString& text, const QString& word, const QString& value)
@@ -61,22 +62,28 @@ QString crToBreak(const QString& value)
 }
 
 // The eight order placeholders in the order of their table, then CR; a CR inside a value becomes
-// "<br>" as well.
-TPlaceholders orderPlaceholders(const TOrder& order)
+// "<br>" as well. For HTML every value goes in as text, so a "<" in a name cannot change the message.
+TPlaceholders orderPlaceholders(const TOrder& order, bool html = true)
 {
-    return {{QStringLiteral("[SALUTATION]"), crToBreak(order.Salutation)},
-            {QStringLiteral("[TITLE]"), crToBreak(order.Title)},
-            {QStringLiteral("[FIRST_NAME]"), crToBreak(order.FirstName)},
-            {QStringLiteral("[LAST_NAME]"), crToBreak(order.LastName)},
-            {QStringLiteral("[FULL_NAME]"), crToBreak(order.FullName)},
+    const auto value = [html](const QString& v) { return crToBreak(html ? HtmlText(v) : v); };
+    return {{QStringLiteral("[SALUTATION]"), value(order.Salutation)},
+            {QStringLiteral("[TITLE]"), value(order.Title)},
+            {QStringLiteral("[FIRST_NAME]"), value(order.FirstName)},
+            {QStringLiteral("[LAST_NAME]"), value(order.LastName)},
+            {QStringLiteral("[FULL_NAME]"), value(order.FullName)},
             {QStringLiteral("[ORDER_DUE_DATE]"),
-             FormatDateTime(Regional::current().LongDateFormat, WholeDays(order.OrderDueDate))},
-            {QStringLiteral("[CUSTOMER_ORDER_NO]"), crToBreak(order.CustomerOrderNo)},
-            {QStringLiteral("[INTERNAL_ORDER_NO]"), crToBreak(order.InternalOrderNo)},
+             value(FormatDateTime(Regional::current().LongDateFormat, WholeDays(order.OrderDueDate)))},
+            {QStringLiteral("[CUSTOMER_ORDER_NO]"), value(order.CustomerOrderNo)},
+            {QStringLiteral("[INTERNAL_ORDER_NO]"), value(order.InternalOrderNo)},
             {QStringLiteral("\r"), QStringLiteral("<br>")}};
 }
 
 } // namespace
+
+QString HtmlText(const QString& value)
+{
+    return value.toHtmlEscaped();
+}
 
 QString ApplyOrderPlaceholders(const QString& text, const TOrder& order)
 {
@@ -94,7 +101,43 @@ QString ExtractPlainText(const QString& templateText, const TOrder& order)
     const int e = rest.indexOf(end);
     if (e < 0)
         return QString();
-    return ApplyOrderPlaceholders(rest.left(e), order);
+    return FillPlaceholders(rest.left(e), orderPlaceholders(order, false));
+}
+
+QString RemoveTagAround(const QString& text, const QString& word)
+{
+    QString result = text;
+    for (qsizetype at = result.indexOf(word); at >= 0; at = result.indexOf(word, at)) {
+        const qsizetype open = result.lastIndexOf(QLatin1Char('<'), at);
+        const qsizetype close = result.indexOf(QLatin1Char('>'), at + word.size());
+        const bool inTag = open >= 0 && close >= 0 && result.indexOf(QLatin1Char('>'), open) > at;
+        if (inTag && QStringView(result).mid(open).startsWith(QLatin1String("<img"), Qt::CaseInsensitive)) {
+            result.remove(open, close + 1 - open);
+            at = open;
+        } else {
+            result.remove(at, word.size());
+        }
+    }
+    return result;
+}
+
+QString PlainTextOfHtml(const QString& html)
+{
+    QTextDocument doc;
+    doc.setHtml(html);
+    QStringList lines;
+    bool blank = true; // no blank line at the top, and never two in a row
+    for (QString line : doc.toPlainText().split(QLatin1Char('\n'))) {
+        line.remove(QChar::ObjectReplacementCharacter); // pictures have no text
+        line = line.trimmed();
+        if (line.isEmpty() && blank)
+            continue;
+        blank = line.isEmpty();
+        lines << line;
+    }
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 QString RemoveSection(const QString& text, const QString& startMarker, const QString& endMarker)
@@ -113,12 +156,22 @@ namespace {
 
 QString lineOrEmpty(const QString& value, const QString& prefix = QString())
 {
-    return value.isEmpty() ? QString() : prefix + value + QStringLiteral("<BR>");
+    return value.isEmpty() ? QString() : prefix + HtmlText(value) + QStringLiteral("<BR>");
 }
 
 QString fileUrl(const QString& path)
 {
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
+    return HtmlText(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString());
+}
+
+// Typed text as HTML: escaped, its line breaks kept as "<br>".
+QString typedText(const QString& text)
+{
+    QString t = HtmlText(text);
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+    t.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
+    t.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return t;
 }
 
 } // namespace
@@ -136,13 +189,18 @@ QString BuildOrderUpdateHtml(const QString& templateText, THtmlForm form, const 
         h = RemoveSection(h, QStringLiteral("[PROCESS_CHART_START]"), QStringLiteral("[PROCESS_CHART_END]"));
     }
 
-    const QString orderNo = in.order ? in.order->CustomerOrderNo : QString();
+    // Without a logo of the user's own the message has none: no stand-in picture reaches the customer.
+    const QString logo = MailFiles::CompanyLogoFile(s);
+    if (logo.isEmpty())
+        h = RemoveTagAround(h, QStringLiteral("[IMG_COMPANYLOGO]"));
+
+    const QString orderNo = in.order ? HtmlText(in.order->CustomerOrderNo) : QString();
     // The placeholders after the comments in the order of their table; they work inside the stage's
     // text and the comments as well, which are filled in on their own before they are inserted.
     TPlaceholders later{
         {QStringLiteral("[CUSTOMER_ORDER_NO]"), orderNo},
-        {QStringLiteral("[COMPANY_NAME]"), s.Company},
-        {QStringLiteral("[YOUR_NAME]"), s.Name},
+        {QStringLiteral("[COMPANY_NAME]"), HtmlText(s.Company)},
+        {QStringLiteral("[YOUR_NAME]"), HtmlText(s.Name)},
         {QStringLiteral("[YOUR_ADDRESS1]"), lineOrEmpty(s.CompanyAddress1)},
         {QStringLiteral("[YOUR_ADDRESS2]"), lineOrEmpty(s.CompanyAddress2)},
         {QStringLiteral("[YOUR_ADDRESS3]"), lineOrEmpty(s.CompanyAddress3)},
@@ -155,7 +213,7 @@ QString BuildOrderUpdateHtml(const QString& templateText, THtmlForm form, const 
     };
     if (form == THtmlForm::Preview) {
         const std::pair<const char*, QString> pictures[] = {
-            {"[IMG_COMPANYLOGO]", MailFiles::CompanyLogoFile(s)},
+            {"[IMG_COMPANYLOGO]", logo},
             {"[IMG_PELLOMAR_LOGO]",
              MailFiles::TemplatePicture(QStringLiteral("Pellomar_Background_Logo.jpg"))},
             {"[IMG_HORIZ_LINE]", MailFiles::TemplatePicture(QStringLiteral("HorizontalLine.gif"))},
@@ -178,12 +236,13 @@ QString BuildOrderUpdateHtml(const QString& templateText, THtmlForm form, const 
             later.append({QLatin1String(word), QLatin1String(cid)});
     }
 
-    const QString comments = FillPlaceholders(in.comments, later);
+    const QString comments = FillPlaceholders(typedText(in.comments), later);
     TPlaceholders forBody = in.order ? orderPlaceholders(*in.order) : TPlaceholders{};
     forBody.append({QStringLiteral("[EMAIL_COMMENTS]"), comments});
     forBody += later;
-    TPlaceholders forTemplate{{QStringLiteral("[BODY_TEXT]"), FillPlaceholders(in.bodyText, forBody)},
-                              {QStringLiteral("[EMAIL_COMMENTS]"), comments}};
+    TPlaceholders forTemplate{
+        {QStringLiteral("[BODY_TEXT]"), FillPlaceholders(HtmlText(in.bodyText), forBody)},
+        {QStringLiteral("[EMAIL_COMMENTS]"), comments}};
     forTemplate += later;
     h = FillPlaceholders(h, forTemplate);
     return h;
@@ -216,7 +275,7 @@ QString CompanyLogoFile(const TSettings& settings)
     if (settings.UseCustomCompanyLogo && !settings.CustomCompanyLogoPath.isEmpty() &&
         QFileInfo(settings.CustomCompanyLogoPath).isFile())
         return settings.CustomCompanyLogoPath;
-    return TemplatePicture(QStringLiteral("BlankLogo.jpg"));
+    return QString();
 }
 
 bool ReadTemplate(const QString& path, QString& text)

@@ -179,7 +179,7 @@ bool IsOrdersDatabase(const QString& file)
             ok = q.exec(QStringLiteral("pragma quick_check"));
             ok = ok && q.next() && q.value(0).toString() == QLatin1String("ok");
             const QStringList tables = db.tables();
-            for (const QString& table : Schema::tableNames())
+            for (const QString& table : Schema::originalTableNames())
                 ok = ok && tables.contains(table);
             db.close();
         }

@@ -93,6 +93,15 @@ void checkServerCanTake(const QSqlQuery& rows, const QString& table, const QStri
     }
 }
 
+// An older file lacks the tables added since; it has no rows of them to copy.
+bool hasTable(const QSqlDatabase& db, const QString& table)
+{
+    for (const QString& name : db.tables())
+        if (name.compare(table, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 namespace DatabaseCopy {
@@ -101,6 +110,8 @@ int RowCount(QSqlDatabase& db)
 {
     int rows = 0;
     for (const QString& table : Schema::tableNames()) {
+        if (!hasTable(db, table))
+            continue;
         QSqlQuery q = Db::execOn(db, "select count(*) from " + table);
         rows += q.next() ? q.value(0).toInt() : 0;
     }
@@ -119,6 +130,8 @@ void CopyAllRows(QSqlDatabase& from, QSqlDatabase& to, bool replace, const TProg
     for (const QString& table : Schema::tableNames()) {
         if (replace)
             Db::execOn(to, "delete from " + table);
+        if (!hasTable(from, table))
+            continue;
         const QStringList columns = Schema::columns(table);
         QStringList names, holders;
         for (const QString& c : columns) {

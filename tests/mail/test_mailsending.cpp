@@ -230,10 +230,12 @@ private slots:
         }
         QCOMPARE(layout, QStringList({"multipart/mixed", "multipart/alternative", "text/plain",
                                       "multipart/related", "text/html", "image/gif", "image/jpeg",
-                                      "image/jpeg", "image/jpeg", "image/jpeg", "application/octet-stream"}));
+                                      "image/jpeg", "image/jpeg", "application/octet-stream"}));
+        // No logo is set: no stand-in picture and no reference to one.
+        QVERIFY(!byCid.contains("<companylogo>"));
+        QVERIFY(!html.contains("companylogo"));
         const std::pair<const char*, const char*> pictures[] = {
             {"<horizline>", "HorizontalLine.gif"},
-            {"<companylogo>", "BlankLogo.jpg"},
             {"<yourorderupdate>", "your_order_update.jpg"},
             {"<pmlogo>", "Pellomar_Background_Logo.jpg"},
             {"<pmchart>", "chart_saved.jpg"}};
@@ -248,10 +250,17 @@ private slots:
         QCOMPARE(byCid["<file_attach_1>"]["disposition"].toString(), QStringLiteral("attachment"));
         QVERIFY(html.contains(QStringLiteral("Dear Zoë,<br><br>Your order PO-ZÅ-1 is on its way.")));
         QVERIFY(html.contains(QStringLiteral("Thank you, Zoë")));
-        QVERIFY(html.contains(QStringLiteral("Tomson & Daughters")));
+        QVERIFY(html.contains(QStringLiteral("Tomson &amp; Daughters")));
         QVERIFY(html.contains(QStringLiteral("1 Mill Lane<BR>")));
         QVERIFY(!html.contains(QStringLiteral("[PLAIN_TEXT_START]")));
-        QVERIFY(plain.contains(QStringLiteral("Dear Zoë,")));
+        // The plain alternative is the same message: stage text, comments, signature; no markup.
+        QVERIFY2(plain.contains(QStringLiteral("Dear Zoë,\r\n\r\nYour order PO-ZÅ-1 is on its way.")),
+                 qPrintable(plain));
+        QVERIFY(plain.contains(QStringLiteral("Thank you, Zoë")));
+        QVERIFY(plain.contains(QStringLiteral("Tomson & Daughters")));
+        QVERIFY(plain.contains(QStringLiteral("Kind regards,")));
+        QVERIFY(!plain.contains(QLatin1Char('<')));
+        QVERIFY(!plain.contains(QStringLiteral("&amp;")));
         if (!qEnvironmentVariableIsEmpty("PELLOMAR_SHOTS")) {
             // The received HTML with the received pictures, as a mail client shows it.
             QTextBrowser view;
@@ -438,6 +447,92 @@ private slots:
         });
         emit mail().SentEmails->lblEmailsSent->linkActivated("#");
         QVERIFY(listed);
+    }
+
+    // Each sent message is kept whole beside its log row, and the order's sent e-mails show it as the
+    // customer received it: the order update with its pictures, and the customer e-mail written while
+    // the order was selected.
+    void sentMessagesKeptWhole()
+    {
+        startWindowWithOrder();
+        SmtpServer server;
+        QVERIFY(server.start({}, fx->dir.file("received")));
+        useServer(server.port);
+        TGraphicalStateChart* chart = order->Chart();
+        const QString longText = QStringLiteral("Dear [SALUTATION],\r") + QString(300, QLatin1Char('x')) +
+                                 QStringLiteral("\rThe end of a long text.");
+        chart->Stages[0]->EmailText = longText;
+        ModalDriver driver;
+        driver.onMailDialog = [](TMailDialogBase* d) {
+            static_cast<TfrmEmailDisplay*>(d)->memAdditionalComments->setText("Delivery < 2 days & free.");
+            d->elbtnSendEmail->click();
+        };
+        QCOMPARE(mail().SendOrderUpdateEmail(*chart, 0), int(mrYes));
+        QString html, plain;
+        for (const QJsonValue& v : server.message()["parts"].toArray()) {
+            const QJsonObject p = v.toObject();
+            if (p["type"] == "text/html")
+                html = p["text"].toString();
+            if (p["type"] == "text/plain")
+                plain = p["text"].toString();
+        }
+        QVERIFY(html.size() > 1000);
+        driver.onMailDialog = [](TMailDialogBase* d) {
+            static_cast<TfrmSendMail*>(d)->memEmail->setPlainText(
+                QStringLiteral("Hello Zoë,\nsee you <soon>."));
+            d->txtEmailSubject->setText(QStringLiteral("Your visit"));
+            d->elbtnSendEmail->click();
+        };
+        mail().btnSendEmail->click();
+        QCOMPARE(MessageBoxHook::lastText(), QStringLiteral("The E-mail has been sent."));
+
+        const auto lines = [](QString t) {
+            return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
+        };
+        const QVector<TRow> log = logRows();
+        const QVector<TRow> kept =
+            Db::select(QStringLiteral("select * from EmailMessages order by MessageID"));
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept[0].integer("EmailID"), log[0].integer("EmailID"));
+        QCOMPARE(kept[0].integer("OrderID"), order->OrderID);
+        QCOMPARE(kept[0].text("Subject"), QStringLiteral("Order Update: PO-ZÅ-1"));
+        QCOMPARE(kept[0].text("Recipients"), QStringLiteral("zoe@customer.example"));
+        QCOMPARE(kept[0].text("CC"), QStringLiteral("boss@tomson.example"));
+        QCOMPARE(lines(kept[0].text("HTMLText")), lines(html));
+        QCOMPARE(lines(kept[0].text("PlainText")), lines(plain));
+        QVERIFY(kept[0].text("Pictures").contains(QStringLiteral("pmchart ")));
+        // The spec's log row: customer e-mails name no order; the kept message lists it under the order.
+        QCOMPARE(log[1].integer("OrderID"), 0);
+        QCOMPARE(kept[1].integer("EmailID"), log[1].integer("EmailID"));
+        QCOMPARE(kept[1].integer("OrderID"), order->OrderID);
+        QCOMPARE(kept[1].text("PlainText"), QStringLiteral("Hello Zoë,\nsee you <soon>."));
+        QCOMPARE(kept[1].text("HTMLText"), QString());
+
+        mail().SentEmails->Refresh();
+        QVERIFY(mail().SentEmails->lblEmailsSent->text().contains("E-mails sent (2)"));
+        TfrmSentEmails viewer(order->OrderID, order->CustomerOrderNo);
+        viewer.resize(700, 900);
+        QCOMPARE(viewer.treeSentEmails->topLevelItemCount(), 2);
+        QTreeWidgetItem* update = viewer.treeSentEmails->topLevelItem(1);
+        QCOMPARE(update->text(2), QStringLiteral("Order Update: PO-ZÅ-1"));
+        viewer.treeSentEmails->setCurrentItem(update);
+        const QString shown = viewer.txtSentEmail->toPlainText();
+        QVERIFY(shown.contains(QStringLiteral("The end of a long text.")));
+        QVERIFY(shown.contains(QStringLiteral("Delivery < 2 days & free.")));
+        QVERIFY(shown.contains(QStringLiteral("Tomson & Daughters")));
+        const QImage chartShown = viewer.txtSentEmail->document()
+                                      ->resource(QTextDocument::ImageResource, QUrl("cid:pmchart"))
+                                      .value<QImage>();
+        QCOMPARE(chartShown.width(), 225);
+        if (!qEnvironmentVariableIsEmpty("PELLOMAR_SHOTS")) {
+            viewer.show();
+            QTest::qWait(50);
+            viewer.grab().save(qEnvironmentVariable("PELLOMAR_SHOTS") + "/viewer.png");
+        }
+        viewer.treeSentEmails->setCurrentItem(viewer.treeSentEmails->topLevelItem(0));
+        QVERIFY(viewer.txtSentEmail->toPlainText().contains(QStringLiteral("Hello Zoë,\nsee you <soon>.")));
+        QVERIFY(viewer.txtSentEmail->toPlainText().contains(QStringLiteral("Subject: Your visit")));
     }
 
     void switchedAccountSendsFromIt()

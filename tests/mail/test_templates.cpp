@@ -131,6 +131,73 @@ private slots:
         QCOMPARE(html, one.repeated(3));
     }
 
+    // Whatever is put in goes in as text; the template's own markup stays markup.
+    void insertedValuesAreText_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("comments") << "comments"
+                                  << "Delivery < 2 days & free."
+                                  << "<i>Delivery &lt; 2 days &amp; free.</i>";
+        QTest::newRow("comment lines") << "comments"
+                                       << "one\r\ntwo\nthree <b>"
+                                       << "<i>one<br>two<br>three &lt;b&gt;</i>";
+        QTest::newRow("name") << "name"
+                              << "Ann <b>Bold</b>"
+                              << "<div>Dear Ann &lt;b&gt;Bold&lt;/b&gt;,</div>";
+        QTest::newRow("order number") << "orderNo"
+                                      << "PO<1>&\"2\""
+                                      << "<title>PO&lt;1&gt;&amp;&quot;2&quot;</title>";
+        QTest::newRow("stage text") << "body"
+                                    << "Ready & <script>x</script>\r[FIRST_NAME]"
+                                    << "<div>Ready &amp; &lt;script&gt;x&lt;/script&gt;<br>Graham</div>";
+        QTest::newRow("company") << "company"
+                                 << "A&B <Ltd>"
+                                 << "<b>A&amp;B &lt;Ltd&gt;</b>";
+        QTest::newRow("sender name") << "yourName"
+                                     << "<img src=x>"
+                                     << "<u>&lt;img src=x&gt;</u>";
+        QTest::newRow("address") << "address"
+                                 << "1 <Mill> Lane"
+                                 << "<td>1 &lt;Mill&gt; Lane<BR></td>";
+    }
+    void insertedValuesAreText()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        TOrder o;
+        fillOrder(o);
+        TSettings s;
+        TOrderUpdateInputs in;
+        in.order = &o;
+        in.settings = &s;
+        in.bodyText = QStringLiteral("Dear [SALUTATION],");
+        if (field == "comments")
+            in.comments = value;
+        else if (field == "name")
+            o.Salutation = value;
+        else if (field == "orderNo")
+            o.CustomerOrderNo = value;
+        else if (field == "body")
+            in.bodyText = value;
+        else if (field == "company")
+            s.Company = value;
+        else if (field == "yourName")
+            s.Name = value;
+        else if (field == "address")
+            s.CompanyAddress1 = value;
+        const QString t = QStringLiteral("<title>[CUSTOMER_ORDER_NO]</title>"
+                                         "<div>[BODY_TEXT]</div><i>[EMAIL_COMMENTS]</i><b>[COMPANY_NAME]</b>"
+                                         "<u>[YOUR_NAME]</u><td>[YOUR_ADDRESS1]</td>");
+        for (THtmlForm form : {THtmlForm::Preview, THtmlForm::Sending}) {
+            const QString html = BuildOrderUpdateHtml(t, form, in);
+            QVERIFY2(html.contains(expected), qPrintable(html));
+            QVERIFY(html.startsWith("<title>"));
+        }
+    }
+
     void sections_data()
     {
         QTest::addColumn<QString>("templ");
@@ -222,11 +289,23 @@ private slots:
         const QString t =
             "[BODY_TEXT]|[EMAIL_COMMENTS]|[YOUR_ADDRESS1][YOUR_ADDRESS2][YOUR_ADDRESS3]|[YOUR_TEL]|"
             "[YOUR_FAX]|[IMG_COMPANYLOGO]|[IMG_BACKGROUND]|[IMG_HORIZ_LINE]";
-        QCOMPARE(BuildOrderUpdateHtml(t, THtmlForm::Sending, in),
-                 QStringLiteral("Body for Tom & <Co>|line1\nline2 Ann|1 Road<BR>Area<BR>||Fax: 55<BR>|"
-                                "cid:companylogo|cid:background|cid:horizline"));
+        QCOMPARE(
+            BuildOrderUpdateHtml(t, THtmlForm::Sending, in),
+            QStringLiteral("Body for Tom &amp; &lt;Co&gt;|line1<br>line2 Ann|1 Road<BR>Area<BR>||Fax: 55<BR>|"
+                           "|cid:background|cid:horizline"));
+        // No logo of the user's own: the message has no logo picture at all.
+        const QString logoTag =
+            QStringLiteral("<td><img src=\"[IMG_COMPANYLOGO]\" alt=\"[COMPANY_NAME]\"></td>");
+        for (THtmlForm form : {THtmlForm::Preview, THtmlForm::Sending})
+            QCOMPARE(BuildOrderUpdateHtml("<tr>" + logoTag + "</tr>", form, in),
+                     QStringLiteral("<tr><td></td></tr>"));
+        s.UseCustomCompanyLogo = false;
+        QCOMPARE(BuildOrderUpdateHtml(logoTag + logoTag, THtmlForm::Sending, in),
+                 QStringLiteral("<td></td><td></td>"));
+        s.UseCustomCompanyLogo = true;
         const QString preview = BuildOrderUpdateHtml(t, THtmlForm::Preview, in);
-        QVERIFY(preview.contains("file://" + dir.path() + "/Templates/images/BlankLogo.jpg"));
+        QVERIFY(!preview.contains("BlankLogo"));
+        QVERIFY(!preview.contains("[IMG_COMPANYLOGO]"));
         QVERIFY(preview.contains("|[IMG_BACKGROUND]|"));
         QVERIFY(preview.endsWith("/Templates/images/HorizontalLine.gif"));
 
@@ -235,6 +314,37 @@ private slots:
         logo.write("BM");
         logo.close();
         QVERIFY(BuildOrderUpdateHtml("[IMG_COMPANYLOGO]", THtmlForm::Preview, in).endsWith("/gone.bmp"));
+        QCOMPARE(BuildOrderUpdateHtml(logoTag, THtmlForm::Sending, in),
+                 QStringLiteral("<td><img src=\"cid:companylogo\" alt=\"Tom &amp; &lt;Co&gt;\"></td>"));
+    }
+
+    // The plain alternative says what the HTML says: stage text, comments and names as plain words.
+    void plainTextOfTheMessage()
+    {
+        QString t;
+        QVERIFY(MailFiles::ReadTemplate(
+            QStringLiteral(PELLOMAR_TEST_SOURCE_DIR "/resources/Templates/Default.html"), t));
+        TOrder o;
+        fillOrder(o);
+        o.Salutation = QStringLiteral("Ann <b>Bold</b>");
+        TSettings s;
+        s.Company = QStringLiteral("Tom & Co");
+        s.Name = QStringLiteral("Ann");
+        s.CompanyAddress1 = QStringLiteral("1 Road");
+        TOrderUpdateInputs in;
+        in.order = &o;
+        in.settings = &s;
+        in.bodyText = QStringLiteral("Dear [SALUTATION],\r\rYour order [CUSTOMER_ORDER_NO] is packed.");
+        in.comments = QStringLiteral("Delivery < 2 days & free.");
+        const QString plain = PlainTextOfHtml(BuildOrderUpdateHtml(t, THtmlForm::Sending, in));
+        for (const char* words :
+             {"Dear Ann <b>Bold</b>,\r\n\r\nYour order PO-77 is packed.", "Delivery < 2 days & free.",
+              "Your order reference: PO-77", "Kind regards,\r\nAnn", "Tom & Co\r\n1 Road"})
+            QVERIFY2(plain.contains(QString::fromUtf8(words)), qPrintable(plain));
+        for (const char* markup : {"<br>", "<BR>", "&amp;", "&lt;", "[", "\r\n\r\n\r\n", "\xEF\xBF\xBC"})
+            QVERIFY2(!plain.contains(QString::fromUtf8(markup)), markup);
+        QVERIFY(!plain.startsWith("\r\n"));
+        QVERIFY(!plain.endsWith("\n"));
     }
 
     void shippedTemplateUsesEveryPlaceholder()

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -110,6 +112,42 @@ private slots:
         QCOMPARE(orderCount(), 2);
         QVERIFY(IsOrdersDatabase(DatabaseFiles::PreRestore()));
         QVERIFY(QFile::exists(DatabaseFiles::Backup())); // a restore can be repeated
+    }
+
+    // The sent messages kept whole go into the backup and come back with it; a backup made before they
+    // were kept (without their table) still restores, and the table is there again afterwards.
+    void keptMessagesInBackups()
+    {
+        Db::insert("EmailMessages", {{"EmailID", 1},
+                                     {"OrderID", m_order},
+                                     {"Subject", "Order Update: PO-1"},
+                                     {"HTMLText", "<p>Hi\r\n" + QString(400, 'x') + "</p>"}});
+        QVERIFY(BackupDatabase(*m_db->module));
+        Db::exec("delete from EmailMessages");
+        MessageBoxHook::queueAnswer(mrYes);
+        QVERIFY(RestoreDatabase(*m_db->module));
+        QCOMPARE(MessageBoxHook::lastText(), QString("Database Restoral Completed."));
+        const QVector<TRow> kept = Db::select("select * from EmailMessages");
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0].integer("OrderID"), m_order);
+        QCOMPARE(kept[0].text("HTMLText").size(), 411);
+
+        {
+            QSqlDatabase old = QSqlDatabase::addDatabase("QSQLITE", "older-backup");
+            old.setDatabaseName(DatabaseFiles::Backup());
+            QVERIFY(old.open());
+            QSqlQuery q(old);
+            QVERIFY(q.exec("drop table EmailMessages"));
+            old.close();
+        }
+        QSqlDatabase::removeDatabase("older-backup");
+        QVERIFY(IsOrdersDatabase(DatabaseFiles::Backup()));
+        Db::exec("delete from Brevanta");
+        MessageBoxHook::queueAnswer(mrYes);
+        QVERIFY(RestoreDatabase(*m_db->module));
+        QCOMPARE(MessageBoxHook::lastText(), QString("Database Restoral Completed."));
+        QCOMPARE(orderCount(), 2);
+        QCOMPARE(Db::count("select count(*) from EmailMessages"), 0);
     }
 
     // No backup: told so, nothing asked. Declined, or a damaged backup: nothing changes.
