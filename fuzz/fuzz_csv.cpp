@@ -47,9 +47,12 @@ void checkRows(TImportRows rows, bool dropOthers, int firstDataRow, bool titles,
         }
     }
     const qsizetype before = rows.size();
-    SkipLeadingRows(rows, firstDataRow, titles, dropOthers);
+    TSkippedRows skipped;
+    SkipLeadingRows(rows, firstDataRow, titles, dropOthers, &skipped);
     Fuzz::check(rows.size() <= before, "skipping rows added rows");
-    Fuzz::check(before == 0 || !rows.isEmpty(), "skipping left no row although one was read");
+    // Rows of another length than the titles may all go, but never silently.
+    Fuzz::check(before == 0 || !rows.isEmpty() || !skipped.isEmpty(),
+                "skipping left no row and named none although one was read");
     if (rows.isEmpty())
         return;
     const qsizetype expected = rows.first().size();

@@ -190,6 +190,16 @@ private slots:
         TImportRows single{{"only"}};
         SkipLeadingRows(single, 5, true, false);
         QCOMPARE(single.size(), 1); // never the last remaining row
+
+        // Found by fuzzing: a title row longer than every row under it leaves none, and names each.
+        TImportRows fuzzed;
+        TSkippedRows skipped;
+        QVERIFY(ReadCustomerFile(PELLOMAR_TEST_SOURCE_DIR "/fuzz/corpus/fuzz_csv/titles-longer-than-every-row.csv",
+                                 TImportType::Maximizer, false, fuzzed, &skipped));
+        SkipLeadingRows(fuzzed, 3, true, true, &skipped);
+        QVERIFY(fuzzed.isEmpty());
+        QCOMPARE(skipped.size(), 1);
+        QCOMPARE(skipped.first().Line, 4);
     }
 
     // Rows left out are named by the line they begin on: other lengths against the titles, lines
