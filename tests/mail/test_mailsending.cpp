@@ -390,6 +390,37 @@ private slots:
             QCOMPARE(SmtpPasswords::Find(SmtpPasswords::KeyFor("ann", "127.0.0.1")), QString());
     }
 
+    // A server that takes the connection and never speaks: the window goes on (the script's timer
+    // fires and finds the "E-mailing" window with the panel's progress shown), and Cancel ends the
+    // session at once: nothing sent, nothing logged, no error message. The limit is far away, so only
+    // the Cancel can end it.
+    void silentServerCancelled()
+    {
+        qputenv("PELLOMAR_SMTP_TIMEOUT", "60");
+        startWindowWithOrder();
+        SmtpServer server;
+        QVERIFY(server.start({"--mode", "silent"}, fx->dir.file("received")));
+        useServer(server.port);
+        ModalDriver driver;
+        bool sawProgress = false;
+        ModalScript script;
+        script.on("frmEmailing", [&](QDialog* d) {
+            sawProgress = mail().lblEmailing->isVisible() && mail().prgEmailing->isVisible();
+            d->findChild<QPushButton*>()->click();
+        });
+        MessageBoxHook::clear();
+        int result = 0;
+        script.run([&] { result = mail().SendOrderUpdateEmail(*order->Chart(), 1); });
+        qputenv("PELLOMAR_SMTP_TIMEOUT", "3");
+        QCOMPARE(result, int(mrNo));
+        QCOMPARE(script.done(), 1);
+        QVERIFY(sawProgress);
+        QCOMPARE(MessageBoxHook::lastText(), QString());
+        QVERIFY(!mail().lblEmailing->isVisible());
+        QVERIFY(w().isEnabled());
+        QCOMPARE(logRows().size(), 0);
+    }
+
     void stageTickSendsThroughChart()
     {
         startWindowWithOrder();
