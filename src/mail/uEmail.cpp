@@ -551,33 +551,38 @@ int TEmailController::SendCustomerEmail(TOrder& order)
     dialog->txtEmailCC->setText(composing.UserCC);
     dialog->memEmail->clear();
     dialog->AttachmentPath.clear();
-    ModalFormOpen() = true;
-    const int result = dialog->exec();
-    ModalFormOpen() = false;
-    if (result != mrYes)
-        return mrNo;
+    QString to, cc, sendSubject, text;
+    // A send that fails brings the dialog back with everything typed, to try again or give up.
+    for (;;) {
+        ModalFormOpen() = true;
+        const int result = dialog->exec();
+        ModalFormOpen() = false;
+        if (result != mrYes)
+            return mrNo;
 
-    const QString to = dialog->txtEmailTo->text();
-    const QString cc = dialog->txtEmailCC->text();
-    const QString sendSubject = dialog->txtEmailSubject->text();
-    const QString text = dialog->memEmail->toPlainText();
-    SetServerAccount(m.Settings.account(CurrentEmailAccount));
-    Message.CCList = cc;
-    Message.BCCList.clear();
-    Message.Subject = sendSubject;
-    Message.Body = text;
-    TMimePart plain;
-    plain.ContentType = "text/plain";
-    plain.Text = text;
-    Message.Parts << plain;
-    if (!dialog->AttachmentPath.isEmpty() && QFileInfo(dialog->AttachmentPath).isFile()) {
-        TMimePart file = picturePart(dialog->AttachmentPath, QByteArray());
-        file.Attachment = true;
-        Message.Parts << file;
+        to = dialog->txtEmailTo->text();
+        cc = dialog->txtEmailCC->text();
+        sendSubject = dialog->txtEmailSubject->text();
+        text = dialog->memEmail->toPlainText();
+        SetServerAccount(m.Settings.account(CurrentEmailAccount));
+        Message.CCList = cc;
+        Message.BCCList.clear();
+        Message.Subject = sendSubject;
+        Message.Body = text;
+        Message.Parts.clear();
+        TMimePart plain;
+        plain.ContentType = "text/plain";
+        plain.Text = text;
+        Message.Parts << plain;
+        if (!dialog->AttachmentPath.isEmpty() && QFileInfo(dialog->AttachmentPath).isFile()) {
+            TMimePart file = picturePart(dialog->AttachmentPath, QByteArray());
+            file.Attachment = true;
+            Message.Parts << file;
+        }
+        Message.Recipients = to;
+        if (SendPreparedMessage())
+            break;
     }
-    Message.Recipients = to;
-    if (!SendPreparedMessage())
-        return mrNo;
     TEmailLogRow row;
     row.To = to;
     row.From = fromText(composing);

@@ -579,6 +579,48 @@ private slots:
         QCOMPARE(rows[0].text("HTMLBody"), QString());
     }
 
+    // A send that fails brings "Send E-mail" back with everything typed; Send again goes out.
+    void failedSendKeepsTheDialog()
+    {
+        startWindowWithOrder();
+        int nobody = 0;
+        {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost);
+            nobody = probe.serverPort();
+        }
+        useServer(nobody);
+        SmtpServer server;
+        QVERIFY(server.start({}, fx->dir.file("received")));
+        ModalDriver driver;
+        int shown = 0;
+        QString subjectBack, textBack, failure;
+        driver.onMailDialog = [&](TMailDialogBase* d) {
+            auto* dialog = static_cast<TfrmSendMail*>(d);
+            if (++shown == 1) {
+                dialog->txtEmailSubject->setText(QStringLiteral("Spare parts"));
+                dialog->memEmail->setPlainText(QStringLiteral("Hello Zoë,\nthey are ready."));
+            } else {
+                failure = MessageBoxHook::lastText();
+                subjectBack = dialog->txtEmailSubject->text();
+                textBack = dialog->memEmail->toPlainText();
+                useServer(server.port);
+            }
+            dialog->setProperty("driven", false);
+            dialog->elbtnSendEmail->click();
+        };
+        MessageBoxHook::clear();
+        mail().btnSendEmail->click();
+        QCOMPARE(shown, 2);
+        QVERIFY2(failure.startsWith(QStringLiteral("Error connecting to SMTP Server.")), qPrintable(failure));
+        QCOMPARE(subjectBack, QStringLiteral("Spare parts"));
+        QCOMPARE(textBack, QStringLiteral("Hello Zoë,\nthey are ready."));
+        QCOMPARE(MessageBoxHook::lastText(), QStringLiteral("The E-mail has been sent."));
+        QCOMPARE(server.received(), 1);
+        QCOMPARE(server.message()["subject"].toString(), QStringLiteral("Spare parts"));
+        QCOMPARE(logRows().size(), 1);
+    }
+
     // An address with a line break (an imported contact, a pasted value, a changed account) would add
     // header lines or a second message: wherever it comes from it is refused with a message naming it,
     // the server receives nothing and nothing is logged.
@@ -615,11 +657,20 @@ private slots:
         QVERIFY(server.start({}, fx->dir.file("received")));
         useServer(server.port);
         ModalDriver driver;
+        int shown = 0;
+        QString toBack;
         driver.onMailDialog = [&](TMailDialogBase* d) {
+            if (++shown > 1) {
+                // A refused send brings "Send E-mail" back as typed, to correct or give up.
+                toBack = d->txtEmailTo->text();
+                d->elbtnCancelEmail->click();
+                return;
+            }
             if (where == "to typed")
                 d->txtEmailTo->setText(bad);
             if (where == "cc typed")
                 d->txtEmailCC->setText(bad);
+            d->setProperty("driven", false);
             d->elbtnSendEmail->click();
         };
         TEmailAccount& account = w().Settings.account(1);
@@ -651,6 +702,8 @@ private slots:
             ShowPlainMessage(outcome.detail);
         }
         QVERIFY2(MessageBoxHook::lastText().startsWith(message), qPrintable(MessageBoxHook::lastText()));
+        if (where == "to typed")
+            QCOMPARE(toBack, bad);
         if (where != "client")
             QVERIFY(MessageBoxHook::lastText().endsWith("Nothing has been sent."));
         QVERIFY(w().isEnabled());
