@@ -621,6 +621,53 @@ private slots:
         QCOMPARE(logRows().size(), 1);
     }
 
+    // Enter in a one-line field of either dialog moves on and sends nothing; a line break in the
+    // message stays a line break; Ctrl+Enter sends.
+    void enterDoesNotSend()
+    {
+        startWindowWithOrder();
+        SmtpServer server;
+        QVERIFY(server.start({}, fx->dir.file("received")));
+        useServer(server.port);
+        ModalDriver driver;
+        QStringList stillOpen;
+        auto pressEnter = [&](TMailDialogBase* d, const QList<QWidget*>& fields) {
+            for (QWidget* field : fields)
+                for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+                    QTest::keyClick(field, key);
+                    if (d->isVisible())
+                        stillOpen << field->objectName();
+                }
+        };
+        driver.onMailDialog = [&](TMailDialogBase* d) {
+            auto* dialog = static_cast<TfrmSendMail*>(d);
+            pressEnter(d, {d->txtEmailTo, d->txtEmailCC, d->txtEmailSubject});
+            QTest::keyClicks(dialog->memEmail, QStringLiteral("Hello"));
+            QTest::keyClick(dialog->memEmail, Qt::Key_Return);
+            QTest::keyClicks(dialog->memEmail, QStringLiteral("Zoe"));
+            if (d->isVisible())
+                stillOpen << dialog->memEmail->objectName();
+            QTest::keyClick(dialog->memEmail, Qt::Key_Return, Qt::ControlModifier);
+        };
+        mail().btnSendEmail->click();
+        QCOMPARE(stillOpen, QStringList({"txtEmailTo", "txtEmailTo", "txtEmailCC", "txtEmailCC",
+                                         "txtEmailSubject", "txtEmailSubject", "memEmail"}));
+        QCOMPARE(server.received(), 1);
+        QCOMPARE(server.message()["parts"].toArray()[0].toObject()["text"].toString(),
+                 QStringLiteral("Hello\r\nZoe\r\n"));
+
+        // The order update preview: Enter in its fields sends nothing; its Don't Send sends nothing.
+        stillOpen.clear();
+        driver.onMailDialog = [&](TMailDialogBase* d) {
+            auto* preview = static_cast<TfrmEmailDisplay*>(d);
+            pressEnter(d, {d->txtEmailTo, d->txtEmailCC, d->txtEmailSubject, preview->memAdditionalComments});
+            d->elbtnCancelEmail->click();
+        };
+        QCOMPARE(mail().SendOrderUpdateEmail(*order->Chart(), 1), int(mrNo));
+        QCOMPARE(stillOpen.size(), 8);
+        QCOMPARE(server.received(), 1);
+    }
+
     // An address with a line break (an imported contact, a pasted value, a changed account) would add
     // header lines or a second message: wherever it comes from it is refused with a message naming it,
     // the server receives nothing and nothing is logged.
