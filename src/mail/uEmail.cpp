@@ -9,6 +9,7 @@
 #include "mail/uEmailDisplay.h"
 #include "mail/uPasswords.h"
 #include "mail/uSendMail.h"
+#include "mail/uSendProgress.h"
 #include "mail/uSentEmails.h"
 #include "mail/uTemplates.h"
 #include "orders/uClasses.h"
@@ -112,22 +113,20 @@ TEmailController::TEmailController(TfrmMainPellomarAlpha& main) : QObject(&main)
     tbMain->addWidget(btnSendEmail);
     connect(btnSendEmail, &QToolButton::clicked, this, &TEmailController::onSendEmailClicked);
 
+    // The client calls these on this thread while its session runs on a worker.
     Client.OnBegin = [this](qint64 total) {
         lblEmailing->show();
         prgEmailing->show();
-        prgEmailing->setMaximum(int(qMin<qint64>(total, INT_MAX)));
+        prgEmailing->setRange(0, int(qMin<qint64>(total, INT_MAX)));
         prgEmailing->setValue(0);
-        QCoreApplication::processEvents();
     };
     Client.OnProgress = [this](qint64 done) {
         prgEmailing->setValue(int(qMin<qint64>(done, prgEmailing->maximum())));
-        QCoreApplication::processEvents();
     };
     Client.OnEnd = [this] {
         prgEmailing->setValue(prgEmailing->maximum());
         lblEmailing->hide();
         prgEmailing->hide();
-        QCoreApplication::processEvents();
     };
     SentEmails = new TSentEmailsLink(m);
     connect(this, &TEmailController::EmailLogged, SentEmails, &TSentEmailsLink::Refresh);
@@ -321,13 +320,18 @@ bool TEmailController::SendPreparedMessage(const QString& transferFailedText)
     }
     if (!obtainPassword())
         return false;
-    m.setEnabled(false);
-    const TSmtpOutcome outcome = Client.Send(Server, Message);
+    // Busy until the server takes the message; the modal window keeps input off the main window.
+    lblEmailing->show();
+    prgEmailing->setRange(0, 0);
+    prgEmailing->show();
+    const TSmtpOutcome outcome = RunSmtpSession(&m, Client, [this] { return Client.Send(Server, Message); });
     m.setEnabled(true);
     lblEmailing->hide();
     prgEmailing->hide();
     if (outcome.loginRefused)
         SmtpPasswords::Forget(SmtpPasswords::KeyFor(Server.Login, Server.Host));
+    if (outcome.cancelled)
+        return false;
     switch (outcome.step) {
     case TSmtpOutcome::Sent:
         return true;
@@ -562,33 +566,38 @@ int TEmailController::SendCustomerEmail(TOrder& order)
     dialog->txtEmailCC->setText(composing.UserCC);
     dialog->memEmail->clear();
     dialog->AttachmentPath.clear();
-    ModalFormOpen() = true;
-    const int result = dialog->exec();
-    ModalFormOpen() = false;
-    if (result != mrYes)
-        return mrNo;
+    QString to, cc, sendSubject, text;
+    // A send that fails brings the dialog back with everything typed, to try again or give up.
+    for (;;) {
+        ModalFormOpen() = true;
+        const int result = dialog->exec();
+        ModalFormOpen() = false;
+        if (result != mrYes)
+            return mrNo;
 
-    const QString to = dialog->txtEmailTo->text();
-    const QString cc = dialog->txtEmailCC->text();
-    const QString sendSubject = dialog->txtEmailSubject->text();
-    const QString text = dialog->memEmail->toPlainText();
-    SetServerAccount(m.Settings.account(CurrentEmailAccount));
-    Message.CCList = cc;
-    Message.BCCList.clear();
-    Message.Subject = sendSubject;
-    Message.Body = text;
-    TMimePart plain;
-    plain.ContentType = "text/plain";
-    plain.Text = text;
-    Message.Parts << plain;
-    if (!dialog->AttachmentPath.isEmpty() && QFileInfo(dialog->AttachmentPath).isFile()) {
-        TMimePart file = picturePart(dialog->AttachmentPath, QByteArray());
-        file.Attachment = true;
-        Message.Parts << file;
+        to = dialog->txtEmailTo->text();
+        cc = dialog->txtEmailCC->text();
+        sendSubject = dialog->txtEmailSubject->text();
+        text = dialog->memEmail->toPlainText();
+        SetServerAccount(m.Settings.account(CurrentEmailAccount));
+        Message.CCList = cc;
+        Message.BCCList.clear();
+        Message.Subject = sendSubject;
+        Message.Body = text;
+        Message.Parts.clear();
+        TMimePart plain;
+        plain.ContentType = "text/plain";
+        plain.Text = text;
+        Message.Parts << plain;
+        if (!dialog->AttachmentPath.isEmpty() && QFileInfo(dialog->AttachmentPath).isFile()) {
+            TMimePart file = picturePart(dialog->AttachmentPath, QByteArray());
+            file.Attachment = true;
+            Message.Parts << file;
+        }
+        Message.Recipients = to;
+        if (SendPreparedMessage())
+            break;
     }
-    Message.Recipients = to;
-    if (!SendPreparedMessage())
-        return mrNo;
     TEmailLogRow row;
     row.To = to;
     row.From = fromText(composing);

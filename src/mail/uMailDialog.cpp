@@ -7,12 +7,14 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -110,8 +112,29 @@ TMailDialogBase::TMailDialogBase(const QString& objectName, const QString& capti
     elbtnCancelEmail->setText(QStringLiteral("Don't Send E-mail"));
     connect(elbtnSendEmail, &QPushButton::clicked, this, [this] { done(6); });
     connect(elbtnCancelEmail, &QPushButton::clicked, this, [this] { done(7); });
+    // No default button: a message half written must not go out on Enter.
+    for (QPushButton* b : {elbtnSendEmail, elbtnCancelEmail}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { done(6); });
     drawHeader(QString());
     applyBackground();
+}
+
+void TMailDialogBase::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (event->modifiers() & Qt::ControlModifier)
+            done(6);
+        else if (qobject_cast<QLineEdit*>(focusWidget()))
+            focusNextChild();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TMailDialogBase::placeFields(int top, int step)

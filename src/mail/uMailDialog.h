@@ -5,6 +5,7 @@
 #include <functional>
 
 class QAction;
+class QKeyEvent;
 class QActionGroup;
 class QLabel;
 class QLineEdit;
@@ -51,6 +52,8 @@ public:
     void ChooseAttachment();
 
 protected:
+    // Enter in a one-line field moves on; only the Send button or Ctrl+Enter sends.
+    void keyPressEvent(QKeyEvent* event) override;
     // Places the common fields from the given top; the caller adds its own below.
     void placeFields(int top, int step);
     // Draws the field captions (part of the background picture).

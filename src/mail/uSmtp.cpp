@@ -3,8 +3,11 @@
 #include "core/HeldPasswords.h"
 #include "mail/uMime.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <cstring>
 #include <curl/curl.h>
+#include <thread>
 
 namespace {
 
@@ -20,7 +23,21 @@ struct Transfer
     QString quitReply;
     QString loginReply;      // the server's acceptance of the log-in
     QString replyBeforeQuit; // the last answer to a command of the session itself
+    // Set while the session runs on the worker: the callbacks are handed to the caller's thread through
+    // it, and the worker stops when cancel is set.
+    QObject* caller = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
+    qint64 lastShown = -1;
 };
+
+// Runs f on the caller's thread, in order with the other callbacks.
+void toCaller(Transfer& t, std::function<void()> f)
+{
+    if (t.caller)
+        QMetaObject::invokeMethod(t.caller, std::move(f), Qt::QueuedConnection);
+    else
+        f();
+}
 
 size_t readData(char* buffer, size_t size, size_t count, void* user)
 {
@@ -36,8 +53,17 @@ size_t readData(char* buffer, size_t size, size_t count, void* user)
 int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
 {
     auto* t = static_cast<Transfer*>(user);
-    if (t->begun && t->client && t->client->OnProgress)
-        t->client->OnProgress(qMin<qint64>(uploaded, t->data->size()));
+    if (t->cancel && *t->cancel)
+        return 1;
+    const qint64 done = qMin<qint64>(uploaded, t->data->size());
+    if (t->begun && t->client && t->client->OnProgress && done != t->lastShown) {
+        t->lastShown = done;
+        TSmtpClient* client = t->client;
+        toCaller(*t, [client, done] {
+            if (client->OnProgress)
+                client->OnProgress(done);
+        });
+    }
     return 0;
 }
 
@@ -61,8 +87,12 @@ int debug(CURL*, curl_infotype type, char* text, size_t size, void* user)
             t->mailFromSent = true;
             if (!t->begun && t->client) {
                 t->begun = true;
-                if (t->client->OnBegin)
-                    t->client->OnBegin(t->data->size());
+                TSmtpClient* client = t->client;
+                const qint64 total = t->data->size();
+                toCaller(*t, [client, total] {
+                    if (client->OnBegin)
+                        client->OnBegin(total);
+                });
             }
         }
     }
@@ -113,6 +143,8 @@ void setServerOptions(CURL* curl, const TSmtpServer& server, Transfer& t, char* 
 
 QString failureDetail(CURLcode rc, const Transfer& t, const char* errorBuffer)
 {
+    if (t.cancel && *t.cancel)
+        return QStringLiteral("The session was cancelled.");
     if (rc == CURLE_OPERATION_TIMEDOUT)
         return QStringLiteral("The server did not answer within %1 seconds.")
             .arg(TSmtpClient::TimeoutSeconds());
@@ -139,6 +171,65 @@ size_t discard(char*, size_t size, size_t count, void*)
     return size * count;
 }
 
+// The worker's loop: drives the session until it ends or cancel is set (curl_multi_wakeup ends the
+// wait at once).
+CURLcode runSession(CURLM* multi, const std::atomic<bool>& cancel)
+{
+    int running = 1;
+    while (!cancel) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        if (!running)
+            break;
+        if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+    }
+    if (cancel)
+        return CURLE_ABORTED_BY_CALLBACK;
+    CURLcode rc = CURLE_OK;
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+        if (msg->msg == CURLMSG_DONE)
+            rc = msg->data.result;
+    return rc;
+}
+
+// Runs the prepared transfer on a worker thread and keeps this thread's events flowing until it ends.
+CURLcode perform(CURL* curl, Transfer& t, std::atomic<bool>& cancel, void*& multiSlot)
+{
+    CURLM* multi = curl_multi_init();
+    if (!multi)
+        return CURLE_OUT_OF_MEMORY;
+    curl_multi_add_handle(multi, curl);
+    QObject caller;
+    QEventLoop loop;
+    t.caller = &caller;
+    t.cancel = &cancel;
+    multiSlot = multi;
+    std::atomic<bool> finished{false};
+    CURLcode rc = CURLE_OK;
+    std::thread worker([&] {
+        rc = runSession(multi, cancel);
+        finished = true;
+        QMetaObject::invokeMethod(
+            &caller, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    // The loop also ends when the program quits: the session may not outlive the call.
+    if (!finished) {
+        cancel = true;
+        curl_multi_wakeup(multi);
+    }
+    worker.join();
+    // Progress still queued is shown before the caller hears the end.
+    QCoreApplication::sendPostedEvents(&caller);
+    multiSlot = nullptr;
+    t.caller = nullptr;
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
+    return rc;
+}
+
 } // namespace
 
 int TSmtpClient::TimeoutSeconds()
@@ -153,6 +244,13 @@ QString TSmtpClient::ExtraCaFile()
     return qEnvironmentVariable("PELLOMAR_SMTP_CA_FILE");
 }
 
+void TSmtpClient::Cancel()
+{
+    m_cancel = true;
+    if (m_multi)
+        curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+}
+
 TSmtpOutcome TSmtpClient::Send(const TSmtpServer& server, const TMailMessage& message)
 {
     TSmtpOutcome outcome;
@@ -161,6 +259,11 @@ TSmtpOutcome TSmtpClient::Send(const TSmtpServer& server, const TMailMessage& me
         m_data.clear();
         outcome.step = TSmtpOutcome::TransferFailed;
         outcome.detail = problem;
+        return outcome;
+    }
+    if (Busy()) {
+        outcome.step = TSmtpOutcome::ConnectFailed;
+        outcome.detail = QStringLiteral("Another e-mail is being sent.");
         return outcome;
     }
     m_data = message.Serialise();
@@ -187,7 +290,8 @@ TSmtpOutcome TSmtpClient::Send(const TSmtpServer& server, const TMailMessage& me
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
 
-    const CURLcode rc = curl_easy_perform(curl);
+    m_cancel = false;
+    const CURLcode rc = perform(curl, t, m_cancel, m_multi);
     curl_easy_cleanup(curl);
     curl_slist_free_all(rcpt);
 
@@ -203,6 +307,7 @@ TSmtpOutcome TSmtpClient::Send(const TSmtpServer& server, const TMailMessage& me
         return outcome;
     }
     outcome.loginRefused = rc == CURLE_LOGIN_DENIED;
+    outcome.cancelled = m_cancel;
     outcome.step =
         t.mailFromSent && !outcome.loginRefused ? TSmtpOutcome::TransferFailed : TSmtpOutcome::ConnectFailed;
     outcome.detail = failureDetail(rc, t, errorBuffer);
@@ -214,6 +319,11 @@ TSmtpOutcome TSmtpClient::Send(const TSmtpServer& server, const TMailMessage& me
 TSmtpOutcome TSmtpClient::TestLogin(const TSmtpServer& server)
 {
     TSmtpOutcome outcome;
+    if (Busy()) {
+        outcome.step = TSmtpOutcome::ConnectFailed;
+        outcome.detail = QStringLiteral("Another e-mail is being sent.");
+        return outcome;
+    }
     CURL* curl = startSession(outcome);
     if (!curl)
         return outcome;
@@ -225,10 +335,15 @@ TSmtpOutcome TSmtpClient::TestLogin(const TSmtpServer& server)
     // After the greeting, encryption and log-in, one NOOP: the session does everything but send.
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "NOOP");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
-    const CURLcode rc = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    m_cancel = false;
+    const CURLcode rc = perform(curl, t, m_cancel, m_multi);
     curl_easy_cleanup(curl);
     if (rc != CURLE_OK) {
         outcome.step = TSmtpOutcome::ConnectFailed;
+        outcome.cancelled = m_cancel;
         outcome.loginRefused = rc == CURLE_LOGIN_DENIED;
         outcome.detail = failureDetail(rc, t, errorBuffer);
         return outcome;

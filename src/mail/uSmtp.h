@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 struct TMailMessage;
@@ -23,13 +24,15 @@ struct TSmtpOutcome
     enum Step { Sent, ConnectFailed, TransferFailed, DisconnectFailed };
     Step step = Sent;
     bool loginRefused = false;
-    bool loggedIn = false; // the server accepted a log-in
+    bool loggedIn = false;  // the server accepted a log-in
+    bool cancelled = false; // the user ended the session
     QString detail;
     bool ok() const { return step == Sent; }
 };
 
-// Sends one message over SMTP with libcurl on the calling thread; the progress callbacks let the
-// window repaint meanwhile.
+// Sends one message over SMTP with libcurl. The session runs on a worker thread while the calling
+// thread's event loop goes on (windows paint, timers fire, Cancel is heard); the call returns when the
+// session has ended. The callbacks run on the calling thread.
 class TSmtpClient
 {
 public:
@@ -40,7 +43,11 @@ public:
     TSmtpOutcome Send(const TSmtpServer& server, const TMailMessage& message);
     // Connects, encrypts and logs in as the server asks, then ends the session without sending anything.
     // The detail holds the server's one-line answer: to the log-in when there was one.
-    static TSmtpOutcome TestLogin(const TSmtpServer& server);
+    TSmtpOutcome TestLogin(const TSmtpServer& server);
+    // Ends the running session at once (from the calling thread, e.g. a Cancel button); the running
+    // Send or TestLogin returns with cancelled set.
+    void Cancel();
+    bool Busy() const { return m_multi != nullptr; }
     // The bytes of the last message sent, as written out.
     const QByteArray& LastMessage() const { return m_data; }
 
@@ -51,4 +58,6 @@ public:
 
 private:
     QByteArray m_data;
+    std::atomic<bool> m_cancel{false};
+    void* m_multi = nullptr; // the running session's multi handle
 };

@@ -9,6 +9,7 @@
 #include "core/uPellomarShow.h"
 #include "mail/uEmail.h"
 #include "mail/uPasswords.h"
+#include "mail/uSendProgress.h"
 #include "mail/uSmtp.h"
 #include "reports/uReports.h"
 
@@ -498,9 +499,10 @@ void TfrmOptions::TestAccount()
     server.Security = cboSMTPSecurity->currentIndex();
     server.Login = txtSMTPLogin->text().trimmed();
     server.Password = txtSMTPPassword->text();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TSmtpOutcome outcome = TSmtpClient::TestLogin(server);
-    QApplication::restoreOverrideCursor();
+    TSmtpClient client;
+    const TSmtpOutcome outcome = RunSmtpSession(this, client, [&] { return client.TestLogin(server); });
+    if (outcome.cancelled)
+        return;
     ShowPlainMessage(SmtpTestSentence(outcome, !server.Login.isEmpty()));
 }
 

@@ -399,6 +399,37 @@ private slots:
             QCOMPARE(SmtpPasswords::Find(SmtpPasswords::KeyFor("ann", "127.0.0.1")), QString());
     }
 
+    // A server that takes the connection and never speaks: the window goes on (the script's timer
+    // fires and finds the "E-mailing" window with the panel's progress shown), and Cancel ends the
+    // session at once: nothing sent, nothing logged, no error message. The limit is far away, so only
+    // the Cancel can end it.
+    void silentServerCancelled()
+    {
+        qputenv("PELLOMAR_SMTP_TIMEOUT", "60");
+        startWindowWithOrder();
+        SmtpServer server;
+        QVERIFY(server.start({"--mode", "silent"}, fx->dir.file("received")));
+        useServer(server.port);
+        ModalDriver driver;
+        bool sawProgress = false;
+        ModalScript script;
+        script.on("frmEmailing", [&](QDialog* d) {
+            sawProgress = mail().lblEmailing->isVisible() && mail().prgEmailing->isVisible();
+            d->findChild<QPushButton*>()->click();
+        });
+        MessageBoxHook::clear();
+        int result = 0;
+        script.run([&] { result = mail().SendOrderUpdateEmail(*order->Chart(), 1); });
+        qputenv("PELLOMAR_SMTP_TIMEOUT", "3");
+        QCOMPARE(result, int(mrNo));
+        QCOMPARE(script.done(), 1);
+        QVERIFY(sawProgress);
+        QCOMPARE(MessageBoxHook::lastText(), QString());
+        QVERIFY(!mail().lblEmailing->isVisible());
+        QVERIFY(w().isEnabled());
+        QCOMPARE(logRows().size(), 0);
+    }
+
     void stageTickSendsThroughChart()
     {
         startWindowWithOrder();
@@ -643,6 +674,95 @@ private slots:
         QCOMPARE(rows[0].text("HTMLBody"), QString());
     }
 
+    // A send that fails brings "Send E-mail" back with everything typed; Send again goes out.
+    void failedSendKeepsTheDialog()
+    {
+        startWindowWithOrder();
+        int nobody = 0;
+        {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost);
+            nobody = probe.serverPort();
+        }
+        useServer(nobody);
+        SmtpServer server;
+        QVERIFY(server.start({}, fx->dir.file("received")));
+        ModalDriver driver;
+        int shown = 0;
+        QString subjectBack, textBack, failure;
+        driver.onMailDialog = [&](TMailDialogBase* d) {
+            auto* dialog = static_cast<TfrmSendMail*>(d);
+            if (++shown == 1) {
+                dialog->txtEmailSubject->setText(QStringLiteral("Spare parts"));
+                dialog->memEmail->setPlainText(QStringLiteral("Hello Zoë,\nthey are ready."));
+            } else {
+                failure = MessageBoxHook::lastText();
+                subjectBack = dialog->txtEmailSubject->text();
+                textBack = dialog->memEmail->toPlainText();
+                useServer(server.port);
+            }
+            dialog->setProperty("driven", false);
+            dialog->elbtnSendEmail->click();
+        };
+        MessageBoxHook::clear();
+        mail().btnSendEmail->click();
+        QCOMPARE(shown, 2);
+        QVERIFY2(failure.startsWith(QStringLiteral("Error connecting to SMTP Server.")), qPrintable(failure));
+        QCOMPARE(subjectBack, QStringLiteral("Spare parts"));
+        QCOMPARE(textBack, QStringLiteral("Hello Zoë,\nthey are ready."));
+        QCOMPARE(MessageBoxHook::lastText(), QStringLiteral("The E-mail has been sent."));
+        QCOMPARE(server.received(), 1);
+        QCOMPARE(server.message()["subject"].toString(), QStringLiteral("Spare parts"));
+        QCOMPARE(logRows().size(), 1);
+    }
+
+    // Enter in a one-line field of either dialog moves on and sends nothing; a line break in the
+    // message stays a line break; Ctrl+Enter sends.
+    void enterDoesNotSend()
+    {
+        startWindowWithOrder();
+        SmtpServer server;
+        QVERIFY(server.start({}, fx->dir.file("received")));
+        useServer(server.port);
+        ModalDriver driver;
+        QStringList stillOpen;
+        auto pressEnter = [&](TMailDialogBase* d, const QList<QWidget*>& fields) {
+            for (QWidget* field : fields)
+                for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+                    QTest::keyClick(field, key);
+                    if (d->isVisible())
+                        stillOpen << field->objectName();
+                }
+        };
+        driver.onMailDialog = [&](TMailDialogBase* d) {
+            auto* dialog = static_cast<TfrmSendMail*>(d);
+            pressEnter(d, {d->txtEmailTo, d->txtEmailCC, d->txtEmailSubject});
+            QTest::keyClicks(dialog->memEmail, QStringLiteral("Hello"));
+            QTest::keyClick(dialog->memEmail, Qt::Key_Return);
+            QTest::keyClicks(dialog->memEmail, QStringLiteral("Zoe"));
+            if (d->isVisible())
+                stillOpen << dialog->memEmail->objectName();
+            QTest::keyClick(dialog->memEmail, Qt::Key_Return, Qt::ControlModifier);
+        };
+        mail().btnSendEmail->click();
+        QCOMPARE(stillOpen, QStringList({"txtEmailTo", "txtEmailTo", "txtEmailCC", "txtEmailCC",
+                                         "txtEmailSubject", "txtEmailSubject", "memEmail"}));
+        QCOMPARE(server.received(), 1);
+        QCOMPARE(server.message()["parts"].toArray()[0].toObject()["text"].toString(),
+                 QStringLiteral("Hello\r\nZoe\r\n"));
+
+        // The order update preview: Enter in its fields sends nothing; its Don't Send sends nothing.
+        stillOpen.clear();
+        driver.onMailDialog = [&](TMailDialogBase* d) {
+            auto* preview = static_cast<TfrmEmailDisplay*>(d);
+            pressEnter(d, {d->txtEmailTo, d->txtEmailCC, d->txtEmailSubject, preview->memAdditionalComments});
+            d->elbtnCancelEmail->click();
+        };
+        QCOMPARE(mail().SendOrderUpdateEmail(*order->Chart(), 1), int(mrNo));
+        QCOMPARE(stillOpen.size(), 8);
+        QCOMPARE(server.received(), 1);
+    }
+
     // An address with a line break (an imported contact, a pasted value, a changed account) would add
     // header lines or a second message: wherever it comes from it is refused with a message naming it,
     // the server receives nothing and nothing is logged.
@@ -679,11 +799,20 @@ private slots:
         QVERIFY(server.start({}, fx->dir.file("received")));
         useServer(server.port);
         ModalDriver driver;
+        int shown = 0;
+        QString toBack;
         driver.onMailDialog = [&](TMailDialogBase* d) {
+            if (++shown > 1) {
+                // A refused send brings "Send E-mail" back as typed, to correct or give up.
+                toBack = d->txtEmailTo->text();
+                d->elbtnCancelEmail->click();
+                return;
+            }
             if (where == "to typed")
                 d->txtEmailTo->setText(bad);
             if (where == "cc typed")
                 d->txtEmailCC->setText(bad);
+            d->setProperty("driven", false);
             d->elbtnSendEmail->click();
         };
         TEmailAccount& account = w().Settings.account(1);
@@ -715,6 +844,8 @@ private slots:
             ShowPlainMessage(outcome.detail);
         }
         QVERIFY2(MessageBoxHook::lastText().startsWith(message), qPrintable(MessageBoxHook::lastText()));
+        if (where == "to typed")
+            QCOMPARE(toBack, bad);
         if (where != "client")
             QVERIFY(MessageBoxHook::lastText().endsWith("Nothing has been sent."));
         QVERIFY(w().isEnabled());

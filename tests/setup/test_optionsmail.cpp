@@ -1,5 +1,6 @@
 // The options dialog's password (system keychain, never the settings file) and its "Test" against a
 // real SMTP server. Runs under tests/mail/with-keyring.sh.
+#include "ModalScript.h"
 #include "ScriptServer.h"
 #include "TestSupport.h"
 
@@ -143,6 +144,33 @@ private slots:
         QVERIFY2(shown.startsWith(answer), qPrintable(shown));
         QVERIFY2(!shown.contains('\n'), qPrintable(shown));
         QCOMPARE(server.received(), 0);
+        dialog.elbtnCancel->click();
+    }
+
+    // A server that takes the connection and never speaks: while the test waits, the program's events
+    // go on (the script's timer acts in the "E-mailing" window), and its Cancel ends the test at once,
+    // with no message. The limit is far away, so only the Cancel can end it.
+    void testButtonSilentServerCancelled()
+    {
+        qputenv("PELLOMAR_SMTP_TIMEOUT", "60");
+        TempProgramDir dir;
+        SmtpServer server;
+        QVERIFY(server.start({"--mode", "silent"}, dir.file("received")));
+        TSettings settings;
+        TfrmOptions dialog(settings);
+        dialog.show();
+        dialog.txtSMTPServer->setText("127.0.0.1");
+        dialog.txtSMTPPort->setText(QString::number(server.port));
+        bool sawWindow = false;
+        ModalScript script;
+        script.on("frmEmailing", [&](QDialog* d) {
+            sawWindow = true;
+            d->findChild<QPushButton*>()->click();
+        });
+        script.run([&] { dialog.elbtnTestSMTP->click(); });
+        qputenv("PELLOMAR_SMTP_TIMEOUT", "3");
+        QVERIFY(sawWindow);
+        QCOMPARE(MessageBoxHook::lastText(), QString());
         dialog.elbtnCancel->click();
     }
 };
