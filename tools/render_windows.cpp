@@ -14,6 +14,7 @@
 #include "entry/uCompleteOrder.h"
 #include "entry/uMainAddAnOrder.h"
 #include "help/uHelp.h"
+#include "mail/uSendProgress.h"
 #include "masters/uCustomerDialogs.h"
 #include "masters/uExtraCustomerDetails.h"
 #include "masters/uManageCustomers.h"
@@ -53,6 +54,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTcpServer>
 #include <QTimer>
 #include <QTreeWidget>
 #include <shapefil.h>
@@ -405,6 +407,22 @@ int main(int argc, char* argv[])
         save(choice, "database_choice");
         TfrmDatabase move(server, true);
         save(move, "database_move");
+    }
+    // The "E-mailing..." window over a session that a silent local server holds; cancelled once drawn.
+    {
+        QTcpServer silent;
+        silent.listen(QHostAddress::LocalHost);
+        TSmtpClient client;
+        TSmtpServer server;
+        server.Host = QStringLiteral("127.0.0.1");
+        server.Port = silent.serverPort();
+        QTimer::singleShot(700, [&] {
+            if (auto* progress = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                progress->grab().save(QDir(folder).filePath(QStringLiteral("mail_progress.png")));
+                client.Cancel();
+            }
+        });
+        RunSmtpSession(&window, client, [&] { return client.TestLogin(server); });
     }
     window.close();
     return 0;
