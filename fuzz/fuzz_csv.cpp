@@ -47,6 +47,11 @@ void checkRows(TImportRows rows, bool dropOthers, int firstDataRow, bool titles,
         }
     }
     const qsizetype before = rows.size();
+    // The length every row is fixed to: the title row's when titles stand above two or more rows, else
+    // the first row's.
+    const qsizetype skip = qBound(qsizetype(0), qsizetype(firstDataRow - 1), qMax(qsizetype(0), before - 1));
+    const bool titleRow = titles && before - skip > 1;
+    const qsizetype titleLength = titleRow ? rows.at(skip).size() : -1;
     TSkippedRows skipped;
     SkipLeadingRows(rows, firstDataRow, titles, dropOthers, &skipped);
     Fuzz::check(rows.size() <= before, "skipping rows added rows");
@@ -55,7 +60,7 @@ void checkRows(TImportRows rows, bool dropOthers, int firstDataRow, bool titles,
                 "skipping left no row and named none although one was read");
     if (rows.isEmpty())
         return;
-    const qsizetype expected = rows.first().size();
+    const qsizetype expected = titleRow ? titleLength : rows.first().size();
     for (const TImportRow& row : rows) {
         Fuzz::check(dropOthers ? row.size() == expected : row.size() >= expected, "row length not fixed");
         // The values as the import converts them; the first rows are enough to reach every kind.
