@@ -90,6 +90,20 @@ void finish(QDialog* d)
     d->findChild<QPushButton*>("btnNext")->click();
 }
 
+// Types a city in step 1's "Addresses & Other Details"; returns the city the dialog offered.
+QString typeCity(TfrmMainAddAnOrder* step, const QString& city)
+{
+    QString offered;
+    actInModal("frmExtraCustomerDetails", [&](QDialog* dialog) {
+        auto* details = static_cast<TfrmExtraCustomerDetails*>(dialog);
+        offered = details->edCity->text();
+        details->edCity->setText(city);
+        details->btnClose->click();
+    });
+    step->btnOtherDetails->click();
+    return offered;
+}
+
 // Picks a company and then its first full name from step 1's look-up lists, as the user does by
 // entering the company field, Down and Enter.
 void pickCustomer(TfrmMainAddAnOrder* step, const QString& company)
@@ -323,15 +337,8 @@ private slots:
             auto* step = static_cast<TfrmMainAddAnOrder*>(d);
             step->edCompany->setText(company);
             step->edFullName->setText("Cy New");
-            if (!typedCity.isEmpty()) {
-                actInModal("frmExtraCustomerDetails", [&](QDialog* dialog) {
-                    auto* details = static_cast<TfrmExtraCustomerDetails*>(dialog);
-                    offered = details->edCity->text();
-                    details->edCity->setText(typedCity);
-                    details->btnClose->click();
-                });
-                step->btnOtherDetails->click();
-            }
+            if (!typedCity.isEmpty())
+                offered = typeCity(step, typedCity);
             step->btnNext->click();
         });
         script.run([&] { t.action("tbiEditCustomerOrderSelectCustomer")->trigger(); });
@@ -365,15 +372,8 @@ private slots:
         ModalScript script;
         script.on("frmMainAddAnOrder", [&](QDialog* d) {
             auto* step = static_cast<TfrmMainAddAnOrder*>(d);
-            if (!typedCity.isEmpty()) {
-                actInModal("frmExtraCustomerDetails", [&](QDialog* dialog) {
-                    auto* details = static_cast<TfrmExtraCustomerDetails*>(dialog);
-                    offered = details->edCity->text();
-                    details->edCity->setText(typedCity);
-                    details->btnClose->click();
-                });
-                step->btnOtherDetails->click();
-            }
+            if (!typedCity.isEmpty())
+                offered = typeCity(step, typedCity);
             finish(d);
         });
         script.on("frmAddASubItem", finish);
