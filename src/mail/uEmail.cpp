@@ -464,6 +464,13 @@ int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stag
     frmEmailDisplay->txtEmailCC->setText(composing.UserCC);
     frmEmailDisplay->memAdditionalComments->setText(EmailComments);
     frmEmailDisplay->Open();
+    // The preview opens with an empty comment line, unless the last try of this very update failed.
+    if (UnsentUpdate.OrderID == order->OrderID && UnsentUpdate.Stage == stageIndex) {
+        frmEmailDisplay->txtEmailTo->setText(UnsentUpdate.To);
+        frmEmailDisplay->txtEmailSubject->setText(UnsentUpdate.Subject);
+        frmEmailDisplay->txtEmailCC->setText(UnsentUpdate.CC);
+        frmEmailDisplay->memAdditionalComments->setText(UnsentUpdate.Comments);
+    }
 
     std::unique_ptr<TfrmEmailDisplay> dialog(frmEmailDisplay);
     ModalFormOpen() = true;
@@ -519,8 +526,11 @@ int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stag
     Message.Parts[1].Text = Message.Body;
     Message.Recipients = sendTo;
 
-    if (!SendPreparedMessage())
+    if (!SendPreparedMessage()) {
+        UnsentUpdate = {order->OrderID, stageIndex, sendTo, sendCC, sendSubject, EmailComments};
         return mrNo;
+    }
+    UnsentUpdate = {};
     TEmailLogRow row;
     row.To = sendTo;
     row.From = fromText(composing);

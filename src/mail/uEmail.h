@@ -43,6 +43,14 @@ public:
     int CurrentEmailAccount = 1;
     QString EmailBodyText;
     QString EmailComments;
+    // What was typed into an order update that could not be sent: offered again by the next preview of
+    // the same order and stage, as the comments are.
+    struct TUnsentUpdate
+    {
+        int OrderID = 0;
+        int Stage = -1;
+        QString To, CC, Subject, Comments;
+    } UnsentUpdate;
     TMailMessage Message;
     TSmtpClient Client;
     TSmtpServer Server;

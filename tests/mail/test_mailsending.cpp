@@ -716,6 +716,52 @@ private slots:
         QCOMPARE(logRows().size(), 1);
     }
 
+    // An order update that could not be sent offers what was typed (recipients, subject, comments) at the
+    // next try of the same stage.
+    void failedOrderUpdateKeepsWhatWasTyped()
+    {
+        startWindowWithOrder();
+        int nobody = 0;
+        {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost);
+            nobody = probe.serverPort();
+        }
+        useServer(nobody);
+        ModalDriver driver;
+        driver.onMailDialog = [](TMailDialogBase* d) {
+            auto* preview = static_cast<TfrmEmailDisplay*>(d);
+            preview->txtEmailSubject->setText(QStringLiteral("Your parts"));
+            preview->txtEmailCC->setText(QStringLiteral("stores@tomson.example"));
+            preview->memAdditionalComments->setText(QStringLiteral("Ready on Monday."));
+            preview->elbtnSendEmail->click();
+        };
+        QCOMPARE(mail().SendOrderUpdateEmail(*order->Chart(), 1), int(mrNo));
+
+        SmtpServer server;
+        QVERIFY(server.start({}, fx->dir.file("received")));
+        useServer(server.port);
+        QStringList offered;
+        driver.onMailDialog = [&](TMailDialogBase* d) {
+            auto* preview = static_cast<TfrmEmailDisplay*>(d);
+            offered << preview->txtEmailSubject->text() << preview->txtEmailCC->text()
+                    << preview->memAdditionalComments->text();
+            preview->elbtnSendEmail->click();
+        };
+        QCOMPARE(mail().SendOrderUpdateEmail(*order->Chart(), 1), int(mrYes));
+        QCOMPARE(offered, (QStringList{"Your parts", "stores@tomson.example", "Ready on Monday."}));
+        QCOMPARE(server.message()["subject"].toString(), QStringLiteral("Your parts"));
+
+        // Sent, nothing more is carried over.
+        offered.clear();
+        driver.onMailDialog = [&](TMailDialogBase* d) {
+            offered << static_cast<TfrmEmailDisplay*>(d)->txtEmailSubject->text();
+            d->reject();
+        };
+        mail().SendOrderUpdateEmail(*order->Chart(), 1);
+        QCOMPARE(offered, QStringList{QStringLiteral("Order Update: ") + order->CustomerOrderNo});
+    }
+
     // Enter in a one-line field of either dialog moves on and sends nothing; a line break in the
     // message stays a line break; Ctrl+Enter sends.
     void enterDoesNotSend()
