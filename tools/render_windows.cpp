@@ -1,15 +1,16 @@
 // Draws the program's windows to PNG files so they can be looked at without a desktop:
 // render_windows <folder>
 // (the main window is drawn at its minimum size and wider, with the sample orders)
+#include "app/uMain.h"
+#include "app/uSplash.h"
 #include "charts/uEditProcessChart.h"
 #include "charts/uSetupProcessChart.h"
 #include "charts/uStagePage.h"
 #include "charts/uStateCharts.h"
 #include "core/Fonts.h"
-#include "core/uMain.h"
+#include "core/uDatabaseTarget.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
-#include "core/uSplash.h"
 #include "entry/uAddASubItem.h"
 #include "entry/uCompleteOrder.h"
 #include "entry/uMainAddAnOrder.h"
@@ -25,7 +26,6 @@
 #include "orders/uOrderSearch.h"
 #include "orders/uOrdersNotes.h"
 #include "orders/uOrdersTree.h"
-#include "core/uDatabaseTarget.h"
 #include "setup/uDatabaseSettings.h"
 #include "setup/uOptions.h"
 #include "setup/uStartupWizard.h"

@@ -1,7 +1,7 @@
 #include "entry/uOrderEdits.h"
 
+#include "app/uMain.h"
 #include "charts/uSetupProcessChart.h"
-#include "core/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "entry/uAddASubItem.h"

@@ -1,9 +1,9 @@
 #include "help/uHelp.h"
 
+#include "app/uSplash.h"
 #include "core/Fonts.h"
 #include "core/ProgramDir.h"
 #include "core/uPellomarShow.h"
-#include "core/uSplash.h"
 
 #include <QCheckBox>
 #include <QDir>

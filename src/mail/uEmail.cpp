@@ -1,8 +1,8 @@
 #include "mail/uEmail.h"
 
+#include "app/uMain.h"
 #include "core/Fonts.h"
 #include "core/ImageView.h"
-#include "core/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "mail/uChartPicture.h"

@@ -1,9 +1,9 @@
 #include "mail/uSentEmails.h"
 
+#include "app/uMain.h"
 #include "core/DialogArt.h"
 #include "core/Fonts.h"
 #include "core/ImageView.h"
-#include "core/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "mail/uMime.h"

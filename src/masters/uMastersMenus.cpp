@@ -1,6 +1,6 @@
 #include "masters/uMastersMenus.h"
 
-#include "core/uMain.h"
+#include "app/uMain.h"
 #include "core/uPellomarShow.h"
 #include "masters/uManageCustomers.h"
 #include "masters/uManageProducts.h"

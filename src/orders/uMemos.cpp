@@ -1,9 +1,9 @@
 #include "orders/uMemos.h"
 
+#include "app/uMain.h"
 #include "charts/uStateCharts.h"
 #include "core/Fonts.h"
 #include "core/ImageView.h"
-#include "core/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "orders/uClasses.h"

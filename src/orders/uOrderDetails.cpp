@@ -1,7 +1,7 @@
 #include "orders/uOrderDetails.h"
 
+#include "app/uMain.h"
 #include "core/ImageView.h"
-#include "core/uMain.h"
 #include "core/uPellomarShow.h"
 #include "orders/uBox32.h"
 #include "orders/uClasses.h"

@@ -1,9 +1,9 @@
 #include "orders/uOrdersTree.h"
 
+#include "app/uMain.h"
 #include "core/Fonts.h"
 #include "core/HtmlItemDelegate.h"
 #include "core/ImageView.h"
-#include "core/uMain.h"
 #include "core/uPellomarShow.h"
 #include "orders/uClasses.h"
 #include "orders/uOrderImages.h"

@@ -1,6 +1,6 @@
 #include "orders/uSharedChanges.h"
 
-#include "core/uMain.h"
+#include "app/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "orders/uClasses.h"

@@ -1,6 +1,6 @@
 #include "reports/uReports.h"
 
-#include "core/uMain.h"
+#include "app/uMain.h"
 #include "core/uPellomarShow.h"
 #include "reports/uBandReport.h"
 #include "reports/uReportInvoicingSummary.h"

@@ -1,10 +1,10 @@
 #include "setup/uDatabaseSettings.h"
 
+#include "app/uMain.h"
 #include "core/DialogKit.h"
 #include "core/Fonts.h"
 #include "core/Settings.h"
 #include "core/uDatabaseTarget.h"
-#include "core/uMain.h"
 #include "core/uPellomarShow.h"
 #include "transfer/uDatabaseCopy.h"
 

@@ -1,11 +1,11 @@
 #include "setup/uOptions.h"
 
+#include "app/uMain.h"
 #include "charts/uEditProcessChart.h"
 #include "charts/uStateCharts.h"
 #include "core/DialogKit.h"
 #include "core/Fonts.h"
 #include "core/ImageView.h"
-#include "core/uMain.h"
 #include "core/uPellomarShow.h"
 #include "mail/uEmail.h"
 #include "mail/uPasswords.h"

@@ -1,9 +1,9 @@
 #include "support/uFeatureRequest.h"
 
+#include "app/uMain.h"
 #include "core/DateTimeUtils.h"
 #include "core/DialogKit.h"
 #include "core/Fonts.h"
-#include "core/uMain.h"
 #include "core/uPellomarShow.h"
 #include "mail/uEmail.h"
 #include "mail/uMailDialog.h"

@@ -1,7 +1,7 @@
 #include "support/uSupportCommands.h"
 
+#include "app/uMain.h"
 #include "core/DateTimeUtils.h"
-#include "core/uMain.h"
 #include "core/uPellomarShow.h"
 #include "support/uFeatureRequest.h"
 #include "support/uWebUpdate.h"

@@ -1,10 +1,10 @@
 #include "support/uWebUpdate.h"
 
+#include "app/uMain.h"
 #include "core/AtomicFile.h"
 #include "core/DialogKit.h"
 #include "core/Fonts.h"
 #include "core/ProgramDir.h"
-#include "core/uMain.h"
 #include "core/uPellomarShow.h"
 #include "support/uHttpFetch.h"
 #include "support/uSupportAddresses.h"

@@ -1,7 +1,7 @@
 #include "transfer/uActCommands.h"
 
+#include "app/uMain.h"
 #include "core/ProgramDir.h"
-#include "core/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"

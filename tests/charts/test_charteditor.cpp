@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 
+#include "app/uMain.h"
 #include "charts/uEditProcessChart.h"
 #include "charts/uSetupProcessChart.h"
 #include "charts/uStagePage.h"
 #include "charts/uStateCharts.h"
 #include "core/ImageView.h"
-#include "core/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "orders/uClasses.h"

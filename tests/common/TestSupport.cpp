@@ -112,7 +112,7 @@ TestDatabase::~TestDatabase()
     module.reset();
 }
 
-#include "core/uMain.h"
+#include "app/uMain.h"
 
 #include <QApplication>
 #include <QDialog>

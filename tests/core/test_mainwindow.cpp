@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
+#include "app/uMain.h"
 #include "core/ImageView.h"
 #include "core/IniFile.h"
 #include "core/SingleInstance.h"
-#include "core/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 

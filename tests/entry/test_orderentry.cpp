@@ -1,11 +1,11 @@
 #include "ModalScript.h"
 #include "TestSupport.h"
 
+#include "app/uMain.h"
 #include "charts/uSetupProcessChart.h"
 #include "charts/uStateCharts.h"
 #include "core/DateTimeUtils.h"
 #include "core/Settings.h"
-#include "core/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"

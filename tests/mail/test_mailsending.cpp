@@ -1,10 +1,7 @@
-#include "ModalScript.h"
-#include "ScriptServer.h"
-#include "TestSupport.h"
+#include "app/uMain.h"
 #include "charts/uStateCharts.h"
 #include "charts/uStatePresets.h"
 #include "core/ImageView.h"
-#include "core/uMain.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"
 #include "mail/uEmail.h"
@@ -13,9 +10,12 @@
 #include "mail/uSendMail.h"
 #include "mail/uSentEmails.h"
 #include "mail/uTemplates.h"
+#include "ModalScript.h"
 #include "orders/uClasses.h"
+#include "ScriptServer.h"
 #include "setup/uOptions.h"
 #include "support/uFeatureRequest.h"
+#include "TestSupport.h"
 
 #include <QCheckBox>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "core/uMain.h"
+#include "app/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"

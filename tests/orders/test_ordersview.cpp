@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
+#include "app/uMain.h"
 #include "charts/uChartArea.h"
 #include "charts/uStateCharts.h"
 #include "core/ImageView.h"
-#include "core/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "orders/uBox32.h"

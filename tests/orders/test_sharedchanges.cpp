@@ -3,10 +3,10 @@
 #include "ModalScript.h"
 #include "TestSupport.h"
 
+#include "app/uMain.h"
 #include "charts/uStateCharts.h"
 #include "core/DateTimeUtils.h"
 #include "core/ImageView.h"
-#include "core/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"

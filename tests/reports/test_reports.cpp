@@ -1,7 +1,7 @@
 #include "ReportFixtures.h"
 #include "TestSupport.h"
 
-#include "core/uMain.h"
+#include "app/uMain.h"
 #include "core/uPellomarShow.h"
 #include "reports/uBandReport.h"
 #include "reports/uReportInvoicingSummary.h"

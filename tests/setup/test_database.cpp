@@ -1,10 +1,10 @@
 #include "ModalScript.h"
 #include "TestSupport.h"
 
+#include "app/uMain.h"
 #include "core/IniFile.h"
 #include "core/Settings.h"
 #include "core/uDatabaseTarget.h"
-#include "core/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"

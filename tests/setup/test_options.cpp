@@ -2,9 +2,9 @@
 #include "ModalScript.h"
 #include "TestSupport.h"
 
+#include "app/uMain.h"
 #include "charts/uEditProcessChart.h"
 #include "charts/uStateCharts.h"
-#include "core/uMain.h"
 #include "core/uPellomarShow.h"
 #include "mail/uEmail.h"
 #include "reports/uReports.h"

@@ -1,8 +1,8 @@
 #include "ModalScript.h"
 #include "TestSupport.h"
 
+#include "app/uMain.h"
 #include "core/IniFile.h"
-#include "core/uMain.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"
 #include "entry/uMainAddAnOrder.h"

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
+#include "app/uMain.h"
 #include "core/DateTimeUtils.h"
-#include "core/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "transfer/uCsvImport.h"

@@ -1,5 +1,5 @@
 // The main window's order operations: they hand over to the orders view and chart controllers.
-#include "core/uMain.h"
+#include "app/uMain.h"
 
 #include "charts/uChartArea.h"
 #include "charts/uEditProcessChart.h"

@@ -1,4 +1,4 @@
-#include "core/uMain.h"
+#include "app/uMain.h"
 
 #include "charts/uStateCharts.h"
 #include "core/Fonts.h"

@@ -1,4 +1,4 @@
-#include "core/uSplash.h"
+#include "app/uSplash.h"
 
 #include "core/Fonts.h"
 

@@ -1,4 +1,4 @@
-#include "core/PellomarBrevantaLite.h"
+#include "app/PellomarBrevantaLite.h"
 
 int main(int argc, char* argv[])
 {
