@@ -4,6 +4,7 @@
 
 #include "core/StoredText.h"
 #include "entry/uOrderStoring.h"
+#include "masters/uProductRecords.h"
 #include "transfer/uCsvImport.h"
 #include "transfer/uCsvReading.h"
 

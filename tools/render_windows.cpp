@@ -4,7 +4,6 @@
 #include "app/uMain.h"
 #include "app/uSplash.h"
 #include "charts/uEditProcessChart.h"
-#include "charts/uSetupProcessChart.h"
 #include "charts/uStagePage.h"
 #include "charts/uStateCharts.h"
 #include "core/Fonts.h"
@@ -14,6 +13,7 @@
 #include "entry/uAddASubItem.h"
 #include "entry/uCompleteOrder.h"
 #include "entry/uMainAddAnOrder.h"
+#include "entry/uSetupProcessChart.h"
 #include "help/uHelp.h"
 #include "mail/uSendProgress.h"
 #include "masters/uCustomerDialogs.h"
@@ -159,8 +159,8 @@ int main(int argc, char* argv[])
                             "Bergerdorff (sample)', CompanyName = 'Rexmith International Trading and "
                             "Distribution Pty Ltd' where CompanyName = 'Rexmith Pty Ltd'"));
     window.ReloadOrders();
-    if (QTreeWidgetItem* row = window.treeBrevanta->topLevelItem(0))
-        window.treeBrevanta->setCurrentItem(row);
+    if (QTreeWidgetItem* row = window.findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(0))
+        window.findChild<QTreeWidget*>("treeBrevanta")->setCurrentItem(row);
     for (const QSize size : {window.minimumSize(), QSize(900, 640), QSize(1200, 760)}) {
         window.resize(size);
         for (int i = 0; i < 10; ++i)

@@ -2,20 +2,20 @@
 
 #include "charts/uStateCharts.h"
 #include "core/Fonts.h"
-#include "core/HtmlItemDelegate.h"
 #include "core/ImageView.h"
 #include "core/IniFile.h"
 #include "core/ProgramDir.h"
 #include "core/SingleInstance.h"
-#include "core/StartupClock.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "entry/uOrderEdits.h"
 #include "entry/uOrderWizard.h"
 #include "help/uHelp.h"
+#include "help/uHelpCommands.h"
 #include "mail/uEmail.h"
 #include "masters/uMastersMenus.h"
 #include "orders/uBox32.h"
+#include "orders/uChartArea.h"
 #include "orders/uClasses.h"
 #include "orders/uMemos.h"
 #include "orders/uOrderDetails.h"
@@ -24,30 +24,19 @@
 #include "reports/uReports.h"
 #include "setup/uDatabaseSettings.h"
 #include "setup/uOptions.h"
-#include "setup/uStartupWizard.h"
 #include "support/uSupportCommands.h"
 #include "transfer/uActCommands.h"
-#include "transfer/uBackup.h"
-#include "transfer/uBackupDB.h"
-#include "transfer/uCustomerImport.h"
-#include "transfer/uProductsImport.h"
+#include "transfer/uTransferCommands.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFile>
-#include <QFileInfo>
-#include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
@@ -80,40 +69,6 @@ QImage personGlyph(int size, QColor colour)
     return img;
 }
 
-QImage envelopeGlyph(int width, int height, QColor colour)
-{
-    QImage img(width, height, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour, 2));
-    p.setBrush(Qt::NoBrush);
-    QRectF r(2, 2, width - 4, height - 4);
-    p.drawRoundedRect(r, 3, 3);
-    p.drawLine(r.topLeft() + QPointF(2, 2), QPointF(width / 2.0, height * 0.58));
-    p.drawLine(QPointF(width / 2.0, height * 0.58), r.topRight() + QPointF(-2, 2));
-    return img;
-}
-
-QIcon sortGlyph()
-{
-    QPixmap pix(20, 16);
-    pix.fill(Qt::transparent);
-    QPainter p(&pix);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x31, 0x6A, 0xC5), 1.6, Qt::SolidLine, Qt::RoundCap));
-    for (int i = 0; i < 3; ++i)
-        p.drawLine(QPointF(2, 3.5 + i * 4.5), QPointF(12 - i * 3, 3.5 + i * 4.5));
-    QPainterPath arrow;
-    arrow.moveTo(16, 2);
-    arrow.lineTo(16, 14);
-    arrow.moveTo(13, 11);
-    arrow.lineTo(16, 14);
-    arrow.lineTo(19, 11);
-    p.drawPath(arrow);
-    return QIcon(pix);
-}
-
 void drawTopLeftText(QImage& bmp, int x, int y, const QString& text, const QFont& font, QRgb argb)
 {
     DrawFittedText(bmp, font, 6, 0, x, y, text, 4, argb);
@@ -122,7 +77,7 @@ void drawTopLeftText(QImage& bmp, int x, int y, const QString& text, const QFont
 } // namespace
 
 TfrmMainPellomarAlpha::TfrmMainPellomarAlpha(const QStringList& arguments, QWidget* parent)
-    : QMainWindow(parent), m_arguments(arguments)
+    : TOrderHost(parent), m_arguments(arguments)
 {
     frmMainPellomarAlpha = this;
     setObjectName(QStringLiteral("frmMainPellomarAlpha"));
@@ -168,7 +123,7 @@ TfrmMainPellomarAlpha::~TfrmMainPellomarAlpha()
     // The controllers stop watching the window's widgets before the widgets go, since those send
     // events (focus, hide) while they are torn down; the tree rows read the orders, so they go first.
     m_tree->Detach();
-    treeBrevanta->clear();
+    m_tree->treeBrevanta->clear();
     m_memos->Detach();
     m_mail->Detach();
     CurrentOrder = nullptr;
@@ -191,7 +146,6 @@ void TfrmMainPellomarAlpha::buildControls()
     m_top->setFixedHeight(kTopHeight);
     m_top->installEventFilter(this);
     imgTopLeft = new TImage32View(m_top, QStringLiteral("imgTopLeft"));
-    imgTopEmail = new TImage32View(m_top, QStringLiteral("imgTopEmail"));
     column->addWidget(m_top);
 
     m_splitter = new QSplitter(Qt::Horizontal, central);
@@ -205,80 +159,18 @@ void TfrmMainPellomarAlpha::buildControls()
     m_leftHalf->setMinimumWidth(300);
     m_leftHalf->installEventFilter(this);
     imgMiddleTopLeft = new TImage32View(m_leftHalf, QStringLiteral("imgMiddleTopLeft"));
-    imgBrevantaTitle = new TImage32View(imgMiddleTopLeft, QStringLiteral("imgBrevantaTitle"));
-    btnTreeSortOrder = new QToolButton(imgMiddleTopLeft);
-    btnTreeSortOrder->setObjectName(QStringLiteral("btnTreeSortOrder"));
-    btnTreeSortOrder->setToolTip(QStringLiteral("Sort Customer Orders"));
-    btnTreeSortOrder->setIcon(sortGlyph());
-    btnTreeSortOrder->setIconSize(QSize(20, 16));
-    btnTreeSortOrder->setToolButtonStyle(Qt::ToolButtonIconOnly);
     cbSampleOrders = new QCheckBox(QStringLiteral("Sample Orders"), imgMiddleTopLeft);
     cbSampleOrders->setObjectName(QStringLiteral("cbSampleOrders"));
     imgMiddleLeft = new TImage32View(m_leftHalf, QStringLiteral("imgMiddleLeft"));
-    treeBrevanta = new QTreeWidget(imgMiddleLeft);
-    treeBrevanta->setObjectName(QStringLiteral("treeBrevanta"));
-    treeBrevanta->setItemDelegate(new THtmlItemDelegate(treeBrevanta));
-    treeBrevanta->hide();
-    panDatabaseLoading = new QWidget(imgMiddleLeft);
-    panDatabaseLoading->setObjectName(QStringLiteral("panDatabaseLoading"));
-    {
-        auto* l = new QVBoxLayout(panDatabaseLoading);
-        lblOrderLoadingStatus = new QLabel(panDatabaseLoading);
-        lblOrderLoadingStatus->setObjectName(QStringLiteral("lblOrderLoadingStatus"));
-        lblOrderLoadingStatus->setFont(TahomaFont(9, true));
-        lblOrderLoadingStatus->setStyleSheet(QStringLiteral("color: #1F3B73;"));
-        prgOrderLoadingStatus = new QProgressBar(panDatabaseLoading);
-        prgOrderLoadingStatus->setObjectName(QStringLiteral("prgOrderLoadingStatus"));
-        prgOrderLoadingStatus->setTextVisible(false);
-        l->addWidget(lblOrderLoadingStatus);
-        l->addWidget(prgOrderLoadingStatus);
-    }
-    panDatabaseLoading->hide();
 
     panMiddleRight = new QWidget(m_splitter);
     panMiddleRight->setObjectName(QStringLiteral("panMiddleRight"));
     panMiddleRight->setMinimumWidth(380);
     panMiddleRight->installEventFilter(this);
     imgMiddleTopRight = new TImage32View(panMiddleRight, QStringLiteral("imgMiddleTopRight"));
-    imgOrderCostTotal = new TImage32View(imgMiddleTopRight, QStringLiteral("imgOrderCostTotal"));
-    imgMiddleMiddle = new TImage32View(panMiddleRight, QStringLiteral("imgMiddleMiddle"));
-    btnEditInvoices = new QPushButton(imgMiddleMiddle);
-    btnEditInvoices->setObjectName(QStringLiteral("btnEditInvoices"));
-    btnEditInvoices->setToolTip(QStringLiteral("Update Invoice and Payments"));
-    btnEditInvoices->setGeometry(114, 96, 32, 32);
-    btnNotes = new QPushButton(imgMiddleMiddle);
-    btnNotes->setObjectName(QStringLiteral("btnNotes"));
-    btnNotes->setToolTip(QStringLiteral("View the Notes for this Order"));
-    btnNotes->setGeometry(150, 96, 32, 32);
-    lblNotesNone = new QLabel(QStringLiteral("None"), imgMiddleMiddle);
-    lblNotesNone->setObjectName(QStringLiteral("lblNotesNone"));
-    lblNotesNone->setFont(TahomaPixelFont(11));
-    lblNotesNone->setGeometry(186, 110, 60, 16);
     pnlMainStateChart = new QWidget(panMiddleRight);
     pnlMainStateChart->setObjectName(QStringLiteral("pnlMainStateChart"));
     pnlMainStateChart->installEventFilter(this);
-    imgMiddleBottom = new TImage32View(pnlMainStateChart, QStringLiteral("imgMiddleBottom"));
-    imgOrderProgressScroll = new QScrollArea(imgMiddleBottom);
-    imgOrderProgressScroll->setObjectName(QStringLiteral("imgOrderProgressScroll"));
-    imgOrderProgressScroll->setFrameShape(QFrame::NoFrame);
-    imgOrderProgressScroll->setWidgetResizable(false);
-    imgOrderProgressScroll->setStyleSheet(
-        QStringLiteral("QScrollArea { background: #FFF3DA; } QScrollBar:vertical { width: 8px; } "
-                       "QScrollBar:horizontal { height: 8px; }"));
-    imgOrderProgress = new TImage32View(nullptr, QStringLiteral("imgOrderProgress"));
-    imgOrderProgressScroll->setWidget(imgOrderProgress);
-    imgTasks = new TImage32View(imgMiddleBottom, QStringLiteral("imgTasks"));
-    imgTasks->hide();
-    treeTasklist = new QTreeWidget(imgTasks);
-    treeTasklist->setObjectName(QStringLiteral("treeTasklist"));
-    treeTasklist->hide();
-    lblTasks = new QLabel(QStringLiteral("Click for new Memo"), imgTasks);
-    lblTasks->setObjectName(QStringLiteral("lblTasks"));
-    lblTasks->hide();
-    edTasks = new QLineEdit(imgTasks);
-    edTasks->setObjectName(QStringLiteral("edTasks"));
-    edTasks->setMaxLength(99);
-    edTasks->hide();
 
     m_bottom = new QWidget(central);
     m_bottom->setFixedHeight(kBottomHeight);
@@ -351,69 +243,10 @@ void TfrmMainPellomarAlpha::buildMenus()
     customersMenu->setObjectName(QStringLiteral("menuCustomers"));
     QMenu* productsMenu = menuBar()->addMenu(QStringLiteral("&Products"));
     productsMenu->setObjectName(QStringLiteral("menuProducts"));
-    QAction* importCustomers = customersMenu->addAction(QStringLiteral("Import Customers from .CSV..."));
-    importCustomers->setObjectName(QStringLiteral("tbiImportCustomers"));
-    connect(importCustomers, &QAction::triggered, this, [this] { RunCustomerImport(this); });
-    QAction* importProducts = productsMenu->addAction(QStringLiteral("Import Products..."));
-    importProducts->setObjectName(QStringLiteral("tbiImportProducts"));
-    connect(importProducts, &QAction::triggered, this, [this] { RunProductsImport(this); });
-
     QMenu* database = menuBar()->addMenu(QStringLiteral("&Database"));
     database->setObjectName(QStringLiteral("menuDatabase"));
-    tbiDatabaseBackup = database->addAction(QStringLiteral("Backup your Database..."));
-    tbiDatabaseBackup->setObjectName(QStringLiteral("tbiDatabaseBackup"));
-    connect(tbiDatabaseBackup, &QAction::triggered, this, [] {
-        if (dmOrders)
-            BackupDatabase(*dmOrders);
-    });
-    tbiDatabaseRestore = database->addAction(QStringLiteral("Restore your Database..."));
-    tbiDatabaseRestore->setObjectName(QStringLiteral("tbiDatabaseRestore"));
-    connect(tbiDatabaseRestore, &QAction::triggered, this, [this] {
-        // The orders in memory belong to the database being replaced.
-        if (dmOrders && RestoreDatabase(*dmOrders))
-            ReloadOrders();
-    });
-    tbiDatabaseExport = database->addAction(QStringLiteral("Export your Database..."));
-    tbiDatabaseExport->setObjectName(QStringLiteral("tbiDatabaseExport"));
-    connect(tbiDatabaseExport, &QAction::triggered, this, [this] {
-        TfrmBackupDB* frmBackupDB = nullptr;
-        RunModalForm(frmBackupDB, this);
-    });
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* helpFile = help->addAction(QStringLiteral("Pellomar Help"));
-    helpFile->setObjectName(QStringLiteral("tbiHelp"));
-    helpFile->setShortcut(QKeySequence::HelpContents);
-    connect(helpFile, &QAction::triggered, this, [] { OpenHelp(); });
-    QAction* tips = help->addAction(QStringLiteral("Tip of the Day..."));
-    tips->setObjectName(QStringLiteral("tbiTipOfTheDay"));
-    connect(tips, &QAction::triggered, this, [this] {
-        TfrmTipOfTheDay* frm = nullptr;
-        RunModalForm(frm, Settings.ShowTips, this);
-    });
-    QAction* tutorial = help->addAction(QStringLiteral("Tutorial..."));
-    tutorial->setObjectName(QStringLiteral("tbiTutorial"));
-    connect(tutorial, &QAction::triggered, this, [this] {
-        TfrmTutorial* frm = nullptr;
-        RunModalForm(frm, Settings.ShowTutorial, this);
-    });
-    help->addSeparator();
-    QAction* about = help->addAction(QStringLiteral("About Pellomar Brevanta Lite..."));
-    about->setObjectName(QStringLiteral("tbiAbout"));
-    connect(about, &QAction::triggered, this, [this] {
-        TfrmAbout* frm = nullptr;
-        RunModalForm(frm, this);
-    });
-
-    popupmenuTreeSort = new QMenu(this);
-    popupmenuTreeSort->setObjectName(QStringLiteral("popupmenuTreeSort"));
-    tbiMostRecentEntryAtTop = popupmenuTreeSort->addAction(QStringLiteral("Most Recent Entry at Top"));
-    tbiMostRecentEntryAtTop->setObjectName(QStringLiteral("tbiMostRecentEntryAtTop"));
-    tbiMostOverdueOrderAtTop = popupmenuTreeSort->addAction(QStringLiteral("Most Overdue Order at Top"));
-    tbiMostOverdueOrderAtTop->setObjectName(QStringLiteral("tbiMostOverdueOrderAtTop"));
-    for (QAction* a : {tbiMostRecentEntryAtTop, tbiMostOverdueOrderAtTop})
-        a->setCheckable(true);
-    tbiMostRecentEntryAtTop->setChecked(true);
+    InstallTransferCommands(*this, customersMenu, productsMenu, database);
+    InstallHelpCommands(*this, menuBar()->addMenu(QStringLiteral("&Help")));
 
     popupmenuCustomerTree = new QMenu(this);
     popupmenuCustomerTree->setObjectName(QStringLiteral("popupmenuCustomerTree"));
@@ -526,197 +359,9 @@ void TfrmMainPellomarAlpha::showEvent(QShowEvent* event)
     }
 }
 
-void TfrmMainPellomarAlpha::loadTheme()
-{
-    try {
-        QFile theme(ProgramDir::file(ProgramFiles::Theme));
-        if (!theme.open(QIODevice::ReadOnly))
-            throw std::runtime_error("theme missing");
-        qApp->setStyleSheet(QString::fromUtf8(theme.readAll()));
-    } catch (...) {
-        ShowPlainMessage(QStringLiteral("An Error occurred while trying to load the Pellomar Theme file."));
-    }
-}
-
-void TfrmMainPellomarAlpha::writeTest()
-{
-    IniFile test(ProgramDir::file(ProgramFiles::WriteTest));
-    test.load();
-    test.writeString(QStringLiteral("Test"), QStringLiteral("Test"), QStringLiteral("Test"));
-    if (!test.save()) {
-        ++WriteTestWarnings;
-        m_startupErrors << QStringLiteral(
-            "Pellomar has detected it may not be able to run correctly due to being unable to save "
-            "information to the Pellomar program directory.\r\n\r\nPlease note that Pellomar "
-            "requires that you have Administrator access on your User Account for it to run "
-            "normally.");
-    }
-}
-
-void TfrmMainPellomarAlpha::connectDatabase()
-{
-    if (std::exchange(m_databaseLinkMade, true))
-        return;
-    if (!dmOrders || !DatabaseChoice::ConnectAtStart(*dmOrders))
-        m_startupErrors << QStringLiteral(
-            "An Error occurred while Pellomar was initialising the Database Link.");
-}
-
-void TfrmMainPellomarAlpha::StartupSequence()
-{
-    if (TerminationRequested())
-        return;
-    Checkpoint(8);
-    loadTheme();
-    Checkpoint(9);
-    writeTest();
-    Checkpoint(10);
-    OrderDetails()->SizeSummaryBox();
-    RefreshDetails();
-    Checkpoint(11);
-
-    if (QFileInfo::exists(ProgramDir::file(ProgramFiles::Settings))) {
-        Checkpoint(12);
-        FirstStartAfterInstall = false;
-        const QString marker = ProgramDir::file(ProgramFiles::InstallMarker);
-        if (QFileInfo::exists(marker)) {
-            Checkpoint(13);
-            FirstStartAfterInstall = true;
-            QFile::remove(marker);
-            Checkpoint(14);
-            if (Settings.Name.isEmpty() || Settings.Company.isEmpty() || Settings.FirstRun) {
-                Checkpoint(15);
-                Settings.FirstRun = false;
-                // Its import pages read the column lists and store customers and products.
-                connectDatabase();
-                RunStartupWizard(Settings, this);
-                Checkpoint(16);
-                Settings.CurrencySymbol = Regional::current().CurrencySymbol;
-                Settings.Size = Settings.CurrencySymbol == QLatin1String("$") ? 1 : 0;
-                Checkpoint(17);
-                SaveSettings();
-            }
-        }
-    }
-    Checkpoint(18);
-    if (Settings.RegisterAct) {
-        Settings.RegisterAct = false;
-        RegisterActLink();
-    }
-    Checkpoint(35);
-
-    Checkpoint(36);
-    if (!StartupDone) {
-        Checkpoint(37);
-        connectDatabase();
-        Checkpoint(38);
-        createCharts();
-        Checkpoint(39);
-        treeBrevanta->header()->setFixedHeight(0);
-        treeBrevanta->header()->setSectionsMovable(false);
-        Checkpoint(40);
-        ArrangeChartArea();
-        StartupDone = true;
-        Checkpoint(41);
-    }
-
-    Checkpoint(42);
-    DrawTitleAndLines();
-    ArrangeChartArea();
-    RepaintChartArea();
-    cbSampleOrders->setChecked(Settings.DemoEntryAdded);
-    showStartupErrors();
-    Checkpoint(43);
-
-    showTutorialAndTips();
-    if (TerminationRequested())
-        return;
-    Checkpoint(44);
-    RunWeeklyUpdateCheck(*this);
-    if (TerminationRequested())
-        return;
-    Checkpoint(45);
-
-    if (FirstStartAfterInstall && !cbSampleOrders->isChecked()) {
-        FirstStartAfterInstall = false;
-        cbSampleOrders->setChecked(true);
-        ToggleSampleOrders();
-    }
-    tmrLoadOrders->start();
-    Checkpoint(46);
-    panActiveInformation->Start();
-    Checkpoint(47);
-    if (!m_arguments.isEmpty() && m_arguments.first() == QLatin1String("actorder"))
-        PendingActOrder = true;
-    ModalFormOpen() = false;
-    Checkpoint(48);
-}
-
-void TfrmMainPellomarAlpha::showStartupErrors()
-{
-    if (m_startupErrors.isEmpty())
-        return;
-    // The warnings of the write test and the database link wait until the window is drawn, so they
-    // do not sit over a blank window.
-    DrawUserAndEmail();
-    repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const QStringList errors = std::exchange(m_startupErrors, {});
-    for (const QString& text : errors)
-        ShowMessageBox(text, mtError, mbOK);
-}
-
-void TfrmMainPellomarAlpha::showTutorialAndTips()
-{
-    if (Settings.ShowTutorial) {
-        TfrmTutorial* frmTutorial = nullptr;
-        RunModalForm(frmTutorial, Settings.ShowTutorial, this);
-    }
-    if (Settings.ShowTips) {
-        TfrmTipOfTheDay* frmTipOfTheDay = nullptr;
-        RunModalForm(frmTipOfTheDay, Settings.ShowTips, this);
-    }
-}
-
-void TfrmMainPellomarAlpha::onLoadOrdersTimer()
-{
-    tmrLoadOrders->stop();
-    elbtnConnect->click();
-    if (PendingActOrder)
-        tmrNewOrderFromACT->start();
-}
-
-void TfrmMainPellomarAlpha::onConnectClicked()
-{
-    elbtnConnect->hide();
-    DrawUserAndEmail();
-    QCoreApplication::processEvents();
-    ReloadOrders();
-    OrdersLoadedAtStart = true;
-    if (StartupClock::quitAfterLoad()) {
-        // A selection in the middle of the list shows what choosing an order costs at this size.
-        if (QTreeWidgetItem* row = treeBrevanta->topLevelItem(treeBrevanta->topLevelItemCount() / 2)) {
-            const qint64 before = StartupClock::elapsedNs();
-            treeBrevanta->setCurrentItem(row);
-            StartupClock::mark("order selected");
-            StartupClock::note(QStringLiteral("selecting an order took %1 ms")
-                                   .arg((StartupClock::elapsedNs() - before) / 1e6, 0, 'f', 1));
-        }
-        std::fputs(qPrintable(StartupClock::report()), stderr);
-        close();
-    }
-}
-
 void TfrmMainPellomarAlpha::DrawUserAndEmail()
 {
-    QImage& email = imgTopEmail->Bitmap();
-    email.fill(Qt::white);
-    {
-        QPainter p(&email);
-        p.drawImage(10, 20, envelopeGlyph(28, 20, QColor(0xA7, 0xBA, 0xE4)));
-    }
-    drawTopLeftText(email, 46, 17, QStringLiteral("E-mail:"), TahomaFont(8), 0xFFA9A99F);
-    m_mail->DrawAccountName();
+    m_mail->DrawPanel();
 
     QImage& user = imgTopLeft->Bitmap();
     user.fill(Qt::white);
@@ -771,10 +416,11 @@ void TfrmMainPellomarAlpha::drawSeparator(TImage32View* view, int y, int x0, int
 
 void TfrmMainPellomarAlpha::DrawTitleAndLines()
 {
-    imgBrevantaTitle->Bitmap().fill(Qt::white);
-    DrawFittedText(imgBrevantaTitle->Bitmap(), TahomaFont(12, true), 0, 0, 0, 0,
-                   QStringLiteral("Customer Orders"), 4, 0xFFB9B9AF);
-    imgBrevantaTitle->update();
+    TImage32View* title = m_tree->imgBrevantaTitle;
+    title->Bitmap().fill(Qt::white);
+    DrawFittedText(title->Bitmap(), TahomaFont(12, true), 0, 0, 0, 0, QStringLiteral("Customer Orders"), 4,
+                   0xFFB9B9AF);
+    title->update();
     DrawToday();
     drawSeparator(imgMiddleTopLeft, 33, 28, imgMiddleTopLeft->width());
     drawSeparator(imgMiddleTopRight, 33, 0, imgMiddleTopRight->width() - 7);
@@ -788,19 +434,18 @@ void TfrmMainPellomarAlpha::layoutLeftHalf()
     const int h = m_leftHalf->height();
     imgMiddleTopLeft->setGeometry(0, 0, w, kTitleHeight);
     imgMiddleTopLeft->SizeBitmapToControl();
-    imgBrevantaTitle->setGeometry(28, 8, qMax(10, w - 28 - 150), 22);
-    imgBrevantaTitle->SizeBitmapToControl();
-    btnTreeSortOrder->setGeometry(w - 136, 7, 28, 22);
+    m_tree->imgBrevantaTitle->setGeometry(28, 8, qMax(10, w - 28 - 150), 22);
+    m_tree->imgBrevantaTitle->SizeBitmapToControl();
+    m_tree->btnTreeSortOrder->setGeometry(w - 136, 7, 28, 22);
     cbSampleOrders->setGeometry(w - 102, 8, 100, 20);
     imgMiddleLeft->setGeometry(0, kTitleHeight, w, h - kTitleHeight);
     imgMiddleLeft->SizeBitmapToControl();
     // The search field sits above the tree.
-    const int treeTop = m_tree ? 31 : 4;
-    if (m_tree)
-        m_tree->Search()->edit()->setGeometry(12, 5, w - 16, 22);
-    treeBrevanta->setGeometry(12, treeTop, w - 16, imgMiddleLeft->height() - 12 - treeTop);
-    panDatabaseLoading->setGeometry(qMax(0, (w - 260) / 2), qMax(0, (imgMiddleLeft->height() - 70) / 2), 260,
-                                    70);
+    const int treeTop = 31;
+    m_tree->Search()->edit()->setGeometry(12, 5, w - 16, 22);
+    m_tree->treeBrevanta->setGeometry(12, treeTop, w - 16, imgMiddleLeft->height() - 12 - treeTop);
+    m_tree->panDatabaseLoading->setGeometry(qMax(0, (w - 260) / 2),
+                                            qMax(0, (imgMiddleLeft->height() - 70) / 2), 260, 70);
     if (StartupDone) {
         drawSeparator(imgMiddleTopLeft, 33, 28, w);
         DrawTotals();
@@ -813,12 +458,12 @@ void TfrmMainPellomarAlpha::layoutRightHalf()
     const int h = panMiddleRight->height();
     imgMiddleTopRight->setGeometry(0, 0, w, kTitleHeight);
     imgMiddleTopRight->SizeBitmapToControl();
-    imgOrderCostTotal->setGeometry(qMax(0, w - 9 - 220), 8, 220, 22);
-    imgOrderCostTotal->SizeBitmapToControl();
-    imgMiddleMiddle->setGeometry(0, kTitleHeight, w, kSummaryHeight);
-    imgMiddleMiddle->SizeBitmapToControl();
+    m_tree->imgOrderCostTotal->setGeometry(qMax(0, w - 9 - 220), 8, 220, 22);
+    m_tree->imgOrderCostTotal->SizeBitmapToControl();
+    m_details->imgMiddleMiddle->setGeometry(0, kTitleHeight, w, kSummaryHeight);
+    m_details->imgMiddleMiddle->SizeBitmapToControl();
     pnlMainStateChart->setGeometry(0, kTitleHeight + kSummaryHeight, w, h - kTitleHeight - kSummaryHeight);
-    imgMiddleBottom->setGeometry(0, 0, pnlMainStateChart->width(), pnlMainStateChart->height());
+    m_chartArea->imgMiddleBottom->setGeometry(0, 0, pnlMainStateChart->width(), pnlMainStateChart->height());
     if (StartupDone) {
         drawSeparator(imgMiddleTopRight, 33, 0, w - 7);
         DrawTotals();
@@ -843,12 +488,13 @@ void TfrmMainPellomarAlpha::layoutBottom()
 
 bool TfrmMainPellomarAlpha::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize) {
+    // The controllers' widgets are placed once they exist.
+    if (event->type() == QEvent::Resize && m_changes) {
         if (watched == m_top) {
             imgTopLeft->setGeometry(0, 0, 340, kTopHeight);
             imgTopLeft->SizeBitmapToControl();
-            imgTopEmail->setGeometry(340, 0, qMin(320, m_top->width() - 340), kTopHeight);
-            imgTopEmail->SizeBitmapToControl();
+            m_mail->imgTopEmail->setGeometry(340, 0, qMin(320, m_top->width() - 340), kTopHeight);
+            m_mail->imgTopEmail->SizeBitmapToControl();
             if (StartupDone)
                 DrawUserAndEmail();
         } else if (watched == m_leftHalf) {
@@ -857,7 +503,8 @@ bool TfrmMainPellomarAlpha::eventFilter(QObject* watched, QEvent* event)
         } else if (watched == panMiddleRight) {
             layoutRightHalf();
         } else if (watched == pnlMainStateChart) {
-            imgMiddleBottom->setGeometry(0, 0, pnlMainStateChart->width(), pnlMainStateChart->height());
+            m_chartArea->imgMiddleBottom->setGeometry(0, 0, pnlMainStateChart->width(),
+                                                      pnlMainStateChart->height());
             if (StartupDone) {
                 ArrangeChartArea();
                 RepaintChartArea();

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/DateTimeUtils.h"
+#include "core/OrderHost.h"
 #include "core/Settings.h"
 
 #include <QList>
-#include <QMainWindow>
 #include <memory>
 
 class QAction;
@@ -34,127 +34,89 @@ class TOrderDetails;
 class TEmailController;
 class TReportsController;
 
-// The main window: the hub that owns the settings, the orders in memory and the three charts.
-class TfrmMainPellomarAlpha : public QMainWindow
+// The main window: it holds the settings and the orders in memory, creates the controllers of the
+// subsystems and places the widgets they build.
+class TfrmMainPellomarAlpha : public TOrderHost
 {
     Q_OBJECT
 public:
     explicit TfrmMainPellomarAlpha(const QStringList& arguments = {}, QWidget* parent = nullptr);
     ~TfrmMainPellomarAlpha() override;
 
-    TSettings Settings;
-    bool StartupDone = false;
     bool FirstStartAfterInstall = false;
-    bool PendingActOrder = false;
     TDateTime TodayShownAt = 0;
-    QList<TOrder*> LoadedOrders;
-    TOrder* CurrentOrder = nullptr;
     TGraphicalStateChart* OrderProgressChart = nullptr; // the order's own chart, or m_emptyChart
-    std::unique_ptr<TGraphicalStateChart> ProgressFrameChart;
-    std::unique_ptr<TGraphicalStateChart> MemoFrameChart;
     std::unique_ptr<TOrderSummaryBox> SummaryBox;
     bool StartupSequenceRun = false;  // the first show has run the start-up sequence
     bool OrdersLoadedAtStart = false; // the load that follows the start-up sequence is done
 
-    // Controls (names as the rest of the program and the tests know them).
+    // The window's own controls (the controllers' are found by object name).
     TImage32View* imgTopLeft;
-    TImage32View* imgTopEmail;
     TImage32View* imgMiddleTopLeft;
-    TImage32View* imgBrevantaTitle;
-    QToolButton* btnTreeSortOrder;
-    QMenu* popupmenuTreeSort;
-    QAction* tbiMostRecentEntryAtTop;
-    QAction* tbiMostOverdueOrderAtTop;
     QCheckBox* cbSampleOrders;
     TImage32View* imgMiddleLeft;
-    QTreeWidget* treeBrevanta;
-    QWidget* panDatabaseLoading;
-    QLabel* lblOrderLoadingStatus;
-    QProgressBar* prgOrderLoadingStatus;
     QWidget* panMiddleRight;
     TImage32View* imgMiddleTopRight;
-    TImage32View* imgOrderCostTotal;
-    TImage32View* imgMiddleMiddle;
-    QPushButton* btnEditInvoices;
-    QPushButton* btnNotes;
-    QLabel* lblNotesNone;
     QWidget* pnlMainStateChart;
-    TImage32View* imgMiddleBottom;
-    QScrollArea* imgOrderProgressScroll;
-    TImage32View* imgOrderProgress;
-    TImage32View* imgTasks;
-    QTreeWidget* treeTasklist;
-    QLabel* lblTasks;
-    QLineEdit* edTasks;
     TImage32View* imgBottomLeft;
     TImage32View* imgBottomRight;
     TImage32View* imgToday;
     TActiveInformationPanel* panActiveInformation;
     QPushButton* elbtnConnect;
-    QMenu* popupmenuCustomerTree;
-    QToolBar* tbMain;
-    QToolButton* btnNewOrder;
-    QAction* tbiAddOrder;
-    QAction* tbiDatabaseBackup;
-    QAction* tbiDatabaseRestore;
-    QAction* tbiDatabaseExport;
-    QAction* tbiNewOrderPopup;
-    QMenu* popupmenuEditThisOrder;    // tree pop-up submenu "Edit this Order"
-    QMenu* popupmenuEditOrderDetails; // its submenu "Edit Order Details"
-    QAction* tbiEditCustomerOrderProgressChart;
-    QAction* tbiDeleteOrder;
     QAction* tbiDeleteOrderPopup;
     QAction* tbiExit;
     QTimer* tmrLoadOrders;
     QTimer* tmrTodayUpdate;
-    QTimer* tmrNewOrderFromACT;
 
     // Operations other windows call.
     // False when the settings file could not be written (it then stays as it was); the user is told
     // the first time only, not at every later save.
-    bool SaveSettings();
+    bool SaveSettings() override;
     // Settings and window position, written once however the program ends.
     void SaveSettingsOnce();
     // Stops answering later starts; the channel is free for the next instance.
     void ReleaseInstanceChannel();
     void LoadSettings();
-    void ReloadOrders(); // LoadAllOrders followed by RebuildTree
+    void ReloadOrders() override; // LoadAllOrders followed by RebuildTree
     void LoadAllOrders();
     void RebuildTree();
     void DrawToday();
     void TodayTimerTick(); // redraws the today box once the date has changed
     void DrawTitleAndLines();
-    void DrawTotals();
-    void DrawUserAndEmail();
-    void RefreshDetails();
-    bool OrderSelected();
+    void DrawTotals() override;
+    void DrawUserAndEmail() override;
+    void RefreshDetails() override;
+    bool OrderSelected() override;
     void ArrangeChartArea();
-    void RepaintChartArea();
-    void ShowOrderChart(TOrder* order);
-    void ClearCurrentOrder();
-    void LoadMemos(int orderId);
+    void RepaintChartArea() override;
+    void ShowOrderChart(TOrder* order) override;
+    void ClearCurrentOrder() override;
+    void LoadMemos(int orderId) override;
     void ClearMemos();
     void ToggleSampleOrders();
     void DeleteSelectedOrder();
     // "Progress Chart...": the chart editor on the selected order's chart, its definitions written.
     void EditOrderProgressChart();
-    QString CurrentSortClause() const;
+    QString CurrentSortClause() const override;
     void StartupSequence();
     void Checkpoint(int number);
     bool MemoPanelShown() const;
     void ShowMemoPanel();
     void HideMemoPanel();
-    TOrdersTree* OrdersTree() const { return m_tree; }
+    void ShowBusy(const QString& caption, int maximum) override;
+    void SetBusyProgress(int value, int maximum) override;
+    void HideBusy() override;
+    TOrdersTree* OrdersTree() const override { return m_tree; }
     TChartArea* ChartArea() const { return m_chartArea; }
     TMemoPanel* MemoPanel() const { return m_memos; }
     TOrderDetails* OrderDetails() const { return m_details; }
-    TEmailController* Mail() const { return m_mail; }
-    TReportsController* Reports() const { return m_reports; }
+    TEmailController* Mail() const override { return m_mail; }
+    TReportsController* Reports() const override { return m_reports; }
     TChangeListener* SharedChanges() const { return m_changes; }
 
     // The copy-data handler: returns 0 for an empty word, 22 otherwise.
     int HandleCopyData(const QString& word);
-    void BringToFront();
+    void BringToFront() override;
 
     // How many times the write test warned (tests read it).
     int WriteTestWarnings = 0;

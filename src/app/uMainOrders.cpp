@@ -1,7 +1,6 @@
 // The main window's order operations: they hand over to the orders view and chart controllers.
 #include "app/uMain.h"
 
-#include "charts/uChartArea.h"
 #include "charts/uEditProcessChart.h"
 #include "charts/uStateCharts.h"
 #include "core/ImageView.h"
@@ -9,14 +8,17 @@
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"
+#include "entry/uSampleOrders.h"
+#include "help/uHelp.h"
 #include "mail/uEmail.h"
 #include "orders/uBox32.h"
+#include "orders/uChartArea.h"
 #include "orders/uClasses.h"
 #include "orders/uMemos.h"
 #include "orders/uOrderDetails.h"
 #include "orders/uOrderLoading.h"
+#include "orders/uOrderRecords.h"
 #include "orders/uOrdersTree.h"
-#include "orders/uSampleOrders.h"
 #include "orders/uSharedChanges.h"
 
 #include <QCheckBox>
@@ -25,34 +27,41 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <initializer_list>
+#include <utility>
 
 void TfrmMainPellomarAlpha::createControllers()
 {
-    m_tree = new TOrdersTree(*this);
-    m_chartArea = new TChartArea(*this);
-    m_memos = new TMemoPanel(*this);
-    m_details = new TOrderDetails(*this);
-    m_mail = new TEmailController(*this);
-    m_changes = new TChangeListener(*this);
+    // Each builds its widgets into the part of the window it is given; the window places them.
+    m_tree = new TOrdersTree(*this, imgMiddleTopLeft, imgMiddleLeft, imgMiddleTopRight);
+    m_chartArea = new TChartArea(*this, pnlMainStateChart, OrderProgressChart);
+    m_memos = new TMemoPanel(*this, m_chartArea->imgMiddleBottom);
+    m_chartArea->Memos = m_memos;
+    connect(m_chartArea, &TChartArea::pointerMoved, this, [this] { panActiveInformation->HideHover(); });
+    m_details = new TOrderDetails(*this, panMiddleRight, SummaryBox);
+    m_mail = new TEmailController(*this, m_top, m_details->imgMiddleMiddle);
+    m_changes = new TChangeListener(*this, *m_memos);
+    // Tab goes through the controllers' widgets in the order of the window's layout, as when the
+    // window built them all itself.
+    QWidget* previous = imgMiddleTopLeft;
+    for (QWidget* next : std::initializer_list<QWidget*>{
+             m_tree->btnTreeSortOrder, cbSampleOrders, m_tree->treeBrevanta, m_details->btnEditInvoices,
+             m_details->btnNotes, m_chartArea->imgOrderProgressScroll, m_memos->edTasks})
+        setTabOrder(std::exchange(previous, next), next);
     m_emptyChart = std::make_unique<TGraphicalStateChart>(nullptr, nullptr, false);
     m_details->CreateSummaryBox();
 }
 
 void TfrmMainPellomarAlpha::createCharts()
 {
-    ProgressFrameChart = std::make_unique<TGraphicalStateChart>(nullptr, nullptr, false);
-    ProgressFrameChart->Surface = &imgMiddleBottom->Bitmap();
-    ProgressFrameChart->ShowFrame = true;
-    MemoFrameChart = std::make_unique<TGraphicalStateChart>(nullptr, nullptr, false);
-    MemoFrameChart->Surface = &imgTasks->Bitmap();
-    MemoFrameChart->Background = 0xFFDAE2F4;
-    MemoFrameChart->ShowFrame = true;
-    MemoFrameChart->Title = QStringLiteral("Order Memos:");
-    m_emptyChart->Surface = &imgOrderProgress->Bitmap();
+    m_chartArea->CreateFrameChart();
+    m_memos->CreateFrameChart();
+    m_emptyChart->Surface = &m_chartArea->imgOrderProgress->Bitmap();
     OrderProgressChart = m_emptyChart.get();
-    const QString panel = QStringLiteral("background: #DAE2F4;");
-    treeTasklist->setStyleSheet(treeTasklist->styleSheet() + panel);
 }
 
 QString TfrmMainPellomarAlpha::CurrentSortClause() const
@@ -64,30 +73,36 @@ void TfrmMainPellomarAlpha::LoadAllOrders()
 {
     CurrentOrder = nullptr;
     OrderProgressChart = nullptr;
-    if (SummaryBox) {
-        SummaryBox->ClearValues();
-        SummaryBox->Draw();
-        imgMiddleMiddle->update();
-    }
+    m_details->ClearSummary();
     m_emptyChart->ClearStages();
-    m_emptyChart->Surface = &imgOrderProgress->Bitmap();
+    m_emptyChart->Surface = &m_chartArea->imgOrderProgress->Bitmap();
     OrderProgressChart = m_emptyChart.get();
     RepaintChartArea();
-    treeBrevanta->hide();
-    lblOrderLoadingStatus->setText(QStringLiteral("Loading your Orders..."));
-    prgOrderLoadingStatus->setRange(0, 1);
-    prgOrderLoadingStatus->setValue(0);
-    panDatabaseLoading->show();
-    panDatabaseLoading->raise();
+    m_tree->treeBrevanta->hide();
+    ShowBusy(QStringLiteral("Loading your Orders..."), 1);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     StartupClock::mark("loading orders");
     ::LoadAllOrders(LoadedOrders, CurrentSortClause(), [this](int done, int total) {
-        prgOrderLoadingStatus->setRange(0, qMax(1, total));
-        prgOrderLoadingStatus->setValue(done);
+        SetBusyProgress(done, qMax(1, total));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
-    panDatabaseLoading->hide();
+    HideBusy();
     StartupClock::mark("orders loaded");
+}
+
+void TfrmMainPellomarAlpha::ShowBusy(const QString& caption, int maximum)
+{
+    m_tree->ShowBusy(caption, maximum);
+}
+
+void TfrmMainPellomarAlpha::SetBusyProgress(int value, int maximum)
+{
+    m_tree->SetBusyProgress(value, maximum);
+}
+
+void TfrmMainPellomarAlpha::HideBusy()
+{
+    m_tree->HideBusy();
 }
 
 void TfrmMainPellomarAlpha::RebuildTree()

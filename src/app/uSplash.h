@@ -16,6 +16,3 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
-
-// The program's logo mark, drawn in code at any size.
-QImage PellomarLogo(int size);

@@ -105,3 +105,41 @@ QString AppIconSvg()
     }
     return svg + QStringLiteral("</svg>\n");
 }
+
+QImage PellomarLogo(int size)
+{
+    QImage img(size, size, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 100.0, size / 100.0);
+    // Three stage boxes joined by arrows, the last one ticked: the program in one picture.
+    const QColor done(0x31, 0x6A, 0xC5), open(0xFF, 0xF3, 0xDA), edge(0x7A, 0x8F, 0xB8);
+    for (int i = 0; i < 3; ++i) {
+        QRectF box(14, 6 + i * 32, 72, 22);
+        QPainterPath path;
+        path.addRoundedRect(box, 6, 6);
+        p.setPen(QPen(edge, 1.6));
+        p.setBrush(i < 2 ? done : open);
+        p.drawPath(path);
+        if (i < 2) {
+            QPainterPath arrow;
+            arrow.moveTo(44, 29 + i * 32);
+            arrow.lineTo(56, 29 + i * 32);
+            arrow.lineTo(50, 37 + i * 32);
+            arrow.closeSubpath();
+            p.setPen(Qt::NoPen);
+            p.setBrush(edge);
+            p.drawPath(arrow);
+        }
+    }
+    QPen tick(QColor(0x2E, 0x9E, 0x5B), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(tick);
+    p.setBrush(Qt::NoBrush);
+    QPainterPath t;
+    t.moveTo(58, 78);
+    t.lineTo(68, 88);
+    t.lineTo(92, 60);
+    p.drawPath(t);
+    return img;
+}

@@ -11,3 +11,5 @@ QImage AppIconImage(int size);
 QIcon AppIcon();
 // The same picture as SVG text, for the scalable icon.
 QString AppIconSvg();
+// The program's logo mark, drawn in code at any size.
+QImage PellomarLogo(int size);

@@ -1,7 +1,6 @@
 #include "core/uPellomarShow.h"
 
 #include "core/Fonts.h"
-#include "support/uExceptionHandler.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -292,12 +291,18 @@ int ShowMessageBox(const QString& text, TMsgIcon icon, TMsgButtons buttons)
     return showBox(text, icon, buttons);
 }
 
+std::function<void(const QString&)>& ApplicationErrorReport()
+{
+    static std::function<void(const QString&)> report;
+    return report;
+}
+
 void HandleApplicationError(const QString& message)
 {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
-    if (frmExceptionHandler)
-        frmExceptionHandler->ShowErrorReport(message);
+    if (ApplicationErrorReport())
+        ApplicationErrorReport()(message);
     else
         ShowStandardMessage(message);
 }

@@ -51,6 +51,9 @@ bool ConfirmCancelEntries(bool anythingEntered);
 // The application's handler of errors that escape an action: the cursor goes back to normal and the
 // error is shown; the program goes on.
 void HandleApplicationError(const QString& message);
+// Where that handler reports once the error report window exists (the window sets it); unset, a plain
+// message is shown.
+std::function<void(const QString&)>& ApplicationErrorReport();
 
 // The platform's standard message dialog (second-instance notice, debug checkpoints).
 void ShowStandardMessage(const QString& text);

@@ -6,8 +6,6 @@
 #include <QList>
 #include <QString>
 
-class TOrder;
-
 // The texts a new customer is added with, named like their columns.
 struct TCustomerFields
 {
@@ -29,11 +27,6 @@ int AddOrder(const QString& customerOrderNo, const QString& internalOrderNo, int
              int masterStatesID);
 int AddOrderItem(int statesID, int productID, int quantity, double price, int brevantaID);
 
-// Deletes the order's row, its items and the charts of both (its memos stay), then removes the first
-// order with the same OrderID from loadedOrders and frees it. That may be `order` itself: the caller
-// must not use it afterwards unless it was not in the list. False (message shown) leaves the database
-// and the list unchanged. An order another PC deleted first is told so and leaves the list.
-bool DeleteOrder(TOrder* order, QList<TOrder*>& loadedOrders);
 bool DeleteTask(int taskID); // false after telling the user it failed
 
 enum class TDeleteOutcome {

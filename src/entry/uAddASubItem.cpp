@@ -8,6 +8,7 @@
 #include "core/uPellomarShow.h"
 #include "entry/uLookupList.h"
 #include "entry/uOrderStoring.h"
+#include "masters/uProductRecords.h"
 #include "orders/uClasses.h"
 #include "orders/uOrdersTree.h"
 

@@ -1,7 +1,6 @@
 #include "entry/uOrderEdits.h"
 
-#include "app/uMain.h"
-#include "charts/uSetupProcessChart.h"
+#include "core/OrderHost.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "entry/uAddASubItem.h"
@@ -9,6 +8,7 @@
 #include "entry/uMainAddAnOrder.h"
 #include "entry/uOrderStoring.h"
 #include "entry/uOrderWizard.h"
+#include "entry/uSetupProcessChart.h"
 #include "masters/uCustomerDialogs.h"
 #include "orders/uClasses.h"
 #include "orders/uSharedChanges.h"
@@ -24,7 +24,7 @@
 namespace {
 
 // Step 1 of the wizard in edit mode, filled from the selected order by prepare.
-std::unique_ptr<TfrmMainAddAnOrder> createStep1(TfrmMainPellomarAlpha& main,
+std::unique_ptr<TfrmMainAddAnOrder> createStep1(TOrderHost& main,
                                                 void (TfrmMainAddAnOrder::*prepare)(const TOrder&))
 {
     TfrmMainAddAnOrder* created = nullptr;
@@ -118,7 +118,7 @@ void StoreOrderedItems(const TOrder& order, const QStringList& itemEditLog)
     transaction.commit();
 }
 
-bool RunFullOrderEdit(TfrmMainPellomarAlpha& main)
+bool RunFullOrderEdit(TOrderHost& main)
 {
     if (!main.OrderSelected())
         return false;
@@ -145,7 +145,7 @@ bool RunFullOrderEdit(TfrmMainPellomarAlpha& main)
     return true;
 }
 
-bool EditOrderBasics(TfrmMainPellomarAlpha& main)
+bool EditOrderBasics(TOrderHost& main)
 {
     if (!main.OrderSelected())
         return false;
@@ -176,7 +176,7 @@ bool EditOrderBasics(TfrmMainPellomarAlpha& main)
     return stored;
 }
 
-bool EditSelectCustomer(TfrmMainPellomarAlpha& main)
+bool EditSelectCustomer(TOrderHost& main)
 {
     if (!main.OrderSelected())
         return false;
@@ -198,7 +198,7 @@ bool EditSelectCustomer(TfrmMainPellomarAlpha& main)
     return true;
 }
 
-bool EditOrderedItems(TfrmMainPellomarAlpha& main)
+bool EditOrderedItems(TOrderHost& main)
 {
     if (!main.OrderSelected())
         return false;
@@ -238,7 +238,7 @@ bool EditOrderedItems(TfrmMainPellomarAlpha& main)
     return true;
 }
 
-bool EditOrderCustomerDetails(TfrmMainPellomarAlpha& main)
+bool EditOrderCustomerDetails(TOrderHost& main)
 {
     if (!main.OrderSelected())
         return false;
@@ -253,7 +253,7 @@ bool EditOrderCustomerDetails(TfrmMainPellomarAlpha& main)
     return true;
 }
 
-void InstallOrderEditCommands(TfrmMainPellomarAlpha& main)
+void InstallOrderEditCommands(TOrderHost& main)
 {
     auto action = [&main](const char* name, const QString& caption) {
         auto* a = new QAction(caption, &main);

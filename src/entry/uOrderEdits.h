@@ -5,20 +5,20 @@
 #include <QString>
 #include <QStringList>
 
-class TfrmMainPellomarAlpha;
+class TOrderHost;
 class TOrder;
 
 // The edits of a stored order from the main window. Each acts on the selected order, writes all of
 // its changes in one transaction (nothing on failure, with a message), then reloads the orders.
 // True when something was stored.
-bool RunFullOrderEdit(TfrmMainPellomarAlpha& main);
-bool EditOrderBasics(TfrmMainPellomarAlpha& main);
-bool EditSelectCustomer(TfrmMainPellomarAlpha& main);
-bool EditOrderedItems(TfrmMainPellomarAlpha& main);
-bool EditOrderCustomerDetails(TfrmMainPellomarAlpha& main);
+bool RunFullOrderEdit(TOrderHost& main);
+bool EditOrderBasics(TOrderHost& main);
+bool EditSelectCustomer(TOrderHost& main);
+bool EditOrderedItems(TOrderHost& main);
+bool EditOrderCustomerDetails(TOrderHost& main);
 
 // Adds the edit commands to the Orders menu, the tree pop-up and the toolbar.
-void InstallOrderEditCommands(TfrmMainPellomarAlpha& main);
+void InstallOrderEditCommands(TOrderHost& main);
 
 // The writes of the flows, callable without windows. Each throws DbError with nothing written.
 void StoreOrderBasics(int orderID, const QString& customerOrderNo, const QString& internalOrderNo,

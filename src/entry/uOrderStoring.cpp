@@ -4,45 +4,13 @@
 #include "charts/uStates.h"
 #include "core/DateTimeUtils.h"
 #include "core/uOrders.h"
+#include "masters/uProductRecords.h"
 #include "orders/uClasses.h"
 
 #include <QRegularExpression>
 #include <cmath>
 
 namespace {
-
-struct DetailField
-{
-    const char* column;
-    QString TOrder::*field;
-};
-
-const DetailField kDetails[] = {
-    {"Title", &TOrder::Title},
-    {"FirstName", &TOrder::FirstName},
-    {"LastName", &TOrder::LastName},
-    {"Address1", &TOrder::Address1},
-    {"Address2", &TOrder::Address2},
-    {"Address3", &TOrder::Address3},
-    {"City", &TOrder::City},
-    {"Region", &TOrder::Region},
-    {"Country", &TOrder::Country},
-    {"PostalCode", &TOrder::PostalCode},
-    {"WorkPhone", &TOrder::WorkPhone},
-    {"WorkExtension", &TOrder::WorkExtension},
-    {"HomePhone", &TOrder::HomePhone},
-    {"MobilePhone", &TOrder::MobilePhone},
-    {"FaxNumber", &TOrder::FaxNumber},
-    {"WebSite", &TOrder::WebSite},
-    {"Notes", &TOrder::Notes},
-    {"InvoiceAddress1", &TOrder::InvoiceAddress1},
-    {"InvoiceAddress2", &TOrder::InvoiceAddress2},
-    {"InvoiceAddress3", &TOrder::InvoiceAddress3},
-    {"InvoiceCity", &TOrder::InvoiceCity},
-    {"InvoiceRegion", &TOrder::InvoiceRegion},
-    {"InvoiceCountry", &TOrder::InvoiceCountry},
-    {"InvoicePostalCode", &TOrder::InvoicePostalCode},
-};
 
 QString cut(const QString& text)
 {
@@ -82,47 +50,6 @@ void insertItem(TOrder& order, TOrderItem& item)
 }
 
 } // namespace
-
-namespace CustomerDetails {
-int count()
-{
-    return int(sizeof kDetails / sizeof kDetails[0]);
-}
-const char* column(int index)
-{
-    return kDetails[index].column;
-}
-QString& field(TOrder& order, int index)
-{
-    return order.*kDetails[index].field;
-}
-const QString& field(const TOrder& order, int index)
-{
-    return order.*kDetails[index].field;
-}
-} // namespace CustomerDetails
-
-QString CleanPriceText(const QString& text)
-{
-    QString clean;
-    for (const QChar c : text)
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'))
-            clean += c;
-    return clean;
-}
-
-bool ParsePrice(const QString& text, double* value)
-{
-    static const QRegularExpression number(QStringLiteral("^(\\d+\\.?\\d*|\\.\\d+)$"));
-    const QString clean = CleanPriceText(text);
-    if (!number.match(clean).hasMatch())
-        return false;
-    bool ok = false;
-    const double v = clean.toDouble(&ok);
-    if (ok && value)
-        *value = v;
-    return ok;
-}
 
 TCompletionSummary BuildNewOrderSummary(const TOrder& order, const QString& currencySymbol,
                                         QVector<TSummaryRow>& customerRows, QVector<TSummaryRow>& productRows)

@@ -10,14 +10,6 @@ class TGraphicalStateChart;
 class TOrder;
 class TOrderItem;
 
-// The 24 customer detail fields beyond names, salutation and e-mail, in their fixed order.
-namespace CustomerDetails {
-int count();
-const char* column(int index);
-QString& field(TOrder& order, int index);
-const QString& field(const TOrder& order, int index);
-} // namespace CustomerDetails
-
 // What the completion step found out about the order it is about to store.
 struct TCompletionSummary
 {
@@ -43,11 +35,6 @@ struct TSummaryRow
 TCompletionSummary BuildNewOrderSummary(const TOrder& order, const QString& currencySymbol,
                                         QVector<TSummaryRow>& customerRows,
                                         QVector<TSummaryRow>& productRows);
-
-// Keeps only digits and "." of a typed price.
-QString CleanPriceText(const QString& text);
-// The cleaned text as a number; false when it is not one.
-bool ParsePrice(const QString& text, double* value);
 
 // Stores a new order with its customer, new products, charts and items in one transaction: all or
 // nothing. Sets the order's OrderID and MasterStatesID and each item's StatesID and ProductID. Throws

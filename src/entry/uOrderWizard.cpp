@@ -1,11 +1,11 @@
 #include "entry/uOrderWizard.h"
 
-#include "app/uMain.h"
-#include "charts/uSetupProcessChart.h"
+#include "core/OrderHost.h"
 #include "core/uPellomarShow.h"
 #include "entry/uAddASubItem.h"
 #include "entry/uCompleteOrder.h"
 #include "entry/uMainAddAnOrder.h"
+#include "entry/uSetupProcessChart.h"
 
 #include <memory>
 
@@ -27,8 +27,7 @@ bool WizardStepAccepted(QDialog& step)
     return result == mrYes || result == QDialog::Accepted;
 }
 
-bool RunNewOrderWizard(TfrmMainPellomarAlpha& main,
-                       const std::function<void(TfrmMainAddAnOrder&)>& prepareStep1)
+bool RunNewOrderWizard(TOrderHost& main, const std::function<void(TfrmMainAddAnOrder&)>& prepareStep1)
 {
     TWizardModalGuard modal;
     TfrmMainAddAnOrder* created = nullptr;

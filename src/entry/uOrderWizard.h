@@ -4,7 +4,7 @@
 
 class QDialog;
 class TfrmMainAddAnOrder;
-class TfrmMainPellomarAlpha;
+class TOrderHost;
 
 // Keeps the main window's modal flag set for a whole run of wizard windows, however it ends.
 struct TWizardModalGuard
@@ -20,5 +20,4 @@ bool WizardStepAccepted(QDialog& step);
 // The new order wizard: customer, items, process chart, summary. The order is stored only by the
 // last step's Finish; then the orders are reloaded. True when an order was stored. A caller may prepare
 // the first step before it shows (a pre-filled customer).
-bool RunNewOrderWizard(TfrmMainPellomarAlpha& main,
-                       const std::function<void(TfrmMainAddAnOrder&)>& prepareStep1 = {});
+bool RunNewOrderWizard(TOrderHost& main, const std::function<void(TfrmMainAddAnOrder&)>& prepareStep1 = {});

@@ -1,6 +1,6 @@
 #include "help/uHelp.h"
 
-#include "app/uSplash.h"
+#include "core/AppIcon.h"
 #include "core/Fonts.h"
 #include "core/ProgramDir.h"
 #include "core/uPellomarShow.h"

@@ -1,8 +1,8 @@
 #include "mail/uEmail.h"
 
-#include "app/uMain.h"
 #include "core/Fonts.h"
 #include "core/ImageView.h"
+#include "core/OrderHost.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "mail/uChartPicture.h"
@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QToolBar>
@@ -77,11 +78,28 @@ TMimePart picturePart(const QString& path, const QByteArray& contentId)
     return part;
 }
 
+QImage envelopeGlyph(int width, int height, QColor colour)
+{
+    QImage img(width, height, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, 2));
+    p.setBrush(Qt::NoBrush);
+    QRectF r(2, 2, width - 4, height - 4);
+    p.drawRoundedRect(r, 3, 3);
+    p.drawLine(r.topLeft() + QPointF(2, 2), QPointF(width / 2.0, height * 0.58));
+    p.drawLine(QPointF(width / 2.0, height * 0.58), r.topRight() + QPointF(-2, 2));
+    return img;
+}
+
 } // namespace
 
-TEmailController::TEmailController(TfrmMainPellomarAlpha& main) : QObject(&main), m(main)
+TEmailController::TEmailController(TOrderHost& main, QWidget* panelParent, QWidget* detailsPanel)
+    : QObject(&main), m(main)
 {
-    sbtnEmailSelect = new QToolButton(m.imgTopEmail);
+    imgTopEmail = new TImage32View(panelParent, QStringLiteral("imgTopEmail"));
+    sbtnEmailSelect = new QToolButton(imgTopEmail);
     sbtnEmailSelect->setObjectName(QStringLiteral("sbtnEmailSelect"));
     sbtnEmailSelect->setToolTip(QStringLiteral("E-mail Account"));
     sbtnEmailSelect->setArrowType(Qt::DownArrow);
@@ -95,15 +113,15 @@ TEmailController::TEmailController(TfrmMainPellomarAlpha& main) : QObject(&main)
         popupmenuEmailAccount->popup(sbtnEmailSelect->mapToGlobal(QPoint(0, sbtnEmailSelect->height())));
     });
 
-    lblEmailing = new QLabel(QStringLiteral("E-mailing..."), m.imgTopEmail);
+    lblEmailing = new QLabel(QStringLiteral("E-mailing..."), imgTopEmail);
     lblEmailing->setObjectName(QStringLiteral("lblEmailing"));
     lblEmailing->setFont(TahomaFont(8, true));
     lblEmailing->hide();
-    prgEmailing = new QProgressBar(m.imgTopEmail);
+    prgEmailing = new QProgressBar(imgTopEmail);
     prgEmailing->setObjectName(QStringLiteral("prgEmailing"));
     prgEmailing->setTextVisible(false);
     prgEmailing->hide();
-    m.imgTopEmail->installEventFilter(this);
+    imgTopEmail->installEventFilter(this);
 
     tbMain = m.tbMain;
     btnSendEmail = new QToolButton(tbMain);
@@ -128,7 +146,7 @@ TEmailController::TEmailController(TfrmMainPellomarAlpha& main) : QObject(&main)
         lblEmailing->hide();
         prgEmailing->hide();
     };
-    SentEmails = new TSentEmailsLink(m);
+    SentEmails = new TSentEmailsLink(m, detailsPanel);
     connect(this, &TEmailController::EmailLogged, SentEmails, &TSentEmailsLink::Refresh);
     TGraphicalStateChart::SetDefaultEmailHook(this);
 }
@@ -141,7 +159,7 @@ TEmailController::~TEmailController()
 
 void TEmailController::Detach()
 {
-    m.imgTopEmail->removeEventFilter(this);
+    imgTopEmail->removeEventFilter(this);
 }
 
 QMenu* MakeAccountMenu(QWidget* parent, QObject* context, const std::function<void(int)>& chosen,
@@ -164,8 +182,8 @@ QMenu* MakeAccountMenu(QWidget* parent, QObject* context, const std::function<vo
 
 bool TEmailController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m.imgTopEmail && event->type() == QEvent::Resize) {
-        const int w = m.imgTopEmail->width();
+    if (watched == imgTopEmail && event->type() == QEvent::Resize) {
+        const int w = imgTopEmail->width();
         sbtnEmailSelect->setGeometry(w - 36, 22, 26, 22);
         lblEmailing->setGeometry(w - 150, 6, 110, 14);
         prgEmailing->setGeometry(w - 150, 46, 110, 10);
@@ -390,12 +408,24 @@ void TEmailController::LogSentEmail(const TEmailLogRow& row)
     }
 }
 
+void TEmailController::DrawPanel()
+{
+    QImage& email = imgTopEmail->Bitmap();
+    email.fill(Qt::white);
+    {
+        QPainter p(&email);
+        p.drawImage(10, 20, envelopeGlyph(28, 20, QColor(0xA7, 0xBA, 0xE4)));
+    }
+    DrawFittedText(email, TahomaFont(8), 6, 0, 46, 17, QStringLiteral("E-mail:"), 4, 0xFFA9A99F);
+    DrawAccountName();
+}
+
 void TEmailController::DrawAccountName()
 {
     const QString name = m.Settings.account(qBound(1, CurrentEmailAccount, 3)).AccountName;
-    QImage& bmp = m.imgTopEmail->Bitmap();
+    QImage& bmp = imgTopEmail->Bitmap();
     DrawFittedText(bmp, TahomaFont(12), 44, 0, 46, 29, name, 4, 0xFF000000);
-    m.imgTopEmail->update();
+    imgTopEmail->update();
 }
 
 void TEmailController::CopyAccountMenuToDialog(TMailDialogBase& dialog)
@@ -412,7 +442,7 @@ int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stag
 {
     struct Enable
     {
-        TfrmMainPellomarAlpha& w;
+        TOrderHost& w;
         ~Enable() { w.setEnabled(true); }
     } enableAfterwards{m};
     TOrder* order = chart.Owner;

@@ -14,7 +14,9 @@ class QMenu;
 class QProgressBar;
 class QToolBar;
 class QToolButton;
-class TfrmMainPellomarAlpha;
+class QWidget;
+class TOrderHost;
+class TImage32View;
 class TMailDialogBase;
 class TOrder;
 class TSentEmailsLink;
@@ -35,7 +37,8 @@ class TEmailController : public QObject, public TChartEmailHook
 {
     Q_OBJECT
 public:
-    explicit TEmailController(TfrmMainPellomarAlpha& main);
+    // Its account panel goes into panelParent, the sent e-mails link into detailsPanel.
+    TEmailController(TOrderHost& main, QWidget* panelParent, QWidget* detailsPanel);
     ~TEmailController() override;
     // Stops watching the main window's widgets, which is being torn down.
     void Detach();
@@ -57,6 +60,7 @@ public:
     // The options dialog, once it exists; until then the questions that offer it open nothing.
     std::function<void()> OpenOptionsDialog;
 
+    TImage32View* imgTopEmail;
     QToolButton* sbtnEmailSelect;
     QMenu* popupmenuEmailAccount;
     QAction* tbiEmailAccount1;
@@ -84,6 +88,8 @@ public:
     int SendCustomerEmail(TOrder& order);
     void CopyAccountMenuToDialog(TMailDialogBase& dialog);
     void DrawAccountName();
+    // The account panel: its picture, caption and the account's name.
+    void DrawPanel();
     QAction* accountItem(int n) const;
     QStringList accountCaptions() const;
     // The X-Mailer value.
@@ -102,7 +108,7 @@ private:
     bool obtainPassword();
     void onSendEmailClicked();
 
-    TfrmMainPellomarAlpha& m;
+    TOrderHost& m;
 };
 
 // The account menu of the e-mail panel and the mail dialogs: "I'm At Work", "I'm at Home", "I'm in

@@ -1,13 +1,14 @@
 #include "mail/uSentEmails.h"
 
-#include "app/uMain.h"
 #include "core/DialogArt.h"
 #include "core/Fonts.h"
 #include "core/ImageView.h"
+#include "core/OrderHost.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "mail/uMime.h"
 #include "orders/uClasses.h"
+#include "orders/uOrdersTree.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -143,16 +144,17 @@ void TfrmSentEmails::ShowEmail(int emailId)
     }
 }
 
-TSentEmailsLink::TSentEmailsLink(TfrmMainPellomarAlpha& main) : QObject(&main), m(main)
+TSentEmailsLink::TSentEmailsLink(TOrderHost& main, QWidget* detailsPanel) : QObject(&main), m(main)
 {
-    lblEmailsSent = new QLabel(m.imgMiddleMiddle);
+    lblEmailsSent = new QLabel(detailsPanel);
     lblEmailsSent->setObjectName(QStringLiteral("lblEmailsSent"));
     lblEmailsSent->setFont(TahomaPixelFont(11));
     lblEmailsSent->setGeometry(250, 110, 150, 16);
     lblEmailsSent->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     lblEmailsSent->hide();
     connect(lblEmailsSent, &QLabel::linkActivated, this, &TSentEmailsLink::open);
-    connect(m.treeBrevanta, &QTreeWidget::itemSelectionChanged, this, &TSentEmailsLink::Refresh);
+    connect(m.OrdersTree()->treeBrevanta, &QTreeWidget::itemSelectionChanged, this,
+            &TSentEmailsLink::Refresh);
 }
 
 int TSentEmailsLink::CountFor(int orderId)

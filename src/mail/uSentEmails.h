@@ -8,7 +8,7 @@ struct TMailMessage;
 class QLabel;
 class QTextBrowser;
 class QTreeWidget;
-class TfrmMainPellomarAlpha;
+class TOrderHost;
 
 // A sent message as the e-mail log keeps it whole: its plain and HTML texts, and its inline pictures
 // as lines of content id and Base64 data.
@@ -40,7 +40,8 @@ class TSentEmailsLink : public QObject
 {
     Q_OBJECT
 public:
-    explicit TSentEmailsLink(TfrmMainPellomarAlpha& main);
+    // The link goes into the order details panel.
+    TSentEmailsLink(TOrderHost& main, QWidget* detailsPanel);
     QLabel* lblEmailsSent;
     void Refresh();
     // How many log rows name the order; -1 when the log cannot be read.
@@ -48,5 +49,5 @@ public:
 
 private:
     void open();
-    TfrmMainPellomarAlpha& m;
+    TOrderHost& m;
 };

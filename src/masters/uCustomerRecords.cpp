@@ -1,7 +1,6 @@
 #include "masters/uCustomerRecords.h"
 
 #include "core/uOrders.h"
-#include "entry/uOrderStoring.h"
 #include "orders/uClasses.h"
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include "core/DialogKit.h"
 #include "core/Fonts.h"
-#include "entry/uOrderStoring.h"
 #include "orders/uClasses.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "masters/uMastersMenus.h"
 
-#include "app/uMain.h"
+#include "core/OrderHost.h"
 #include "core/uPellomarShow.h"
 #include "masters/uManageCustomers.h"
 #include "masters/uManageProducts.h"
@@ -9,7 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-void ManageCustomers(TfrmMainPellomarAlpha& main)
+void ManageCustomers(TOrderHost& main)
 {
     TfrmManageCustomers* frmManageCustomers = nullptr;
     CreateFormChecked(frmManageCustomers, &main);
@@ -25,7 +25,7 @@ void ManageCustomers(TfrmMainPellomarAlpha& main)
         main.ReloadOrders();
 }
 
-void ManageProducts(TfrmMainPellomarAlpha& main)
+void ManageProducts(TOrderHost& main)
 {
     TfrmManageProducts* frmManageProducts = nullptr;
     CreateFormChecked(frmManageProducts, main.Settings.CurrencySymbol, &main);
@@ -40,7 +40,7 @@ void ManageProducts(TfrmMainPellomarAlpha& main)
         main.ReloadOrders();
 }
 
-void InstallMasterCommands(TfrmMainPellomarAlpha& main)
+void InstallMasterCommands(TOrderHost& main)
 {
     QMenuBar* bar = main.menuBar();
     // The menus are there already when the window made them (with the import commands); otherwise

@@ -1,9 +1,9 @@
 #pragma once
 
-class TfrmMainPellomarAlpha;
+class TOrderHost;
 
 // The Customers and Products menus of the main window, placed after the Orders menu.
-void InstallMasterCommands(TfrmMainPellomarAlpha& main);
+void InstallMasterCommands(TOrderHost& main);
 // The list windows, modal, for one use each.
-void ManageCustomers(TfrmMainPellomarAlpha& main);
-void ManageProducts(TfrmMainPellomarAlpha& main);
+void ManageCustomers(TOrderHost& main);
+void ManageProducts(TOrderHost& main);

@@ -5,7 +5,6 @@
 #include "core/Fonts.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
-#include "entry/uOrderStoring.h"
 #include "masters/uMasterList.h"
 #include "masters/uProductRecords.h"
 

@@ -1,7 +1,8 @@
 #include "masters/uProductRecords.h"
 
 #include "core/uOrders.h"
-#include "entry/uOrderStoring.h"
+
+#include <QRegularExpression>
 
 TDeleteOutcome DeleteProductNotInUse(int productID)
 {
@@ -40,4 +41,26 @@ void UpdateProduct(int productID, const QString& category, const QString& model,
                     {"Price", price}}) == 0)
         throw TCollision(
             QStringLiteral("This product was deleted on another computer; your changes were not saved."));
+}
+
+QString CleanPriceText(const QString& text)
+{
+    QString clean;
+    for (const QChar c : text)
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'))
+            clean += c;
+    return clean;
+}
+
+bool ParsePrice(const QString& text, double* value)
+{
+    static const QRegularExpression number(QStringLiteral("^(\\d+\\.?\\d*|\\.\\d+)$"));
+    const QString clean = CleanPriceText(text);
+    if (!number.match(clean).hasMatch())
+        return false;
+    bool ok = false;
+    const double v = clean.toDouble(&ok);
+    if (ok && value)
+        *value = v;
+    return ok;
 }

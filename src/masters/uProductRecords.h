@@ -14,3 +14,8 @@ QString CheckProductEntry(const QString& category, const QString& cleanedPrice, 
 int InsertProduct(const QString& category, const QString& model, double price);
 // Changes category, model and price; the default chart stays. Throws DbError.
 void UpdateProduct(int productID, const QString& category, const QString& model, double price);
+
+// Keeps only digits and "." of a typed price.
+QString CleanPriceText(const QString& text);
+// The cleaned text as a number; false when it is not one.
+bool ParsePrice(const QString& text, double* value);

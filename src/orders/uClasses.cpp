@@ -67,3 +67,59 @@ void FreeAllItems(QList<TOrder*>& list)
     }
     list.clear();
 }
+
+namespace {
+
+struct DetailField
+{
+    const char* column;
+    QString TOrder::*field;
+};
+
+const DetailField kDetails[] = {
+    {"Title", &TOrder::Title},
+    {"FirstName", &TOrder::FirstName},
+    {"LastName", &TOrder::LastName},
+    {"Address1", &TOrder::Address1},
+    {"Address2", &TOrder::Address2},
+    {"Address3", &TOrder::Address3},
+    {"City", &TOrder::City},
+    {"Region", &TOrder::Region},
+    {"Country", &TOrder::Country},
+    {"PostalCode", &TOrder::PostalCode},
+    {"WorkPhone", &TOrder::WorkPhone},
+    {"WorkExtension", &TOrder::WorkExtension},
+    {"HomePhone", &TOrder::HomePhone},
+    {"MobilePhone", &TOrder::MobilePhone},
+    {"FaxNumber", &TOrder::FaxNumber},
+    {"WebSite", &TOrder::WebSite},
+    {"Notes", &TOrder::Notes},
+    {"InvoiceAddress1", &TOrder::InvoiceAddress1},
+    {"InvoiceAddress2", &TOrder::InvoiceAddress2},
+    {"InvoiceAddress3", &TOrder::InvoiceAddress3},
+    {"InvoiceCity", &TOrder::InvoiceCity},
+    {"InvoiceRegion", &TOrder::InvoiceRegion},
+    {"InvoiceCountry", &TOrder::InvoiceCountry},
+    {"InvoicePostalCode", &TOrder::InvoicePostalCode},
+};
+
+} // namespace
+
+namespace CustomerDetails {
+int count()
+{
+    return int(sizeof kDetails / sizeof kDetails[0]);
+}
+const char* column(int index)
+{
+    return kDetails[index].column;
+}
+QString& field(TOrder& order, int index)
+{
+    return order.*kDetails[index].field;
+}
+const QString& field(const TOrder& order, int index)
+{
+    return order.*kDetails[index].field;
+}
+} // namespace CustomerDetails

@@ -92,3 +92,11 @@ public:
 
 // Frees every object of the list, then empties it.
 void FreeAllItems(QList<TOrder*>& list);
+
+// The 24 customer detail fields beyond names, salutation and e-mail, in their fixed order.
+namespace CustomerDetails {
+int count();
+const char* column(int index);
+QString& field(TOrder& order, int index);
+const QString& field(const TOrder& order, int index);
+} // namespace CustomerDetails

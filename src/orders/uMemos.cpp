@@ -1,9 +1,9 @@
 #include "orders/uMemos.h"
 
-#include "app/uMain.h"
 #include "charts/uStateCharts.h"
 #include "core/Fonts.h"
 #include "core/ImageView.h"
+#include "core/OrderHost.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "orders/uClasses.h"
@@ -22,13 +22,26 @@ const QColor kPanelColour(0xDA, 0xE2, 0xF4);
 
 void TMemoPanel::Detach()
 {
-    m.lblTasks->removeEventFilter(this);
-    m.edTasks->removeEventFilter(this);
+    lblTasks->removeEventFilter(this);
+    edTasks->removeEventFilter(this);
 }
 
-TMemoPanel::TMemoPanel(TfrmMainPellomarAlpha& main) : QObject(&main), m(main)
+TMemoPanel::TMemoPanel(TOrderHost& main, QWidget* parent) : QObject(&main), m(main)
 {
-    QTreeWidget* list = m.treeTasklist;
+    imgTasks = new TImage32View(parent, QStringLiteral("imgTasks"));
+    imgTasks->hide();
+    treeTasklist = new QTreeWidget(imgTasks);
+    treeTasklist->setObjectName(QStringLiteral("treeTasklist"));
+    treeTasklist->hide();
+    lblTasks = new QLabel(QStringLiteral("Click for new Memo"), imgTasks);
+    lblTasks->setObjectName(QStringLiteral("lblTasks"));
+    lblTasks->hide();
+    edTasks = new QLineEdit(imgTasks);
+    edTasks->setObjectName(QStringLiteral("edTasks"));
+    edTasks->setMaxLength(99);
+    edTasks->hide();
+
+    QTreeWidget* list = treeTasklist;
     list->setColumnCount(2);
     list->setColumnHidden(1, true);
     list->setHeaderHidden(true);
@@ -45,44 +58,66 @@ TMemoPanel::TMemoPanel(TfrmMainPellomarAlpha& main) : QObject(&main), m(main)
     list->setFocusPolicy(Qt::NoFocus);
     list->setStyleSheet(QStringLiteral("QTreeWidget { background: #DAE2F4; border: none; }"
                                        "QTreeView::item { height: 17px; }"));
-    m.lblTasks->setStyleSheet(
+    lblTasks->setStyleSheet(
         QStringLiteral("color: #808080; text-decoration: underline; background: #DAE2F4;"));
-    m.lblTasks->setFont(TahomaFont(8));
-    m.lblTasks->setCursor(Qt::PointingHandCursor);
-    m.lblTasks->installEventFilter(this);
-    m.edTasks->setMaxLength(99);
-    m.edTasks->setFont(TahomaFont(8));
-    m.edTasks->setStyleSheet(QStringLiteral("background: #FFFFFF;"));
-    m.edTasks->installEventFilter(this);
+    lblTasks->setFont(TahomaFont(8));
+    lblTasks->setCursor(Qt::PointingHandCursor);
+    lblTasks->installEventFilter(this);
+    edTasks->setMaxLength(99);
+    edTasks->setFont(TahomaFont(8));
+    edTasks->setStyleSheet(QStringLiteral("background: #FFFFFF;"));
+    edTasks->installEventFilter(this);
     connect(list, &QTreeWidget::itemChanged, this, &TMemoPanel::onItemChanged);
+}
+
+void TMemoPanel::CreateFrameChart()
+{
+    MemoFrameChart = std::make_unique<TGraphicalStateChart>(nullptr, nullptr, false);
+    MemoFrameChart->Surface = &imgTasks->Bitmap();
+    MemoFrameChart->Background = 0xFFDAE2F4;
+    MemoFrameChart->ShowFrame = true;
+    MemoFrameChart->Title = QStringLiteral("Order Memos:");
+    const QString panel = QStringLiteral("background: #DAE2F4;");
+    treeTasklist->setStyleSheet(treeTasklist->styleSheet() + panel);
+}
+
+bool TMemoPanel::Typing() const
+{
+    return edTasks->isVisible();
+}
+
+int TMemoPanel::LinkWidth() const
+{
+    return lblTasks->fontMetrics().horizontalAdvance(lblTasks->text());
 }
 
 void TMemoPanel::ShowMemoPanel()
 {
-    QWidget* tasks = m.imgTasks;
-    tasks->setGeometry(380, 0, m.imgMiddleBottom->width() - 385, m.imgMiddleBottom->height());
-    m.imgTasks->SizeBitmapToControl();
+    QWidget* tasks = imgTasks;
+    const QWidget* frame = tasks->parentWidget();
+    tasks->setGeometry(380, 0, frame->width() - 385, frame->height());
+    imgTasks->SizeBitmapToControl();
     tasks->show();
-    if (m.MemoFrameChart) {
-        m.MemoFrameChart->Surface = &m.imgTasks->Bitmap();
-        m.MemoFrameChart->Layout(tasks->width(), tasks->height());
+    if (MemoFrameChart) {
+        MemoFrameChart->Surface = &imgTasks->Bitmap();
+        MemoFrameChart->Layout(tasks->width(), tasks->height());
     }
-    m.imgTasks->update();
-    m.treeTasklist->setGeometry(5, 44, tasks->width() - 10, tasks->height() - 49);
-    m.treeTasklist->show();
-    m.edTasks->setGeometry(8, 26, m.treeTasklist->width(), 18);
-    m.lblTasks->setGeometry(m.edTasks->x(), 25, m.treeTasklist->width(), 20);
-    m.lblTasks->show();
-    m.edTasks->hide();
+    imgTasks->update();
+    treeTasklist->setGeometry(5, 44, tasks->width() - 10, tasks->height() - 49);
+    treeTasklist->show();
+    edTasks->setGeometry(8, 26, treeTasklist->width(), 18);
+    lblTasks->setGeometry(edTasks->x(), 25, treeTasklist->width(), 20);
+    lblTasks->show();
+    edTasks->hide();
     m_shown = true;
 }
 
 void TMemoPanel::HideMemoPanel()
 {
-    m.treeTasklist->hide();
-    m.edTasks->hide();
-    m.lblTasks->hide();
-    m.imgTasks->hide();
+    treeTasklist->hide();
+    edTasks->hide();
+    lblTasks->hide();
+    imgTasks->hide();
     m_shown = false;
 }
 
@@ -96,7 +131,7 @@ void TMemoPanel::markDone(QTreeWidgetItem* item, bool done)
 
 QTreeWidgetItem* TMemoPanel::addRow(const QString& text, int taskId, bool completed)
 {
-    auto* item = new QTreeWidgetItem(m.treeTasklist);
+    auto* item = new QTreeWidgetItem(treeTasklist);
     item->setText(0, text);
     item->setText(1, QString::number(taskId));
     item->setToolTip(0, text);
@@ -109,14 +144,14 @@ QTreeWidgetItem* TMemoPanel::addRow(const QString& text, int taskId, bool comple
 void TMemoPanel::ClearMemos()
 {
     m_filling = true;
-    m.treeTasklist->clear();
+    treeTasklist->clear();
     m_filling = false;
 }
 
 void TMemoPanel::LoadMemos(int orderId)
 {
     m_filling = true;
-    m.treeTasklist->clear();
+    treeTasklist->clear();
     try {
         TCursor row(QStringLiteral("select * from Tasks where OrderID =:p_oid"), {{"p_oid", orderId}});
         const int taskShort = row.column(QStringLiteral("TaskShort"));
@@ -128,9 +163,9 @@ void TMemoPanel::LoadMemos(int orderId)
         // The list stays with the memos read so far.
     }
     m_filling = false;
-    if (m.treeTasklist->isVisible()) {
-        m.lblTasks->show();
-        m.edTasks->hide();
+    if (treeTasklist->isVisible()) {
+        lblTasks->show();
+        edTasks->hide();
     }
 }
 
@@ -138,9 +173,9 @@ void TMemoPanel::StartNewMemo()
 {
     if (!m.OrdersTree()->OrderSelected())
         return;
-    m.lblTasks->hide();
-    m.edTasks->show();
-    m.edTasks->setFocus();
+    lblTasks->hide();
+    edTasks->show();
+    edTasks->setFocus();
 }
 
 void TMemoPanel::CommitMemo()
@@ -149,10 +184,10 @@ void TMemoPanel::CommitMemo()
     if (m_committing)
         return;
     m_committing = true;
-    m.edTasks->hide();
+    edTasks->hide();
     if (m_shown)
-        m.lblTasks->show();
-    const QString text = m.edTasks->text();
+        lblTasks->show();
+    const QString text = edTasks->text();
     if (!text.isEmpty() && m.CurrentOrder) {
         const TDateTime created = Now();
         int taskId = 0;
@@ -168,7 +203,7 @@ void TMemoPanel::CommitMemo()
             transaction.commit();
         } catch (const DbError& e) {
             if (ReportCollision(e)) {
-                m.edTasks->clear();
+                edTasks->clear();
                 m_committing = false;
                 return;
             }
@@ -177,8 +212,8 @@ void TMemoPanel::CommitMemo()
             ShowPlainMessage(QStringLiteral("The new memo could not be saved to the database.\r\n\r\n"
                                             "Your text is kept in the memo field."));
             if (m_shown) {
-                m.lblTasks->hide();
-                m.edTasks->show();
+                lblTasks->hide();
+                edTasks->show();
             }
             m_committing = false;
             return;
@@ -186,7 +221,7 @@ void TMemoPanel::CommitMemo()
         m_filling = true;
         addRow(text, taskId, false);
         m_filling = false;
-        m.edTasks->clear();
+        edTasks->clear();
     }
     m_committing = false;
 }
@@ -223,18 +258,18 @@ void TMemoPanel::onItemChanged(QTreeWidgetItem* item, int column)
 
 bool TMemoPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m.lblTasks && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == lblTasks && event->type() == QEvent::MouseButtonRelease) {
         StartNewMemo();
         return true;
     }
-    if (watched == m.edTasks) {
+    if (watched == edTasks) {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 CommitMemo();
                 return true;
             }
-        } else if (event->type() == QEvent::FocusOut && m.edTasks->isVisible()) {
+        } else if (event->type() == QEvent::FocusOut && edTasks->isVisible()) {
             CommitMemo();
         }
     }

@@ -1,7 +1,8 @@
 #include "orders/uOrderDetails.h"
 
-#include "app/uMain.h"
+#include "core/Fonts.h"
 #include "core/ImageView.h"
+#include "core/OrderHost.h"
 #include "core/uPellomarShow.h"
 #include "orders/uBox32.h"
 #include "orders/uClasses.h"
@@ -50,47 +51,70 @@ QIcon notesIcon()
 
 } // namespace
 
-TOrderDetails::TOrderDetails(TfrmMainPellomarAlpha& main) : QObject(&main), m(main)
+TOrderDetails::TOrderDetails(TOrderHost& main, QWidget* parent, std::unique_ptr<TOrderSummaryBox>& summaryBox)
+    : QObject(&main), SummaryBox(summaryBox), m(main)
 {
-    m.btnEditInvoices->setIcon(invoiceIcon());
-    m.btnEditInvoices->setIconSize(QSize(24, 24));
-    m.btnNotes->setIcon(notesIcon());
-    m.btnNotes->setIconSize(QSize(24, 24));
-    connect(m.btnEditInvoices, &QPushButton::clicked, this, &TOrderDetails::EditInvoices);
-    connect(m.btnNotes, &QPushButton::clicked, this, &TOrderDetails::EditNotes);
+    imgMiddleMiddle = new TImage32View(parent, QStringLiteral("imgMiddleMiddle"));
+    btnEditInvoices = new QPushButton(imgMiddleMiddle);
+    btnEditInvoices->setObjectName(QStringLiteral("btnEditInvoices"));
+    btnEditInvoices->setToolTip(QStringLiteral("Update Invoice and Payments"));
+    btnEditInvoices->setGeometry(114, 96, 32, 32);
+    btnNotes = new QPushButton(imgMiddleMiddle);
+    btnNotes->setObjectName(QStringLiteral("btnNotes"));
+    btnNotes->setToolTip(QStringLiteral("View the Notes for this Order"));
+    btnNotes->setGeometry(150, 96, 32, 32);
+    lblNotesNone = new QLabel(QStringLiteral("None"), imgMiddleMiddle);
+    lblNotesNone->setObjectName(QStringLiteral("lblNotesNone"));
+    lblNotesNone->setFont(TahomaPixelFont(11));
+    lblNotesNone->setGeometry(186, 110, 60, 16);
+    btnEditInvoices->setIcon(invoiceIcon());
+    btnEditInvoices->setIconSize(QSize(24, 24));
+    btnNotes->setIcon(notesIcon());
+    btnNotes->setIconSize(QSize(24, 24));
+    connect(btnEditInvoices, &QPushButton::clicked, this, &TOrderDetails::EditInvoices);
+    connect(btnNotes, &QPushButton::clicked, this, &TOrderDetails::EditNotes);
 }
 
 void TOrderDetails::CreateSummaryBox()
 {
-    QImage* bmp = &m.imgMiddleMiddle->Bitmap();
-    m.SummaryBox = std::make_unique<TOrderSummaryBox>(bmp, 0, 0, 375, 140, 375, 140);
+    QImage* bmp = &imgMiddleMiddle->Bitmap();
+    SummaryBox = std::make_unique<TOrderSummaryBox>(bmp, 0, 0, 375, 140, 375, 140);
 }
 
 void TOrderDetails::SizeSummaryBox()
 {
-    m.imgMiddleMiddle->SizeBitmapToControl();
-    if (m.SummaryBox)
-        m.SummaryBox->SetBounds(m.imgMiddleMiddle->width(), m.imgMiddleMiddle->height() - 5);
+    imgMiddleMiddle->SizeBitmapToControl();
+    if (SummaryBox)
+        SummaryBox->SetBounds(imgMiddleMiddle->width(), imgMiddleMiddle->height() - 5);
+}
+
+void TOrderDetails::ClearSummary()
+{
+    if (!SummaryBox)
+        return;
+    SummaryBox->ClearValues();
+    SummaryBox->Draw();
+    imgMiddleMiddle->update();
 }
 
 void TOrderDetails::SetNotesLabel(bool hasNotes)
 {
-    m.lblNotesNone->setText(hasNotes ? QStringLiteral("Some") : QStringLiteral("None"));
-    m.lblNotesNone->setStyleSheet(hasNotes
-                                      ? QStringLiteral("color: rgb(0,0,128); background: transparent;")
-                                      : QStringLiteral("color: rgb(128,128,128); background: transparent;"));
-    m.lblNotesNone->repaint();
+    lblNotesNone->setText(hasNotes ? QStringLiteral("Some") : QStringLiteral("None"));
+    lblNotesNone->setStyleSheet(hasNotes
+                                    ? QStringLiteral("color: rgb(0,0,128); background: transparent;")
+                                    : QStringLiteral("color: rgb(128,128,128); background: transparent;"));
+    lblNotesNone->repaint();
 }
 
 void TOrderDetails::RefreshDetails()
 {
-    if (!m.SummaryBox)
+    if (!SummaryBox)
         return;
     TOrder* order = m.CurrentOrder;
     bool filled = false;
-    if (order && !m.treeBrevanta->selectedItems().isEmpty()) {
+    if (order && !m.OrdersTree()->treeBrevanta->selectedItems().isEmpty()) {
         try {
-            ShowOrderSummary(*m.SummaryBox, *order, m.Settings.CurrencySymbol);
+            ShowOrderSummary(*SummaryBox, *order, m.Settings.CurrencySymbol);
             SetNotesLabel(!order->OrderNotes.isEmpty());
             filled = true;
         } catch (...) {
@@ -98,10 +122,10 @@ void TOrderDetails::RefreshDetails()
         }
     }
     if (!filled) {
-        ShowSummaryNoneSelected(*m.SummaryBox);
+        ShowSummaryNoneSelected(*SummaryBox);
         SetNotesLabel(false);
     }
-    m.imgMiddleMiddle->update();
+    imgMiddleMiddle->update();
 }
 
 void TOrderDetails::EditInvoices()

@@ -1,9 +1,9 @@
 #include "orders/uOrdersTree.h"
 
-#include "app/uMain.h"
 #include "core/Fonts.h"
 #include "core/HtmlItemDelegate.h"
 #include "core/ImageView.h"
+#include "core/OrderHost.h"
 #include "core/uPellomarShow.h"
 #include "orders/uClasses.h"
 #include "orders/uOrderImages.h"
@@ -17,15 +17,36 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace {
 
 const char* const kSortClauses[] = {"order by Brevanta.OrderCreationDate Desc",
                                     "order by Brevanta.OrderDueDate"};
+
+QIcon sortGlyph()
+{
+    QPixmap pix(20, 16);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x31, 0x6A, 0xC5), 1.6, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < 3; ++i)
+        p.drawLine(QPointF(2, 3.5 + i * 4.5), QPointF(12 - i * 3, 3.5 + i * 4.5));
+    QPainterPath arrow;
+    arrow.moveTo(16, 2);
+    arrow.lineTo(16, 14);
+    arrow.moveTo(13, 11);
+    arrow.lineTo(16, 14);
+    arrow.lineTo(19, 11);
+    p.drawPath(arrow);
+    return QIcon(pix);
+}
 
 // Keeps a flag set for the lifetime of a scope, whatever way the scope ends.
 struct FlagGuard
@@ -95,13 +116,51 @@ private:
 
 void TOrdersTree::Detach()
 {
-    m.treeBrevanta->viewport()->removeEventFilter(this);
-    disconnect(m.treeBrevanta, nullptr, this, nullptr);
+    treeBrevanta->viewport()->removeEventFilter(this);
+    disconnect(treeBrevanta, nullptr, this, nullptr);
 }
 
-TOrdersTree::TOrdersTree(TfrmMainPellomarAlpha& main) : QObject(&main), m(main)
+TOrdersTree::TOrdersTree(TOrderHost& main, QWidget* titleBar, QWidget* area, QWidget* totalsBar)
+    : QObject(&main), m(main)
 {
-    QTreeWidget* tree = m.treeBrevanta;
+    imgBrevantaTitle = new TImage32View(titleBar, QStringLiteral("imgBrevantaTitle"));
+    btnTreeSortOrder = new QToolButton(titleBar);
+    btnTreeSortOrder->setObjectName(QStringLiteral("btnTreeSortOrder"));
+    btnTreeSortOrder->setToolTip(QStringLiteral("Sort Customer Orders"));
+    btnTreeSortOrder->setIcon(sortGlyph());
+    btnTreeSortOrder->setIconSize(QSize(20, 16));
+    btnTreeSortOrder->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    treeBrevanta = new QTreeWidget(area);
+    treeBrevanta->setObjectName(QStringLiteral("treeBrevanta"));
+    treeBrevanta->setItemDelegate(new THtmlItemDelegate(treeBrevanta));
+    treeBrevanta->hide();
+    panDatabaseLoading = new QWidget(area);
+    panDatabaseLoading->setObjectName(QStringLiteral("panDatabaseLoading"));
+    {
+        auto* l = new QVBoxLayout(panDatabaseLoading);
+        lblOrderLoadingStatus = new QLabel(panDatabaseLoading);
+        lblOrderLoadingStatus->setObjectName(QStringLiteral("lblOrderLoadingStatus"));
+        lblOrderLoadingStatus->setFont(TahomaFont(9, true));
+        lblOrderLoadingStatus->setStyleSheet(QStringLiteral("color: #1F3B73;"));
+        prgOrderLoadingStatus = new QProgressBar(panDatabaseLoading);
+        prgOrderLoadingStatus->setObjectName(QStringLiteral("prgOrderLoadingStatus"));
+        prgOrderLoadingStatus->setTextVisible(false);
+        l->addWidget(lblOrderLoadingStatus);
+        l->addWidget(prgOrderLoadingStatus);
+    }
+    panDatabaseLoading->hide();
+    imgOrderCostTotal = new TImage32View(totalsBar, QStringLiteral("imgOrderCostTotal"));
+    popupmenuTreeSort = new QMenu(&main);
+    popupmenuTreeSort->setObjectName(QStringLiteral("popupmenuTreeSort"));
+    tbiMostRecentEntryAtTop = popupmenuTreeSort->addAction(QStringLiteral("Most Recent Entry at Top"));
+    tbiMostRecentEntryAtTop->setObjectName(QStringLiteral("tbiMostRecentEntryAtTop"));
+    tbiMostOverdueOrderAtTop = popupmenuTreeSort->addAction(QStringLiteral("Most Overdue Order at Top"));
+    tbiMostOverdueOrderAtTop->setObjectName(QStringLiteral("tbiMostOverdueOrderAtTop"));
+    for (QAction* a : {tbiMostRecentEntryAtTop, tbiMostOverdueOrderAtTop})
+        a->setCheckable(true);
+    tbiMostRecentEntryAtTop->setChecked(true);
+
+    QTreeWidget* tree = treeBrevanta;
     tree->setColumnCount(3);
     tree->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Order"), QStringLiteral("OrderList")});
     tree->setColumnWidth(0, 200);
@@ -130,18 +189,18 @@ TOrdersTree::TOrdersTree(TfrmMainPellomarAlpha& main) : QObject(&main), m(main)
             m_expandedRows.insert(item);
     });
     connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (QTreeWidgetItem* item = m.treeBrevanta->itemAt(pos))
-            m.treeBrevanta->setCurrentItem(item);
-        m.popupmenuCustomerTree->popup(m.treeBrevanta->viewport()->mapToGlobal(pos));
+        if (QTreeWidgetItem* item = treeBrevanta->itemAt(pos))
+            treeBrevanta->setCurrentItem(item);
+        m.popupmenuCustomerTree->popup(treeBrevanta->viewport()->mapToGlobal(pos));
     });
 
-    m.btnTreeSortOrder->setMenu(nullptr);
-    connect(m.btnTreeSortOrder, &QToolButton::clicked, this, [this] {
-        m.popupmenuTreeSort->popup(m.btnTreeSortOrder->mapToGlobal(QPoint(0, m.btnTreeSortOrder->height())));
+    btnTreeSortOrder->setMenu(nullptr);
+    connect(btnTreeSortOrder, &QToolButton::clicked, this, [this] {
+        popupmenuTreeSort->popup(btnTreeSortOrder->mapToGlobal(QPoint(0, btnTreeSortOrder->height())));
     });
-    connect(m.tbiMostRecentEntryAtTop, &QAction::triggered, this, [this] { ChooseSortOrder(0); });
-    connect(m.tbiMostOverdueOrderAtTop, &QAction::triggered, this, [this] { ChooseSortOrder(1); });
-    m_search = new TOrderSearch(m.imgMiddleLeft, tree, m.LoadedOrders);
+    connect(tbiMostRecentEntryAtTop, &QAction::triggered, this, [this] { ChooseSortOrder(0); });
+    connect(tbiMostOverdueOrderAtTop, &QAction::triggered, this, [this] { ChooseSortOrder(1); });
+    m_search = new TOrderSearch(area, tree, m.LoadedOrders);
     connect(m_search, &TOrderSearch::narrowed, this, [this] { DrawTotals(); });
 }
 
@@ -171,8 +230,8 @@ QString TOrdersTree::SortClause() const
 void TOrdersTree::ChooseSortOrder(int index)
 {
     m_sortIndex = qBound(0, index, 1);
-    m.tbiMostRecentEntryAtTop->setChecked(m_sortIndex == 0);
-    m.tbiMostOverdueOrderAtTop->setChecked(m_sortIndex == 1);
+    tbiMostRecentEntryAtTop->setChecked(m_sortIndex == 0);
+    tbiMostOverdueOrderAtTop->setChecked(m_sortIndex == 1);
     m.ReloadOrders();
 }
 
@@ -188,7 +247,7 @@ void TOrdersTree::SetOrderRowImages(QTreeWidgetItem* row, const TOrder* order)
 
 void TOrdersTree::RebuildTree()
 {
-    QTreeWidget* tree = m.treeBrevanta;
+    QTreeWidget* tree = treeBrevanta;
     {
         FlagGuard loading(m_loading);
         tree->hide();
@@ -196,19 +255,19 @@ void TOrdersTree::RebuildTree()
         m_search->Forget();
         tree->clear();
         const int total = int(m.LoadedOrders.size());
-        m.lblOrderLoadingStatus->setText(QStringLiteral("Processing your Orders..."));
-        m.prgOrderLoadingStatus->setRange(0, qMax(0, total - 1));
-        m.prgOrderLoadingStatus->setValue(0);
-        m.panDatabaseLoading->show();
-        m.panDatabaseLoading->raise();
+        lblOrderLoadingStatus->setText(QStringLiteral("Processing your Orders..."));
+        prgOrderLoadingStatus->setRange(0, qMax(0, total - 1));
+        prgOrderLoadingStatus->setValue(0);
+        panDatabaseLoading->show();
+        panDatabaseLoading->raise();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         tree->addTopLevelItems(buildRows([this](int done) {
-            m.prgOrderLoadingStatus->setValue(done);
+            prgOrderLoadingStatus->setValue(done);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }));
         m_search->Apply(true);
         tree->header()->setFixedHeight(0);
-        m.panDatabaseLoading->hide();
+        panDatabaseLoading->hide();
         tree->show();
     }
     LastSelectedTreeRow = -1;
@@ -250,7 +309,7 @@ QList<QTreeWidgetItem*> TOrdersTree::buildRows(const std::function<void(int done
 QTreeWidgetItem* TOrdersTree::rowOfOrder(int orderID) const
 {
     // Rows taken out by the search are not in the tree and not found.
-    QTreeWidget* tree = m.treeBrevanta;
+    QTreeWidget* tree = treeBrevanta;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = tree->topLevelItem(i);
         const TOrder* order = m.LoadedOrders.value(row->text(2).toInt());
@@ -262,7 +321,7 @@ QTreeWidgetItem* TOrdersTree::rowOfOrder(int orderID) const
 
 void TOrdersTree::RefreshRows()
 {
-    QTreeWidget* tree = m.treeBrevanta;
+    QTreeWidget* tree = treeBrevanta;
     const int scrolled = tree->verticalScrollBar()->value();
     {
         FlagGuard loading(m_loading);
@@ -288,7 +347,7 @@ void TOrdersTree::RefreshRows()
 
 void TOrdersTree::RefreshOrderRows(const QList<const TOrder*>& orders)
 {
-    QTreeWidget* tree = m.treeBrevanta;
+    QTreeWidget* tree = treeBrevanta;
     for (const TOrder* order : orders)
         if (QTreeWidgetItem* row = rowOfOrder(order->OrderID))
             SetOrderRowImages(row, order);
@@ -301,7 +360,7 @@ bool TOrdersTree::SelectOrder(int orderID)
 {
     QTreeWidgetItem* row = rowOfOrder(orderID);
     if (row)
-        m.treeBrevanta->setCurrentItem(row);
+        treeBrevanta->setCurrentItem(row);
     return row != nullptr;
 }
 
@@ -315,7 +374,7 @@ void TOrdersTree::onSelectionChanged()
 {
     if (m_loading)
         return;
-    const QList<QTreeWidgetItem*> selected = m.treeBrevanta->selectedItems();
+    const QList<QTreeWidgetItem*> selected = treeBrevanta->selectedItems();
     if (selected.isEmpty()) {
         m.ClearCurrentOrder();
         return;
@@ -357,11 +416,11 @@ void TOrdersTree::onSelectionChanged()
 
 bool TOrdersTree::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m.treeBrevanta->viewport() &&
+    if (watched == treeBrevanta->viewport() &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
          event->type() == QEvent::MouseButtonRelease)) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!m.treeBrevanta->itemAt(mouse->position().toPoint()))
+        if (!treeBrevanta->itemAt(mouse->position().toPoint()))
             return true;
     }
     return QObject::eventFilter(watched, event);
@@ -378,7 +437,7 @@ void TOrdersTree::onItemCollapsed(QTreeWidgetItem* item)
         return;
     FlagGuard arranging(m_arranging);
     try {
-        m.treeBrevanta->setCurrentItem(item);
+        treeBrevanta->setCurrentItem(item);
         item->setSelected(true);
     } catch (...) {
     }
@@ -386,7 +445,7 @@ void TOrdersTree::onItemCollapsed(QTreeWidgetItem* item)
 
 bool TOrdersTree::OrderSelected()
 {
-    if (m.CurrentOrder && !m.treeBrevanta->selectedItems().isEmpty())
+    if (m.CurrentOrder && !treeBrevanta->selectedItems().isEmpty())
         return true;
     ShowPlainMessage(QStringLiteral("Please select an Order first."));
     return false;
@@ -396,7 +455,7 @@ void TOrdersTree::DrawTotals()
 {
     const QFont font = TahomaFont(12, true);
     const QRgb colour = 0xFFB9B9AF;
-    QImage& total = m.imgOrderCostTotal->Bitmap();
+    QImage& total = imgOrderCostTotal->Bitmap();
     total.fill(Qt::white);
     double sum = 0;
     for (const TOrder* order : m.LoadedOrders)
@@ -413,10 +472,35 @@ void TOrdersTree::DrawTotals()
     } else {
         DrawFittedText(total, font, 5, 0, 0, 0, text, 4, colour);
     }
-    m.imgOrderCostTotal->update();
+    imgOrderCostTotal->update();
 
-    QImage& title = m.imgBrevantaTitle->Bitmap();
+    QImage& title = imgBrevantaTitle->Bitmap();
     title.fill(Qt::white);
     DrawFittedText(title, font, 0, 0, 0, 0, m_search->Title(), 4, colour);
-    m.imgBrevantaTitle->update();
+    imgBrevantaTitle->update();
+}
+
+void TOrdersTree::ShowBusy(const QString& caption, int maximum)
+{
+    lblOrderLoadingStatus->setText(caption);
+    prgOrderLoadingStatus->setRange(0, maximum);
+    prgOrderLoadingStatus->setValue(0);
+    panDatabaseLoading->show();
+    panDatabaseLoading->raise();
+}
+
+void TOrdersTree::SetBusyProgress(int value, int maximum)
+{
+    prgOrderLoadingStatus->setRange(0, maximum);
+    prgOrderLoadingStatus->setValue(value);
+}
+
+void TOrdersTree::HideBusy()
+{
+    panDatabaseLoading->hide();
+}
+
+bool TOrdersTree::BusyShown() const
+{
+    return panDatabaseLoading->isVisible();
 }

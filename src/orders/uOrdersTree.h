@@ -5,19 +5,27 @@
 #include <QString>
 #include <functional>
 
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QToolButton;
+class QTreeWidget;
 class QTreeWidgetItem;
-class TfrmMainPellomarAlpha;
+class TImage32View;
+class TOrderHost;
 class TOrder;
 class TOrderItem;
 class TOrderSearch;
 
 // The orders tree of the main window: rows built from the loaded orders, selection, sort orders and
-// the count and total above it.
+// the count and total above it. Its widgets go into the main window's title bar, middle and the right
+// half's title bar.
 class TOrdersTree : public QObject
 {
     Q_OBJECT
 public:
-    explicit TOrdersTree(TfrmMainPellomarAlpha& main);
+    TOrdersTree(TOrderHost& main, QWidget* titleBar, QWidget* area, QWidget* totalsBar);
     // Stops watching the main window's widgets, which is being torn down.
     void Detach();
 
@@ -45,6 +53,23 @@ public:
     TOrderSearch* Search() const { return m_search; }
     int LastSelectedTreeRow = -1;
 
+    // The busy panel over the tree (loading, copying): a caption and a bar from 0 to maximum.
+    void ShowBusy(const QString& caption, int maximum);
+    void SetBusyProgress(int value, int maximum);
+    void HideBusy();
+    bool BusyShown() const;
+
+    TImage32View* imgBrevantaTitle;
+    QToolButton* btnTreeSortOrder;
+    QMenu* popupmenuTreeSort;
+    QAction* tbiMostRecentEntryAtTop;
+    QAction* tbiMostOverdueOrderAtTop;
+    QTreeWidget* treeBrevanta;
+    QWidget* panDatabaseLoading;
+    QLabel* lblOrderLoadingStatus;
+    QProgressBar* prgOrderLoadingStatus;
+    TImage32View* imgOrderCostTotal;
+
     static QString OrderCaption(const TOrder* order);
     static QString OrderNumberCaption(const TOrder* order);
     static QString ItemCaption(const TOrderItem* item);
@@ -60,7 +85,7 @@ private:
     QList<QTreeWidgetItem*> buildRows(const std::function<void(int done)>& progress);
     QTreeWidgetItem* rowOfOrder(int orderID) const;
 
-    TfrmMainPellomarAlpha& m;
+    TOrderHost& m;
     bool m_loading = false;
     bool m_arranging = false; // collapses made by the tree itself are not the user's
     int m_sortIndex = 0;

@@ -1,9 +1,10 @@
 #include "orders/uSharedChanges.h"
 
-#include "app/uMain.h"
+#include "core/OrderHost.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "orders/uClasses.h"
+#include "orders/uMemos.h"
 #include "orders/uOrderLoading.h"
 #include "orders/uOrderSearch.h"
 #include "orders/uOrdersTree.h"
@@ -127,11 +128,28 @@ TListRefresh RefreshLoadedOrders(QList<TOrder*>& orders, const QSet<int>& orderI
     return result;
 }
 
-TChangeListener::TChangeListener(TfrmMainPellomarAlpha& main) : QObject(&main), m(main)
+namespace {
+TChangeListener* g_running = nullptr;
+}
+
+TChangeListener* TChangeListener::Running()
 {
+    return g_running;
+}
+
+TChangeListener::TChangeListener(TOrderHost& main, const TMemoPanel& memos)
+    : QObject(&main), m(main), m_memos(memos)
+{
+    g_running = this;
     m_timer.setSingleShot(true);
     m_timer.setInterval(kGatherMs);
     connect(&m_timer, &QTimer::timeout, this, &TChangeListener::flush);
+}
+
+TChangeListener::~TChangeListener()
+{
+    if (g_running == this)
+        g_running = nullptr;
 }
 
 void TChangeListener::Start()
@@ -183,7 +201,7 @@ bool TChangeListener::modalOpen() const
 
 bool TChangeListener::typingMemo() const
 {
-    return m.edTasks->isVisible();
+    return m_memos.Typing();
 }
 
 void TChangeListener::flush()
@@ -191,7 +209,7 @@ void TChangeListener::flush()
     if (m_flushing)
         return;
     // Windows hold the orders they act on, and a load in progress owns the list.
-    if (modalOpen() || m.OrdersTree()->Loading() || m.panDatabaseLoading->isVisible()) {
+    if (modalOpen() || m.OrdersTree()->Loading() || m.OrdersTree()->BusyShown()) {
         m_timer.start();
         return;
     }
@@ -280,8 +298,8 @@ bool ReportCollision(const DbError& error)
     if (!collision)
         return false;
     ShowPlainMessage(collision->UserMessage());
-    if (frmMainPellomarAlpha)
-        frmMainPellomarAlpha->SharedChanges()->ReloadSoon();
+    if (TChangeListener::Running())
+        TChangeListener::Running()->ReloadSoon();
     return true;
 }
 

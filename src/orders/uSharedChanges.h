@@ -11,7 +11,8 @@
 
 class DbError;
 class TdmOrders;
-class TfrmMainPellomarAlpha;
+class TOrderHost;
+class TMemoPanel;
 class TOrder;
 
 // What a batch of the server's change notices ("brevanta 12", "states 40", "customers", "all", ...)
@@ -53,7 +54,10 @@ class TChangeListener : public QObject
 {
     Q_OBJECT
 public:
-    explicit TChangeListener(TfrmMainPellomarAlpha& main);
+    TChangeListener(TOrderHost& main, const TMemoPanel& memos);
+    ~TChangeListener() override;
+    // The listener of the latest main window; none before it or after it is gone.
+    static TChangeListener* Running();
     // Listens on the orders connection when it is on a server; again after each reconnect.
     void Start();
     bool Listening() const { return !m_driver.isNull(); }
@@ -71,7 +75,8 @@ private:
     bool typingMemo() const;
     void redrawSelected();
 
-    TfrmMainPellomarAlpha& m;
+    TOrderHost& m;
+    const TMemoPanel& m_memos;
     QPointer<TdmOrders> m_module;
     QPointer<QSqlDriver> m_driver;
     QTimer m_timer;

@@ -1,6 +1,6 @@
 #include "reports/uReports.h"
 
-#include "app/uMain.h"
+#include "core/OrderHost.h"
 #include "core/uPellomarShow.h"
 #include "reports/uBandReport.h"
 #include "reports/uReportInvoicingSummary.h"
@@ -75,7 +75,7 @@ void PreviewReport(const TBandReport& report, const QString& caption, bool lette
     ModalFormOpen() = false;
 }
 
-TReportsController::TReportsController(TfrmMainPellomarAlpha& window) : QObject(&window), m(window)
+TReportsController::TReportsController(TOrderHost& window) : QObject(&window), m(window)
 {
     frmReportOrderDetails = new TfrmReportOrderDetails(m.Settings, this);
     frmReportInvoicingSummary = new TfrmReportInvoicingSummary(m.Settings, this);

@@ -8,7 +8,7 @@ class QPrinter;
 class QToolButton;
 class QWidget;
 class TBandReport;
-class TfrmMainPellomarAlpha;
+class TOrderHost;
 class TfrmReportInvoicingSummary;
 class TfrmReportOrderDetails;
 
@@ -29,7 +29,7 @@ class TReportsController : public QObject
 {
     Q_OBJECT
 public:
-    explicit TReportsController(TfrmMainPellomarAlpha& window);
+    explicit TReportsController(TOrderHost& window);
     ~TReportsController() override;
 
     QAction* tbiCustomerOrderReport;
@@ -47,5 +47,5 @@ public:
     void PrintSetup();
 
 private:
-    TfrmMainPellomarAlpha& m;
+    TOrderHost& m;
 };

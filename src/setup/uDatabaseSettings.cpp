@@ -1,8 +1,8 @@
 #include "setup/uDatabaseSettings.h"
 
-#include "app/uMain.h"
 #include "core/DialogKit.h"
 #include "core/Fonts.h"
+#include "core/OrderHost.h"
 #include "core/Settings.h"
 #include "core/uDatabaseTarget.h"
 #include "core/uPellomarShow.h"
@@ -35,31 +35,27 @@ QString firstLine(const QString& text)
 class TBusyPanel
 {
 public:
-    TBusyPanel(TfrmMainPellomarAlpha& window, const QString& caption) : m_window(window)
+    TBusyPanel(TOrderHost& window, const QString& caption) : m_window(window)
     {
-        m_window.lblOrderLoadingStatus->setText(caption);
-        m_window.prgOrderLoadingStatus->setRange(0, 100);
-        m_window.prgOrderLoadingStatus->setValue(0);
-        m_window.panDatabaseLoading->show();
-        m_window.panDatabaseLoading->raise();
+        m_window.ShowBusy(caption, 100);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     ~TBusyPanel()
     {
         QApplication::restoreOverrideCursor();
-        m_window.panDatabaseLoading->hide();
+        m_window.HideBusy();
     }
     DatabaseCopy::TProgress progress()
     {
         return [this](int done, int total) {
-            m_window.prgOrderLoadingStatus->setValue(total > 0 ? int(qint64(done) * 100 / total) : 100);
+            m_window.SetBusyProgress(total > 0 ? int(qint64(done) * 100 / total) : 100, 100);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         };
     }
 
 private:
-    TfrmMainPellomarAlpha& m_window;
+    TOrderHost& m_window;
 };
 
 } // namespace
@@ -208,7 +204,7 @@ QString TestConnection(const TDatabaseTarget& target)
     return QStringLiteral("Could not connect to %1: %2").arg(target.describe(), firstLine(error));
 }
 
-bool Switch(TfrmMainPellomarAlpha& window, const TDatabaseTarget& target)
+bool Switch(TOrderHost& window, const TDatabaseTarget& target)
 {
     if (!dmOrders)
         return false;
@@ -236,7 +232,7 @@ bool Switch(TfrmMainPellomarAlpha& window, const TDatabaseTarget& target)
     return true;
 }
 
-bool MoveToServer(TfrmMainPellomarAlpha& window, const TDatabaseTarget& server)
+bool MoveToServer(TOrderHost& window, const TDatabaseTarget& server)
 {
     if (ShowMessageBox(QStringLiteral("Copy every order, customer and product of this computer to %1 and work "
                                       "on the server from now on?\r\n\r\nThe file on this computer stays as it "
@@ -298,7 +294,7 @@ bool ConnectAtStart(TdmOrders& module)
 
 } // namespace DatabaseChoice
 
-void InstallDatabaseCommands(TfrmMainPellomarAlpha& window)
+void InstallDatabaseCommands(TOrderHost& window)
 {
     auto* menu = window.menuBar()->findChild<QMenu*>(QStringLiteral("menuDatabase"));
     if (!menu)

@@ -9,7 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class TfrmMainPellomarAlpha;
+class TOrderHost;
 
 // Which database this computer uses: its own file, or a PostgreSQL server several computers share.
 class TfrmDatabase : public QDialog
@@ -48,10 +48,10 @@ QString TestConnection(const TDatabaseTarget& target);
 int PortOf(const QString& text);
 // Connects the program to the target, writes the choice to the settings (password to the keychain)
 // and reloads the orders. On failure the previous database stays in use and the reason is shown.
-bool Switch(TfrmMainPellomarAlpha& window, const TDatabaseTarget& target);
+bool Switch(TOrderHost& window, const TDatabaseTarget& target);
 // Copies the local file's orders to an empty server database and switches to it; asks first and
 // shows the outcome. The file is left as it was.
-bool MoveToServer(TfrmMainPellomarAlpha& window, const TDatabaseTarget& server);
+bool MoveToServer(TOrderHost& window, const TDatabaseTarget& server);
 // Writes the server's orders into a new database file; shows the outcome.
 bool CopyServerToFile(const QString& file);
 // At start: a server that cannot be reached is asked about until it answers or the user takes the
@@ -61,4 +61,4 @@ bool ConnectAtStart(TdmOrders& module);
 
 // The Database menu's "Database...", "Move this Database to the Server..." and "Copy the Server
 // Database to a File...".
-void InstallDatabaseCommands(TfrmMainPellomarAlpha& window);
+void InstallDatabaseCommands(TOrderHost& window);

@@ -1,11 +1,11 @@
 #include "setup/uOptions.h"
 
-#include "app/uMain.h"
 #include "charts/uEditProcessChart.h"
 #include "charts/uStateCharts.h"
 #include "core/DialogKit.h"
 #include "core/Fonts.h"
 #include "core/ImageView.h"
+#include "core/OrderHost.h"
 #include "core/uPellomarShow.h"
 #include "mail/uEmail.h"
 #include "mail/uPasswords.h"
@@ -569,7 +569,7 @@ void TfrmOptions::Save()
     accept();
 }
 
-void RunOptionsDialog(TfrmMainPellomarAlpha& main, bool refreshAccounts)
+void RunOptionsDialog(TOrderHost& main, bool refreshAccounts)
 {
     TfrmOptions* frmOptions = nullptr;
     RunModalForm(frmOptions, main.Settings, &main);
@@ -582,7 +582,7 @@ void RunOptionsDialog(TfrmMainPellomarAlpha& main, bool refreshAccounts)
     main.Reports()->RefreshReportCaptions();
 }
 
-void InstallOptionsCommands(TfrmMainPellomarAlpha& main)
+void InstallOptionsCommands(TOrderHost& main)
 {
     QMenu* tools = main.menuBar()->findChild<QMenu*>(QStringLiteral("menuTools"));
     if (!tools) {

@@ -13,7 +13,7 @@ class QPushButton;
 class QScrollArea;
 class QSpinBox;
 class QTabWidget;
-class TfrmMainPellomarAlpha;
+class TOrderHost;
 class TGraphicalStateChart;
 class TImage32View;
 
@@ -125,7 +125,7 @@ private:
 };
 
 // Menu Tools, "Options...", and the offers to configure e-mail, wired to the dialog.
-void InstallOptionsCommands(TfrmMainPellomarAlpha& main);
+void InstallOptionsCommands(TOrderHost& main);
 // Runs the dialog and refreshes what the settings show on the main window; the account menu too when
 // refreshAccounts (the e-mail offers refresh it themselves).
-void RunOptionsDialog(TfrmMainPellomarAlpha& main, bool refreshAccounts = true);
+void RunOptionsDialog(TOrderHost& main, bool refreshAccounts = true);

@@ -347,12 +347,15 @@ TfrmExceptionHandler::TfrmExceptionHandler(QWidget* parent) : QDialog(parent)
         ExitProgram()();
     });
     frmExceptionHandler = this;
+    ApplicationErrorReport() = [this](const QString& message) { ShowErrorReport(message); };
 }
 
 TfrmExceptionHandler::~TfrmExceptionHandler()
 {
-    if (frmExceptionHandler == this)
+    if (frmExceptionHandler == this) {
         frmExceptionHandler = nullptr;
+        ApplicationErrorReport() = nullptr;
+    }
 }
 
 void TfrmExceptionHandler::ShowErrorReport(const QString& message)

@@ -1,9 +1,9 @@
 #include "support/uFeatureRequest.h"
 
-#include "app/uMain.h"
 #include "core/DateTimeUtils.h"
 #include "core/DialogKit.h"
 #include "core/Fonts.h"
+#include "core/OrderHost.h"
 #include "core/uPellomarShow.h"
 #include "mail/uEmail.h"
 #include "mail/uMailDialog.h"
@@ -138,8 +138,7 @@ void TfrmFeatureRequest::onSendClicked()
     done(mrYes);
 }
 
-bool SendFeatureRequest(TfrmMainPellomarAlpha& main, const QString& text, bool ccMyself,
-                        const QString& attachmentPath)
+bool SendFeatureRequest(TOrderHost& main, const QString& text, bool ccMyself, const QString& attachmentPath)
 {
     TEmailController& mail = *main.Mail();
     if (!mail.EnsureEmailConfigured())
@@ -199,7 +198,7 @@ bool SendFeatureRequest(TfrmMainPellomarAlpha& main, const QString& text, bool c
     return true;
 }
 
-void RunFeatureRequest(TfrmMainPellomarAlpha& main)
+void RunFeatureRequest(TOrderHost& main)
 {
     TfrmFeatureRequest* frmFeatureRequest = nullptr;
     CreateFormChecked(frmFeatureRequest, &main);

@@ -9,7 +9,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
-class TfrmMainPellomarAlpha;
+class TOrderHost;
 
 // The largest attachment a feature request takes.
 constexpr qint64 MaxFeatureRequestAttachment = 1048576;
@@ -43,7 +43,6 @@ private:
 };
 
 // Sends the request through the current e-mail account and logs it; false when nothing was sent.
-bool SendFeatureRequest(TfrmMainPellomarAlpha& main, const QString& text, bool ccMyself,
-                        const QString& attachmentPath);
+bool SendFeatureRequest(TOrderHost& main, const QString& text, bool ccMyself, const QString& attachmentPath);
 // The main window's handler of elsbFeatureRequest.
-void RunFeatureRequest(TfrmMainPellomarAlpha& main);
+void RunFeatureRequest(TOrderHost& main);

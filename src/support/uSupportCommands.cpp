@@ -1,7 +1,7 @@
 #include "support/uSupportCommands.h"
 
-#include "app/uMain.h"
 #include "core/DateTimeUtils.h"
+#include "core/OrderHost.h"
 #include "core/uPellomarShow.h"
 #include "support/uFeatureRequest.h"
 #include "support/uWebUpdate.h"
@@ -12,7 +12,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-QMenu* ToolsMenu(TfrmMainPellomarAlpha& main)
+QMenu* ToolsMenu(TOrderHost& main)
 {
     if (auto* menu = main.menuBar()->findChild<QMenu*>(QStringLiteral("menuTools")))
         return menu;
@@ -29,7 +29,7 @@ QMenu* ToolsMenu(TfrmMainPellomarAlpha& main)
     return menu;
 }
 
-void InstallSupportCommands(TfrmMainPellomarAlpha& main)
+void InstallSupportCommands(TOrderHost& main)
 {
     QAction* tbiWebUpdate = ToolsMenu(main)->addAction(QStringLiteral("Web Update..."));
     tbiWebUpdate->setObjectName(QStringLiteral("tbiWebUpdate"));
@@ -43,13 +43,13 @@ void InstallSupportCommands(TfrmMainPellomarAlpha& main)
     QObject::connect(elsbFeatureRequest, &QToolButton::clicked, &main, [&main] { RunFeatureRequest(main); });
 }
 
-void RunWebUpdate(TfrmMainPellomarAlpha& main)
+void RunWebUpdate(TOrderHost& main)
 {
     TfrmWebUpdate* frmWebUpdate = nullptr;
     RunModalForm(frmWebUpdate, main.Settings.UseAlternateWebUpdate, &main);
 }
 
-bool RunWeeklyUpdateCheck(TfrmMainPellomarAlpha& main)
+bool RunWeeklyUpdateCheck(TOrderHost& main)
 {
     try {
         TSettings& s = main.Settings;

@@ -1,14 +1,15 @@
 #include "support/uWebUpdate.h"
 
-#include "app/uMain.h"
 #include "core/AtomicFile.h"
 #include "core/DialogKit.h"
 #include "core/Fonts.h"
+#include "core/OrderHost.h"
 #include "core/ProgramDir.h"
 #include "core/uPellomarShow.h"
 #include "support/uHttpFetch.h"
 #include "support/uSupportAddresses.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -129,8 +130,9 @@ std::function<void()>& TfrmWebUpdate::EndProgram()
     static std::function<void()> end = [] {
         // No further window of the start-up sequence opens once the program is on its way out.
         RequestTermination();
-        if (frmMainPellomarAlpha)
-            frmMainPellomarAlpha->close();
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* main = qobject_cast<TOrderHost*>(window))
+                main->close();
         QCoreApplication::exit(0);
     };
     return end;

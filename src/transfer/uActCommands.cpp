@@ -1,6 +1,6 @@
 #include "transfer/uActCommands.h"
 
-#include "app/uMain.h"
+#include "core/OrderHost.h"
 #include "core/ProgramDir.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
@@ -242,7 +242,7 @@ int FindExistingCustomer(const QString& fullName, const QString& companyName, co
     }
 }
 
-void StartOrderFromAct(TfrmMainPellomarAlpha& main)
+void StartOrderFromAct(TOrderHost& main)
 {
     main.tmrNewOrderFromACT->stop();
     main.PendingActOrder = false;
@@ -277,7 +277,7 @@ void StartOrderFromAct(TfrmMainPellomarAlpha& main)
     });
 }
 
-void InstallActCommands(TfrmMainPellomarAlpha& main)
+void InstallActCommands(TOrderHost& main)
 {
     QMenu* tools = ToolsMenu(main);
     QAction* tbiRegAct = tools->addAction(QStringLiteral("Re-register ACT! Link"));

@@ -4,7 +4,7 @@
 #include <QVector>
 
 class QImage;
-class TfrmMainPellomarAlpha;
+class TOrderHost;
 
 // A command this program registers in ACT!: its name, the word after the program path on its command
 // line, the views it goes on, its icon files (in the program directory) and its two texts.
@@ -48,7 +48,7 @@ int FindExistingCustomer(const QString& fullName, const QString& companyName, co
 
 // Handler of tmrNewOrderFromACT: the new order wizard for the contact on screen in ACT!, the contact
 // stored as a customer first when it is not one yet. Nothing happens while a modal window is open.
-void StartOrderFromAct(TfrmMainPellomarAlpha& main);
+void StartOrderFromAct(TOrderHost& main);
 
 // The menu items (Tools: tbiRegAct, tbiDeRegAct; Customers: TBItem2) and the timer's handler.
-void InstallActCommands(TfrmMainPellomarAlpha& main);
+void InstallActCommands(TOrderHost& main);

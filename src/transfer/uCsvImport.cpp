@@ -4,6 +4,7 @@
 #include "core/StoredText.h"
 #include "core/uOrders.h"
 #include "entry/uOrderStoring.h"
+#include "masters/uProductRecords.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -2,12 +2,12 @@
 
 #include "app/uMain.h"
 #include "charts/uEditProcessChart.h"
-#include "charts/uSetupProcessChart.h"
 #include "charts/uStagePage.h"
 #include "charts/uStateCharts.h"
 #include "core/ImageView.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
+#include "entry/uSetupProcessChart.h"
 #include "orders/uClasses.h"
 
 #include <QAction>
@@ -372,12 +372,13 @@ private slots:
         QVERIFY(w.popupmenuEditThisOrder->actions().contains(w.popupmenuEditOrderDetails->menuAction()));
         QVERIFY(w.popupmenuEditOrderDetails->actions().contains(item));
 
-        w.treeBrevanta->clearSelection();
+        w.findChild<QTreeWidget*>("treeBrevanta")->clearSelection();
         w.CurrentOrder = nullptr;
         item->trigger();
         QCOMPARE(MessageBoxHook::lastText(), QString("Please select an Order first."));
 
-        w.treeBrevanta->setCurrentItem(w.treeBrevanta->topLevelItem(0));
+        w.findChild<QTreeWidget*>("treeBrevanta")
+            ->setCurrentItem(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(0));
         TOrder* order = w.CurrentOrder;
         QVERIFY(order);
         const int row = order->MasterStatesID;

@@ -170,8 +170,8 @@ bool MainWindowFixture::start()
 
 QTreeWidgetItem* OrderRow(TfrmMainPellomarAlpha& window, const QString& customerOrderNo)
 {
-    for (int i = 0; i < window.treeBrevanta->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = window.treeBrevanta->topLevelItem(i);
+    for (int i = 0; i < window.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = window.findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(i);
         if (row->text(1).contains('>' + customerOrderNo + '<'))
             return row;
     }

@@ -142,7 +142,7 @@ private slots:
         QVERIFY(f.window->Settings.DemoEntryAdded);
         QVERIFY(!f.window->Settings.FirstRun);
         QCOMPARE(f.window->LoadedOrders.size(), 3);
-        QCOMPARE(f.window->treeBrevanta->topLevelItemCount(), 3);
+        QCOMPARE(f.window->findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 3);
     }
 
     void debugCheckpoints()
@@ -349,7 +349,7 @@ private slots:
             if (!box.text.contains("Database Link"))
                 return;
             shown = true;
-            titleDrawn = inked(f.window->imgBrevantaTitle->Bitmap());
+            titleDrawn = inked(f.window->findChild<TImage32View*>("imgBrevantaTitle")->Bitmap());
             todayDrawn = inked(f.window->imgToday->Bitmap());
         });
         f.start();

@@ -7,6 +7,7 @@
 #include "masters/uCustomerRecords.h"
 #include "masters/uProductRecords.h"
 #include "orders/uClasses.h"
+#include "orders/uOrderRecords.h"
 
 #include <QtTest>
 #include <functional>

@@ -2,7 +2,6 @@
 #include "TestSupport.h"
 
 #include "app/uMain.h"
-#include "charts/uSetupProcessChart.h"
 #include "core/DateTimeUtils.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
@@ -11,6 +10,7 @@
 #include "entry/uCompleteOrder.h"
 #include "entry/uMainAddAnOrder.h"
 #include "entry/uOrderEdits.h"
+#include "entry/uSetupProcessChart.h"
 #include "masters/uCustomerDialogs.h"
 #include "masters/uExtraCustomerDetails.h"
 #include "orders/uClasses.h"
@@ -81,7 +81,11 @@ public:
         w().ReloadOrders();
         return true;
     }
-    void select() { w().treeBrevanta->setCurrentItem(w().treeBrevanta->topLevelItem(0)); }
+    void select()
+    {
+        w().findChild<QTreeWidget*>("treeBrevanta")
+            ->setCurrentItem(w().findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(0));
+    }
     QAction* action(const char* name) { return w().findChild<QAction*>(name); }
 };
 
@@ -399,9 +403,11 @@ private slots:
         t.w().ReloadOrders();
         const QString customers = customerRows();
         const int order = t.s.order;
-        for (int i = 0; i < t.w().treeBrevanta->topLevelItemCount(); ++i)
+        for (int i = 0; i < t.w().findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(); ++i)
             if (t.w().LoadedOrders.value(i)->OrderID == order)
-                t.w().treeBrevanta->setCurrentItem(t.w().treeBrevanta->topLevelItem(i));
+                t.w()
+                    .findChild<QTreeWidget*>("treeBrevanta")
+                    ->setCurrentItem(t.w().findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(i));
         QCOMPARE(t.w().CurrentOrder->OrderID, order);
         QStringList summary;
         ModalScript script;

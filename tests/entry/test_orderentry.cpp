@@ -2,7 +2,6 @@
 #include "TestSupport.h"
 
 #include "app/uMain.h"
-#include "charts/uSetupProcessChart.h"
 #include "charts/uStateCharts.h"
 #include "core/DateTimeUtils.h"
 #include "core/Settings.h"
@@ -14,7 +13,9 @@
 #include "entry/uLookupList.h"
 #include "entry/uMainAddAnOrder.h"
 #include "entry/uOrderStoring.h"
+#include "entry/uSetupProcessChart.h"
 #include "masters/uExtraCustomerDetails.h"
+#include "masters/uProductRecords.h"
 #include "orders/uClasses.h"
 #include "orders/uOrderLoading.h"
 
@@ -425,7 +426,7 @@ private slots:
         QCOMPARE(script.done(), 4);
         QVERIFY(!ModalFormOpen());
         QCOMPARE(w.LoadedOrders.size(), ordersBefore + 1);
-        QCOMPARE(w.treeBrevanta->topLevelItemCount(), ordersBefore + 1);
+        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), ordersBefore + 1);
         QCOMPARE(rows("States"), statesBefore + 3);
         QCOMPARE(Db::count("select count(*) from Products where ProductModel = 'Brand New 9'"), 1);
         QCOMPARE(w.Settings.NextInternalOrderNo, 42);

@@ -1,9 +1,9 @@
 // The program's own help pages: F1 and the Help menu open them in the help window, every page the
 // contents name is there, and closing the main window closes the help.
+#include "TestSupport.h"
 #include "app/uMain.h"
 #include "core/uPellomarShow.h"
 #include "help/uHelp.h"
-#include "TestSupport.h"
 
 #include <QAction>
 #include <QDir>

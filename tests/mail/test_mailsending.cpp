@@ -1,3 +1,6 @@
+#include "ModalScript.h"
+#include "ScriptServer.h"
+#include "TestSupport.h"
 #include "app/uMain.h"
 #include "charts/uStateCharts.h"
 #include "charts/uStatePresets.h"
@@ -10,12 +13,9 @@
 #include "mail/uSendMail.h"
 #include "mail/uSentEmails.h"
 #include "mail/uTemplates.h"
-#include "ModalScript.h"
 #include "orders/uClasses.h"
-#include "ScriptServer.h"
 #include "setup/uOptions.h"
 #include "support/uFeatureRequest.h"
-#include "TestSupport.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -129,9 +129,9 @@ class TestMailSending : public QObject
         const int states = AddPresetStatesRow(spStandard);
         QVERIFY(AddOrder(QStringLiteral("PO-ZÅ-1"), QStringLiteral("W7"), 1, customer, states) > 0);
         w().ReloadOrders();
-        QTreeWidgetItem* row = w().treeBrevanta->topLevelItem(0);
+        QTreeWidgetItem* row = w().findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(0);
         QVERIFY(row);
-        w().treeBrevanta->setCurrentItem(row);
+        w().findChild<QTreeWidget*>("treeBrevanta")->setCurrentItem(row);
         order = w().CurrentOrder;
         QVERIFY(order);
         QCOMPARE(order->FullName, QStringLiteral("Zoë Ångström"));
@@ -189,7 +189,7 @@ private slots:
         TGraphicalStateChart* chart = order->Chart();
         chart->Stages[1]->EmailText =
             QStringLiteral("Dear [SALUTATION],\r\rYour order [CUSTOMER_ORDER_NO] is on its way.");
-        const QSize displaySize = w().imgOrderProgress->Bitmap().size();
+        const QSize displaySize = w().findChild<TImage32View*>("imgOrderProgress")->Bitmap().size();
         QCOMPARE(mail().SendOrderUpdateEmail(*chart, 1), int(mrYes));
         QCOMPARE(MessageBoxHook::lastText(), QStringLiteral("The Order Update E-mail has been sent."));
         QVERIFY(w().isEnabled());
@@ -198,9 +198,9 @@ private slots:
         QCOMPARE(QImage(fx->dir.file("chart_saved.bmp")).width(), 225);
         QCOMPARE(QImage(fx->dir.file("chart_saved.jpg")).size(),
                  QImage(fx->dir.file("chart_saved.bmp")).size());
-        QVERIFY(chart->Surface == &w().imgOrderProgress->Bitmap());
+        QVERIFY(chart->Surface == &w().findChild<TImage32View*>("imgOrderProgress")->Bitmap());
         QVERIFY(!chart->ShowFrame);
-        QCOMPARE(w().imgOrderProgress->Bitmap().size(), displaySize);
+        QCOMPARE(w().findChild<TImage32View*>("imgOrderProgress")->Bitmap().size(), displaySize);
 
         const QJsonObject m = server.message();
         QCOMPARE(m["subject"].toString(), QStringLiteral("Order Update: PO-ZÅ-1"));
@@ -441,7 +441,7 @@ private slots:
             s->EmailPrompt = true;
         w().RepaintChartArea();
         ModalDriver driver;
-        QTest::mouseDClick(w().imgOrderProgress, Qt::LeftButton, Qt::NoModifier,
+        QTest::mouseDClick(w().findChild<TImage32View*>("imgOrderProgress"), Qt::LeftButton, Qt::NoModifier,
                            chart->Stages[0]->BoxRect.toQRect().center());
         QVERIFY(chart->Stages[0]->Completed);
         QVERIFY(chart->Stages[0]->Emailed);
@@ -454,7 +454,7 @@ private slots:
         probe.listen(QHostAddress::LocalHost);
         useServer(probe.serverPort());
         probe.close();
-        QTest::mouseDClick(w().imgOrderProgress, Qt::LeftButton, Qt::NoModifier,
+        QTest::mouseDClick(w().findChild<TImage32View*>("imgOrderProgress"), Qt::LeftButton, Qt::NoModifier,
                            chart->Stages[1]->BoxRect.toQRect().center());
         QVERIFY(chart->Stages[1]->Completed);
         QVERIFY(!chart->Stages[1]->Emailed);

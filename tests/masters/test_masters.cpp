@@ -10,6 +10,7 @@
 #include "masters/uManageCustomers.h"
 #include "masters/uManageProducts.h"
 #include "masters/uProductDialogs.h"
+#include "masters/uProductRecords.h"
 #include "orders/uClasses.h"
 
 #include <QLabel>

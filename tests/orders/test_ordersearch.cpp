@@ -80,42 +80,43 @@ private slots:
         QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
         QTRY_VERIFY(edit->hasFocus());
         QTest::keyClicks(edit, "FIELD");
-        QCOMPARE(shownNames(w.treeBrevanta), (QStringList{"Ann Field", "Cy Fielding"}));
+        QCOMPARE(shownNames(w.findChild<QTreeWidget*>("treeBrevanta")),
+                 (QStringList{"Ann Field", "Cy Fielding"}));
         QCOMPARE(search->Title(), QString("Customer Orders (2 of 3)"));
         QTest::keyClicks(edit, "ing");
-        QCOMPARE(shownNames(w.treeBrevanta), QStringList{"Cy Fielding"});
+        QCOMPARE(shownNames(w.findChild<QTreeWidget*>("treeBrevanta")), QStringList{"Cy Fielding"});
 
         for (const auto& [text, name] : {std::pair<QString, QString>{"plasma", "Bob Stone"},
                                          {"po-300", "Cy Fielding"},
                                          {"w-po-1", "Ann Field"},
                                          {"& sons", "Bob Stone"}}) {
             edit->setText(text);
-            QCOMPARE(shownNames(w.treeBrevanta), QStringList{name});
+            QCOMPARE(shownNames(w.findChild<QTreeWidget*>("treeBrevanta")), QStringList{name});
         }
         edit->setText("nothing like it");
         QCOMPARE(search->Title(), QString("Customer Orders (0 of 3)"));
 
         edit->setText("tv-");
-        QCOMPARE(shownNames(w.treeBrevanta).size(), 2);
-        QTreeWidgetItem* visible = w.treeBrevanta->topLevelItem(1);
-        w.treeBrevanta->setCurrentItem(visible);
+        QCOMPARE(shownNames(w.findChild<QTreeWidget*>("treeBrevanta")).size(), 2);
+        QTreeWidgetItem* visible = w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(1);
+        w.findChild<QTreeWidget*>("treeBrevanta")->setCurrentItem(visible);
         TOrder* selected = w.CurrentOrder;
         QVERIFY(selected);
         edit->setText("tv-1");
         QCOMPARE(w.CurrentOrder, selected);
         edit->setText("tv-"); // the selected row comes back selected
-        QCOMPARE(w.treeBrevanta->selectedItems().value(0), visible);
+        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->selectedItems().value(0), visible);
         QVERIFY(visible->isExpanded());
         QCOMPARE(w.CurrentOrder, selected);
         edit->setText("tv-1");
 
         w.ReloadOrders(); // as the sample-orders box and the sort orders do
-        QCOMPARE(shownNames(w.treeBrevanta), QStringList{"Ann Field"});
+        QCOMPARE(shownNames(w.findChild<QTreeWidget*>("treeBrevanta")), QStringList{"Ann Field"});
         QCOMPARE(search->Title(), QString("Customer Orders (1 of 3)"));
 
         QTest::keyClick(edit, Qt::Key_Escape);
         QVERIFY(edit->text().isEmpty());
-        QCOMPARE(shownNames(w.treeBrevanta).size(), 3);
+        QCOMPARE(shownNames(w.findChild<QTreeWidget*>("treeBrevanta")).size(), 3);
         QCOMPARE(search->Title(), QString("Customer Orders (3)"));
     }
 };

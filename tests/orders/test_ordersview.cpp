@@ -1,12 +1,12 @@
 #include "TestSupport.h"
 
 #include "app/uMain.h"
-#include "charts/uChartArea.h"
 #include "charts/uStateCharts.h"
 #include "core/ImageView.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "orders/uBox32.h"
+#include "orders/uChartArea.h"
 #include "orders/uClasses.h"
 #include "orders/uInvoicesAndPayments.h"
 #include "orders/uOrderImages.h"
@@ -35,7 +35,7 @@ TOrder* select(TfrmMainPellomarAlpha& w, const QString& customerOrderNo)
     QTreeWidgetItem* row = OrderRow(w, customerOrderNo);
     if (!row)
         return nullptr;
-    w.treeBrevanta->setCurrentItem(row);
+    w.findChild<QTreeWidget*>("treeBrevanta")->setCurrentItem(row);
     return w.CurrentOrder;
 }
 
@@ -53,7 +53,7 @@ QPoint centreOf(const TGraphicalState* stage)
 
 void doubleClickStage(TfrmMainPellomarAlpha& w, int index)
 {
-    QTest::mouseDClick(w.imgOrderProgress, Qt::LeftButton, Qt::NoModifier,
+    QTest::mouseDClick(w.findChild<TImage32View*>("imgOrderProgress"), Qt::LeftButton, Qt::NoModifier,
                        centreOf(w.OrderProgressChart->Stages.at(index)));
 }
 
@@ -90,7 +90,7 @@ private slots:
         MainWindowFixture f(kQuiet, true);
         QVERIFY(f.start());
         TfrmMainPellomarAlpha& w = *f.window;
-        QCOMPARE(w.treeBrevanta->topLevelItemCount(), 3);
+        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 3);
         QTreeWidgetItem* o1 = OrderRow(w, "P-2004-345");
         QVERIFY(o1);
         QCOMPARE(o1->data(0, TOrdersTree::ImageRole).toInt(), 4); // overdue
@@ -107,9 +107,13 @@ private slots:
         QCOMPARE(values.value("P-2004-345"), 2773.0);
         QCOMPARE(qRound(total * 100), 357095);
         for (int i = 0; i < 3; ++i)
-            if (w.treeBrevanta->topLevelItem(i) != o1)
-                QCOMPARE(w.treeBrevanta->topLevelItem(i)->data(0, TOrdersTree::ImageRole).toInt(), 0);
-        QVERIFY(w.treeBrevanta->header()->height() == 0);
+            if (w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(i) != o1)
+                QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")
+                             ->topLevelItem(i)
+                             ->data(0, TOrdersTree::ImageRole)
+                             .toInt(),
+                         0);
+        QVERIFY(w.findChild<QTreeWidget*>("treeBrevanta")->header()->height() == 0);
     }
 
     void imageRule_data()
@@ -146,29 +150,29 @@ private slots:
         QCOMPARE(w.OrderProgressChart, order->Chart());
         QCOMPARE(order->Chart()->Stages.size(), 4);
         QCOMPARE(w.SummaryBox->heading(), QString("P-2004-345"));
-        QCOMPARE(w.treeTasklist->topLevelItemCount(), 3);
+        QCOMPARE(w.findChild<QTreeWidget*>("treeTasklist")->topLevelItemCount(), 3);
         QVERIFY(OrderRow(w, "P-2004-345")->isExpanded());
         QVERIFY(w.MemoPanelShown());
         // Clicking an item of the order already shown does nothing.
         order->Chart()->Stages.at(0)->Text = "changed";
-        w.treeBrevanta->setCurrentItem(OrderRow(w, "P-2004-345")->child(1));
+        w.findChild<QTreeWidget*>("treeBrevanta")->setCurrentItem(OrderRow(w, "P-2004-345")->child(1));
         QCOMPARE(order->Chart()->Stages.at(0)->Text, QString("changed"));
         QCOMPARE(w.CurrentOrder, order);
         // A click on empty space below the rows keeps the order selected.
-        QTest::mouseClick(w.treeBrevanta->viewport(), Qt::LeftButton, {},
-                          QPoint(20, w.treeBrevanta->viewport()->height() - 3));
+        QTest::mouseClick(w.findChild<QTreeWidget*>("treeBrevanta")->viewport(), Qt::LeftButton, {},
+                          QPoint(20, w.findChild<QTreeWidget*>("treeBrevanta")->viewport()->height() - 3));
         QCOMPARE(w.CurrentOrder, order);
-        QCOMPARE(w.treeBrevanta->selectedItems().size(), 1);
+        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->selectedItems().size(), 1);
         // Narrow: the memo panel hides, but the memos are still loaded.
         w.resize(800, 700);
         QTest::qWait(50);
         QVERIFY(!w.MemoPanelShown());
-        QCOMPARE(w.treeTasklist->topLevelItemCount(), 3);
+        QCOMPARE(w.findChild<QTreeWidget*>("treeTasklist")->topLevelItemCount(), 3);
         // Nothing selected: "None Selected".
-        w.treeBrevanta->clearSelection();
+        w.findChild<QTreeWidget*>("treeBrevanta")->clearSelection();
         QCOMPARE(w.CurrentOrder, nullptr);
-        QCOMPARE(w.lblNotesNone->text(), QString("None"));
-        QCOMPARE(w.treeTasklist->topLevelItemCount(), 0);
+        QCOMPARE(w.findChild<QLabel*>("lblNotesNone")->text(), QString("None"));
+        QCOMPARE(w.findChild<QTreeWidget*>("treeTasklist")->topLevelItemCount(), 0);
     }
 
     void doubleClickTicksStagesAndCompletesTheOrder()
@@ -179,7 +183,8 @@ private slots:
         TOrder* order = select(w, "P-2004-345");
         QVERIFY(order);
         TGraphicalStateChart* chart = w.OrderProgressChart;
-        QTest::mouseClick(w.imgOrderProgress, Qt::LeftButton, Qt::NoModifier, centreOf(chart->Stages.at(2)));
+        QTest::mouseClick(w.findChild<TImage32View*>("imgOrderProgress"), Qt::LeftButton, Qt::NoModifier,
+                          centreOf(chart->Stages.at(2)));
         QVERIFY(!chart->Stages.at(2)->Completed); // a single click does nothing
 
         doubleClickStage(w, 2);
@@ -208,7 +213,8 @@ private slots:
 
         // The gap between two boxes changes nothing.
         const QPoint gap(centreOf(chart->Stages.at(0)).x(), chart->Stages.at(0)->BoxRect.Bottom + 6);
-        QTest::mouseDClick(w.imgOrderProgress, Qt::LeftButton, Qt::NoModifier, gap);
+        QTest::mouseDClick(w.findChild<TImage32View*>("imgOrderProgress"), Qt::LeftButton, Qt::NoModifier,
+                           gap);
         QVERIFY(chart->Stages.at(0)->Completed);
     }
 
@@ -297,10 +303,11 @@ private slots:
         QVERIFY(f.start());
         TfrmMainPellomarAlpha& w = *f.window;
         QVERIFY(select(w, "P-2004-345"));
-        const QImage& frame = w.imgMiddleBottom->Bitmap();
+        const QImage& frame = w.findChild<TImage32View*>("imgMiddleBottom")->Bitmap();
         const auto strip = [&] { return frame.copy(10, frame.height() - 20, 80, 14); };
         const QImage before = strip();
-        moveOver(w.imgOrderProgress, centreOf(w.OrderProgressChart->Stages.at(1)));
+        moveOver(w.findChild<TImage32View*>("imgOrderProgress"),
+                 centreOf(w.OrderProgressChart->Stages.at(1)));
         QVERIFY(strip() != before); // "Overdue", the sample order is past due
         bool red = false;
         const QImage text = strip();
@@ -308,15 +315,17 @@ private slots:
             for (int x = 0; x < text.width(); ++x)
                 red = red || (qRed(text.pixel(x, y)) > 200 && qGreen(text.pixel(x, y)) < 120);
         QVERIFY(red);
-        moveOver(w.imgOrderProgress, QPoint(2, 2));
+        moveOver(w.findChild<TImage32View*>("imgOrderProgress"), QPoint(2, 2));
         QCOMPARE(strip(), before);
         // Another order shown: the line no longer speaks of the stage of the one before.
-        moveOver(w.imgOrderProgress, centreOf(w.OrderProgressChart->Stages.at(1)));
+        moveOver(w.findChild<TImage32View*>("imgOrderProgress"),
+                 centreOf(w.OrderProgressChart->Stages.at(1)));
         QVERIFY(strip() != before);
         QVERIFY(select(w, "PO-ELE-041234"));
         QCOMPARE(strip(), before);
-        moveOver(w.imgOrderProgress, centreOf(w.OrderProgressChart->Stages.at(1)));
-        w.treeBrevanta->clearSelection();
+        moveOver(w.findChild<TImage32View*>("imgOrderProgress"),
+                 centreOf(w.OrderProgressChart->Stages.at(1)));
+        w.findChild<QTreeWidget*>("treeBrevanta")->clearSelection();
         QCOMPARE(strip(), before);
     }
 
@@ -326,16 +335,16 @@ private slots:
         QVERIFY(f.start());
         TfrmMainPellomarAlpha& w = *f.window;
         QVERIFY(select(w, "P-2004-345"));
-        w.tbiMostOverdueOrderAtTop->trigger();
+        w.findChild<QAction*>("tbiMostOverdueOrderAtTop")->trigger();
         QCOMPARE(w.CurrentOrder, nullptr); // a reload leaves nothing selected, and shows nothing
-        QCOMPARE(w.treeTasklist->topLevelItemCount(), 0);
-        QVERIFY(w.tbiMostOverdueOrderAtTop->isChecked());
-        QVERIFY(!w.tbiMostRecentEntryAtTop->isChecked());
+        QCOMPARE(w.findChild<QTreeWidget*>("treeTasklist")->topLevelItemCount(), 0);
+        QVERIFY(w.findChild<QAction*>("tbiMostOverdueOrderAtTop")->isChecked());
+        QVERIFY(!w.findChild<QAction*>("tbiMostRecentEntryAtTop")->isChecked());
         QCOMPARE(w.LoadedOrders.size(), 3);
         for (int i = 1; i < w.LoadedOrders.size(); ++i)
             QVERIFY(w.LoadedOrders[i - 1]->OrderDueDate <= w.LoadedOrders[i]->OrderDueDate);
         QCOMPARE(w.LoadedOrders.first()->CustomerOrderNo, QString("P-2004-345"));
-        w.tbiMostRecentEntryAtTop->trigger();
+        w.findChild<QAction*>("tbiMostRecentEntryAtTop")->trigger();
         for (int i = 1; i < w.LoadedOrders.size(); ++i)
             QVERIFY(w.LoadedOrders[i - 1]->OrderCreationDate >= w.LoadedOrders[i]->OrderCreationDate);
     }
@@ -365,7 +374,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         f.window->ReloadOrders();
-        QCOMPARE(f.window->treeBrevanta->topLevelItemCount(), 3000);
+        QCOMPARE(f.window->findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 3000);
         QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(f.window->LoadedOrders.first()->OrderValue, 6.0);
     }
@@ -377,7 +386,7 @@ private slots:
         TfrmMainPellomarAlpha& w = *f.window;
         Db::exec("delete from Customers where CompanyName = 'MoneyCorp LLC'");
         w.ReloadOrders();
-        QCOMPARE(w.treeBrevanta->topLevelItemCount(), 2);
+        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 2);
         QCOMPARE(w.LoadedOrders.size(), 2);
     }
 
@@ -392,7 +401,7 @@ private slots:
         // Paid ticks invoiced; paid without invoiced asks, and No keeps the dialog open.
         MessageBoxHook::queueAnswer(mrNo);
         withDialog<TfrmInvoicesAndPayments>(
-            [&] { w.btnEditInvoices->click(); },
+            [&] { w.findChild<QPushButton*>("btnEditInvoices")->click(); },
             [](TfrmInvoicesAndPayments* d) {
                 d->cbPaid->setChecked(true);
                 QVERIFY(d->cbInvoiced->isChecked());
@@ -406,7 +415,7 @@ private slots:
             });
         QVERIFY(!order->OrderPaid && !order->OrderInvoiced);
 
-        withDialog<TfrmInvoicesAndPayments>([&] { w.btnEditInvoices->click(); },
+        withDialog<TfrmInvoicesAndPayments>([&] { w.findChild<QPushButton*>("btnEditInvoices")->click(); },
                                             [](TfrmInvoicesAndPayments* d) {
                                                 d->cbPaid->setChecked(true);
                                                 d->btnNext->click();
@@ -419,7 +428,7 @@ private slots:
         QCOMPARE(w.SummaryBox->paid(), true);
 
         // Clearing keeps the date; OK without a change writes nothing.
-        withDialog<TfrmInvoicesAndPayments>([&] { w.btnEditInvoices->click(); },
+        withDialog<TfrmInvoicesAndPayments>([&] { w.findChild<QPushButton*>("btnEditInvoices")->click(); },
                                             [](TfrmInvoicesAndPayments* d) {
                                                 d->cbPaid->setChecked(false);
                                                 d->cbInvoiced->setChecked(false);
@@ -429,7 +438,7 @@ private slots:
         QVERIFY(!row.boolean("OrderInvoiced"));
         QCOMPARE(row.number("OrderInvoicedDate"), invoicedAt);
         Db::exec("update Brevanta set OrderPaidDate = 1 where OrderID=:id", {{"id", order->OrderID}});
-        withDialog<TfrmInvoicesAndPayments>([&] { w.btnEditInvoices->click(); },
+        withDialog<TfrmInvoicesAndPayments>([&] { w.findChild<QPushButton*>("btnEditInvoices")->click(); },
                                             [](TfrmInvoicesAndPayments* d) { d->btnNext->click(); });
         QCOMPARE(orderRow(order->OrderID).first().number("OrderPaidDate"), 1.0);
     }
@@ -441,17 +450,17 @@ private slots:
         TfrmMainPellomarAlpha& w = *f.window;
         TOrder* order = select(w, "P-2004-345");
         QVERIFY(order);
-        QCOMPARE(w.lblNotesNone->text(), QString("None"));
+        QCOMPARE(w.findChild<QLabel*>("lblNotesNone")->text(), QString("None"));
         const QString notes = "Customer's \"fragile\" goods; call O'Neill.\nSecond line";
-        withDialog<TfrmOrdersNotes>([&] { w.btnNotes->click(); },
+        withDialog<TfrmOrdersNotes>([&] { w.findChild<QPushButton*>("btnNotes")->click(); },
                                     [&](TfrmOrdersNotes* d) {
                                         d->memoNotes->setPlainText(notes);
                                         d->btnFinish->click();
                                     });
         QCOMPARE(orderRow(order->OrderID).first().text("OrderNotes"), notes);
         QCOMPARE(order->OrderNotes, notes);
-        QCOMPARE(w.lblNotesNone->text(), QString("Some"));
-        withDialog<TfrmOrdersNotes>([&] { w.btnNotes->click(); },
+        QCOMPARE(w.findChild<QLabel*>("lblNotesNone")->text(), QString("Some"));
+        withDialog<TfrmOrdersNotes>([&] { w.findChild<QPushButton*>("btnNotes")->click(); },
                                     [&](TfrmOrdersNotes* d) {
                                         QCOMPARE(d->memoNotes->toPlainText(), notes);
                                         QCOMPARE(d->CustomerOrderNo, QString("P-2004-345"));
@@ -476,20 +485,21 @@ private slots:
                 .first()
                 .integer("n");
         };
-        QTest::mouseClick(w.lblTasks, Qt::LeftButton);
-        QVERIFY(w.edTasks->isVisible());
-        QTest::keyClick(w.edTasks, Qt::Key_Return); // empty: nothing stored
-        QVERIFY(!w.edTasks->isVisible() && w.lblTasks->isVisible());
+        QTest::mouseClick(w.findChild<QLabel*>("lblTasks"), Qt::LeftButton);
+        QVERIFY(w.findChild<QLineEdit*>("edTasks")->isVisible());
+        QTest::keyClick(w.findChild<QLineEdit*>("edTasks"), Qt::Key_Return); // empty: nothing stored
+        QVERIFY(!w.findChild<QLineEdit*>("edTasks")->isVisible() &&
+                w.findChild<QLabel*>("lblTasks")->isVisible());
         QCOMPARE(count(), 3);
 
-        QTest::mouseClick(w.lblTasks, Qt::LeftButton);
+        QTest::mouseClick(w.findChild<QLabel*>("lblTasks"), Qt::LeftButton);
         const QString text = QString(120, 'x');
-        QTest::keyClicks(w.edTasks, text);
-        QCOMPARE(w.edTasks->text().size(), 99);
-        QTest::keyClick(w.edTasks, Qt::Key_Return);
+        QTest::keyClicks(w.findChild<QLineEdit*>("edTasks"), text);
+        QCOMPARE(w.findChild<QLineEdit*>("edTasks")->text().size(), 99);
+        QTest::keyClick(w.findChild<QLineEdit*>("edTasks"), Qt::Key_Return);
         QCOMPARE(count(), 4); // one insert, though Enter also takes the focus away
-        QCOMPARE(w.treeTasklist->topLevelItemCount(), 4);
-        QTreeWidgetItem* added = w.treeTasklist->topLevelItem(3);
+        QCOMPARE(w.findChild<QTreeWidget*>("treeTasklist")->topLevelItemCount(), 4);
+        QTreeWidgetItem* added = w.findChild<QTreeWidget*>("treeTasklist")->topLevelItem(3);
         QCOMPARE(added->text(0), QString(99, 'x'));
         const int taskId = added->text(1).toInt();
         QVERIFY(taskId > 0);
@@ -516,15 +526,15 @@ private slots:
         QVERIFY(select(w, "P-2004-345") && w.MemoPanelShown());
         RefuseWrites("Tasks", "insert", "attempt to write a readonly database");
         RefuseWrites("Tasks", "update", "attempt to write a readonly database");
-        QTest::mouseClick(w.lblTasks, Qt::LeftButton);
-        QTest::keyClicks(w.edTasks, "Ring the courier");
-        QTest::keyClick(w.edTasks, Qt::Key_Return);
+        QTest::mouseClick(w.findChild<QLabel*>("lblTasks"), Qt::LeftButton);
+        QTest::keyClicks(w.findChild<QLineEdit*>("edTasks"), "Ring the courier");
+        QTest::keyClick(w.findChild<QLineEdit*>("edTasks"), Qt::Key_Return);
         QCOMPARE(MessageBoxHook::shown().size(), 1);
-        QCOMPARE(w.treeTasklist->topLevelItemCount(), 3);
-        QCOMPARE(w.edTasks->text(), QString("Ring the courier"));
-        QVERIFY(w.edTasks->isVisible());
+        QCOMPARE(w.findChild<QTreeWidget*>("treeTasklist")->topLevelItemCount(), 3);
+        QCOMPARE(w.findChild<QLineEdit*>("edTasks")->text(), QString("Ring the courier"));
+        QVERIFY(w.findChild<QLineEdit*>("edTasks")->isVisible());
 
-        QTreeWidgetItem* first = w.treeTasklist->topLevelItem(0);
+        QTreeWidgetItem* first = w.findChild<QTreeWidget*>("treeTasklist")->topLevelItem(0);
         const Qt::CheckState before = first->checkState(0);
         first->setCheckState(0, before == Qt::Checked ? Qt::Unchecked : Qt::Checked);
         QCOMPARE(first->checkState(0), before);
@@ -548,13 +558,20 @@ private slots:
             w.resize(width, w.minimumHeight());
             QTest::qWait(20);
             const QString at = QString::number(width);
-            QVERIFY2(!w.treeBrevanta->horizontalScrollBar()->isVisible(), qPrintable(at));
+            QVERIFY2(!w.findChild<QTreeWidget*>("treeBrevanta")->horizontalScrollBar()->isVisible(),
+                     qPrintable(at));
             if (!w.MemoPanelShown())
                 continue;
-            QVERIFY2(w.lblTasks->fontMetrics().horizontalAdvance(w.lblTasks->text()) <= w.lblTasks->width(),
+            QVERIFY2(w.findChild<QLabel*>("lblTasks")
+                             ->fontMetrics()
+                             .horizontalAdvance(w.findChild<QLabel*>("lblTasks")->text()) <=
+                         w.findChild<QLabel*>("lblTasks")->width(),
                      qPrintable(at));
-            QVERIFY2(!w.treeTasklist->horizontalScrollBar()->isVisible(), qPrintable(at));
-            QVERIFY2(w.imgTasks->geometry().right() < w.imgMiddleBottom->width(), qPrintable(at));
+            QVERIFY2(!w.findChild<QTreeWidget*>("treeTasklist")->horizontalScrollBar()->isVisible(),
+                     qPrintable(at));
+            QVERIFY2(w.findChild<TImage32View*>("imgTasks")->geometry().right() <
+                         w.findChild<TImage32View*>("imgMiddleBottom")->width(),
+                     qPrintable(at));
         }
     }
 
@@ -600,20 +617,20 @@ private slots:
         QVERIFY(MessageBoxHook::lastText().startsWith(
             "Are you sure you want to Delete the Complete Order from "));
         QVERIFY(MessageBoxHook::lastText().endsWith(", MoneyCorp LLC?"));
-        QCOMPARE(w.treeBrevanta->topLevelItemCount(), 2);
+        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 2);
         QCOMPARE(w.CurrentOrder, nullptr);
 
         w.cbSampleOrders->click(); // remove
         QVERIFY(!w.cbSampleOrders->isChecked());
         QVERIFY(w.cbSampleOrders->isEnabled());
-        QCOMPARE(w.treeBrevanta->topLevelItemCount(), 0);
+        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 0);
         QCOMPARE(Db::select("select * from Customers").size(), 0);
         w.cbSampleOrders->click(); // and back
         QVERIFY(w.cbSampleOrders->isChecked());
-        QCOMPARE(w.treeBrevanta->topLevelItemCount(), 3);
+        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 3);
 
         MessageBoxHook::clear();
-        w.treeBrevanta->clearSelection();
+        w.findChild<QTreeWidget*>("treeBrevanta")->clearSelection();
         w.tbiDeleteOrder->trigger();
         QCOMPARE(MessageBoxHook::lastText(), QString("Please select an Order first."));
     }

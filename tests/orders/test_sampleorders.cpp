@@ -4,9 +4,9 @@
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"
+#include "entry/uSampleOrders.h"
 #include "orders/uClasses.h"
 #include "orders/uOrderLoading.h"
-#include "orders/uSampleOrders.h"
 
 #include <QtTest>
 

@@ -17,6 +17,7 @@
 #include "entry/uOrderStoring.h"
 #include "orders/uClasses.h"
 #include "orders/uOrderLoading.h"
+#include "orders/uOrderRecords.h"
 #include "orders/uOrdersNotes.h"
 #include "orders/uOrdersTree.h"
 #include "orders/uSharedChanges.h"
@@ -166,14 +167,14 @@ QString rowCounts()
 
 bool selected(TfrmMainPellomarAlpha& w, const QString& customerOrderNo)
 {
-    const QList<QTreeWidgetItem*> rows = w.treeBrevanta->selectedItems();
+    const QList<QTreeWidgetItem*> rows = w.findChild<QTreeWidget*>("treeBrevanta")->selectedItems();
     return w.CurrentOrder && w.CurrentOrder->CustomerOrderNo == customerOrderNo && rows.size() == 1 &&
            rows.first() == OrderRow(w, customerOrderNo);
 }
 
 bool memoListed(TfrmMainPellomarAlpha& w, const QString& text)
 {
-    return !w.treeTasklist->findItems(text, Qt::MatchExactly).isEmpty();
+    return !w.findChild<QTreeWidget*>("treeTasklist")->findItems(text, Qt::MatchExactly).isEmpty();
 }
 
 // The main window on the server with one order of its own, selected, the memo panel shown.
@@ -189,7 +190,8 @@ struct SharedWindow
         f.window->resize(1200, 760);
         mine = storeOrder(QStringLiteral("PO-MINE"), QStringLiteral("Mia Mine"));
         f.window->ReloadOrders();
-        f.window->treeBrevanta->setCurrentItem(OrderRow(w(), QStringLiteral("PO-MINE")));
+        f.window->findChild<QTreeWidget*>("treeBrevanta")
+            ->setCurrentItem(OrderRow(w(), QStringLiteral("PO-MINE")));
         return QTest::qWaitFor([this] { return w().MemoPanelShown(); }) && selected(w(), "PO-MINE") &&
                w().SharedChanges()->Listening();
     }
@@ -217,8 +219,8 @@ private slots:
         SharedWindow s;
         QVERIFY(s.start());
         TfrmMainPellomarAlpha& w = s.w();
-        QTest::mouseClick(w.lblTasks, Qt::LeftButton);
-        QTest::keyClicks(w.edTasks, "Call back about");
+        QTest::mouseClick(w.findChild<QLabel*>("lblTasks"), Qt::LeftButton);
+        QTest::keyClicks(w.findChild<QLineEdit*>("edTasks"), "Call back about");
 
         const int theirs = otherPcStores("PO-THEIRS", "Tess Other");
         QVERIFY(theirs > 0);
@@ -226,13 +228,13 @@ private slots:
         const int second = otherPcStores("PO-THEIRS-2", "Tess Other");
         QVERIFY(second > 0);
         QVERIFY(QTest::qWaitFor([&] { return OrderRow(w, "PO-THEIRS-2"); }, kNoticeWaitMs));
-        QCOMPARE(w.treeBrevanta->topLevelItemCount(), 3);
+        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 3);
         // Newest first, as the tree sorts them.
-        QCOMPARE(w.treeBrevanta->topLevelItem(0), OrderRow(w, "PO-THEIRS-2"));
+        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(0), OrderRow(w, "PO-THEIRS-2"));
         QCOMPARE(OrderRow(w, "PO-THEIRS-2")->childCount(), 1);
         QVERIFY(selected(w, "PO-MINE"));
-        QVERIFY(w.edTasks->isVisible());
-        QCOMPARE(w.edTasks->text(), QString("Call back about"));
+        QVERIFY(w.findChild<QLineEdit*>("edTasks")->isVisible());
+        QCOMPARE(w.findChild<QLineEdit*>("edTasks")->text(), QString("Call back about"));
 
         QCOMPARE(otherPc({"tick", QString::number(s.mine)}), QString());
         QVERIFY(
@@ -246,10 +248,10 @@ private slots:
         }();
         QCOMPARE(mineRow->data(0, TOrdersTree::ImageRole).toInt(), completedImage);
         QVERIFY(selected(w, "PO-MINE"));
-        QCOMPARE(w.edTasks->text(), QString("Call back about"));
+        QCOMPARE(w.findChild<QLineEdit*>("edTasks")->text(), QString("Call back about"));
         QVERIFY(!w.OrderProgressChart->Stages.at(0)->Completed);
 
-        QTest::keyClick(w.edTasks, Qt::Key_Return);
+        QTest::keyClick(w.findChild<QLineEdit*>("edTasks"), Qt::Key_Return);
         QVERIFY(memoListed(w, "Call back about"));
         QVERIFY(
             QTest::qWaitFor([&] { return w.OrderProgressChart->Stages.at(0)->Completed; }, kNoticeWaitMs));
@@ -272,7 +274,7 @@ private slots:
         QCOMPARE(otherPc({"delete", QString::number(s.mine)}), QString());
         QVERIFY(QTest::qWaitFor([&] { return !OrderRow(w, "PO-MINE"); }, kNoticeWaitMs));
         QVERIFY(!w.CurrentOrder);
-        QCOMPARE(w.treeTasklist->topLevelItemCount(), 0);
+        QCOMPARE(w.findChild<QTreeWidget*>("treeTasklist")->topLevelItemCount(), 0);
         QVERIFY(MessageBoxHook::shown().isEmpty());
     }
 
@@ -285,12 +287,15 @@ private slots:
         w.OrdersTree()->ChooseSortOrder(1);
         QVERIFY(otherPcStores("PO-LATER", "Mia Mine") > 0);
         QVERIFY(QTest::qWaitFor([&] { return OrderRow(w, "PO-LATER"); }, kNoticeWaitMs));
-        w.treeBrevanta->setCurrentItem(OrderRow(w, "PO-MINE"));
-        QCOMPARE(w.treeBrevanta->topLevelItem(0), OrderRow(w, "PO-MINE"));
+        w.findChild<QTreeWidget*>("treeBrevanta")->setCurrentItem(OrderRow(w, "PO-MINE"));
+        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(0), OrderRow(w, "PO-MINE"));
         QCOMPARE(otherPc({"due", QString::number(s.mine), "30"}), QString());
-        QVERIFY(QTest::qWaitFor([&] { return w.treeBrevanta->topLevelItem(0) == OrderRow(w, "PO-LATER"); },
-                                kNoticeWaitMs));
-        QCOMPARE(w.treeBrevanta->topLevelItemCount(), 2);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(0) == OrderRow(w, "PO-LATER");
+            },
+            kNoticeWaitMs));
+        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 2);
         QVERIFY(selected(w, "PO-MINE"));
         QVERIFY(w.CurrentOrder->OrderDueDate > Now() + 29);
     }
@@ -407,17 +412,17 @@ private slots:
         const QString afterDelete = rowCounts();
         QVERIFY(selected(w, "PO-MINE"));
 
-        QTest::mouseClick(w.lblTasks, Qt::LeftButton);
-        QTest::keyClicks(w.edTasks, "Too late");
-        QTest::keyClick(w.edTasks, Qt::Key_Return);
+        QTest::mouseClick(w.findChild<QLabel*>("lblTasks"), Qt::LeftButton);
+        QTest::keyClicks(w.findChild<QLineEdit*>("edTasks"), "Too late");
+        QTest::keyClick(w.findChild<QLineEdit*>("edTasks"), Qt::Key_Return);
         QCOMPARE(MessageBoxHook::lastText(), kDeleted);
         QVERIFY(!memoListed(w, "Too late"));
 
-        QTreeWidgetItem* memo = w.treeTasklist->topLevelItem(0);
+        QTreeWidgetItem* memo = w.findChild<QTreeWidget*>("treeTasklist")->topLevelItem(0);
         QVERIFY(memo);
         memo->setCheckState(0, Qt::Checked);
         QCOMPARE(memo->checkState(0), Qt::Unchecked);
-        QTest::mouseDClick(w.imgOrderProgress, Qt::LeftButton, Qt::NoModifier,
+        QTest::mouseDClick(w.findChild<TImage32View*>("imgOrderProgress"), Qt::LeftButton, Qt::NoModifier,
                            w.OrderProgressChart->Stages.at(0)->BoxRect.toQRect().center());
         QVERIFY(!w.OrderProgressChart->Stages.at(0)->Completed);
         QCOMPARE(MessageBoxHook::shown().size(), 3);
@@ -427,7 +432,7 @@ private slots:
             d->findChild<QCheckBox*>("cbInvoiced")->setChecked(true);
             d->findChild<QPushButton*>("btnNext")->click();
         });
-        invoices.run([&] { w.btnEditInvoices->click(); });
+        invoices.run([&] { w.findChild<QPushButton*>("btnEditInvoices")->click(); });
         QCOMPARE(invoices.done(), 1);
         // The notes window stays open with its text, to be copied elsewhere.
         ModalScript notes;
@@ -439,7 +444,7 @@ private slots:
             QCOMPARE(window->memoNotes->toPlainText(), QString("Late note"));
             window->btnCancel->click();
         });
-        notes.run([&] { w.btnNotes->click(); });
+        notes.run([&] { w.findChild<QPushButton*>("btnNotes")->click(); });
         QCOMPARE(notes.done(), 1);
         QCOMPARE(MessageBoxHook::shown().size(), 5);
         for (const auto& shown : MessageBoxHook::shown())

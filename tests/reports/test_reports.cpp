@@ -518,7 +518,7 @@ private slots:
 
         // Nothing selected, nothing loaded: the two refusals, and no preview.
         f.window->ClearCurrentOrder();
-        f.window->treeBrevanta->clearSelection();
+        f.window->findChild<QTreeWidget*>("treeBrevanta")->clearSelection();
         button->click();
         QCOMPARE(MessageBoxHook::lastText(), QStringLiteral("Please select an Order first."));
         QVERIFY(f.window->LoadedOrders.isEmpty());
@@ -532,12 +532,12 @@ private slots:
         MainWindowFixture f(kQuiet, true);
         QVERIFY(f.start());
         QVERIFY(!f.window->LoadedOrders.isEmpty());
-        QTreeWidgetItem* row = f.window->treeBrevanta->topLevelItem(0);
+        QTreeWidgetItem* row = f.window->findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(0);
         QVERIFY(row);
-        f.window->treeBrevanta->setCurrentItem(row);
+        f.window->findChild<QTreeWidget*>("treeBrevanta")->setCurrentItem(row);
         // An item row prints the order it belongs to.
         QVERIFY(row->childCount() > 0);
-        f.window->treeBrevanta->setCurrentItem(row->child(0));
+        f.window->findChild<QTreeWidget*>("treeBrevanta")->setCurrentItem(row->child(0));
         QVERIFY(f.window->CurrentOrder);
         for (const char* command : {"tbiCustomerOrderReportPopup", "tbiSalesReport"}) {
             QString title;

@@ -1,11 +1,11 @@
+#include "ScriptServer.h"
+#include "TestSupport.h"
 #include "app/uMain.h"
 #include "core/uPellomarShow.h"
 #include "mail/uEmail.h"
 #include "mail/uMailDialog.h"
-#include "ScriptServer.h"
 #include "support/uFeatureRequest.h"
 #include "support/uSupportAddresses.h"
-#include "TestSupport.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,10 +1,10 @@
+#include "ScriptServer.h"
+#include "TestSupport.h"
 #include "app/uMain.h"
 #include "core/ProgramDir.h"
 #include "core/uPellomarShow.h"
-#include "ScriptServer.h"
 #include "support/uSupportAddresses.h"
 #include "support/uWebUpdate.h"
-#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>

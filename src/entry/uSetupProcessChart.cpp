@@ -1,4 +1,4 @@
-#include "charts/uSetupProcessChart.h"
+#include "entry/uSetupProcessChart.h"
 
 #include "charts/uStagePage.h"
 #include "charts/uStateCharts.h"

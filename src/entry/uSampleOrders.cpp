@@ -1,4 +1,4 @@
-#include "orders/uSampleOrders.h"
+#include "entry/uSampleOrders.h"
 
 #include "charts/uStatePresets.h"
 #include "core/Settings.h"
@@ -9,6 +9,7 @@
 #include "masters/uProductRecords.h"
 #include "orders/uClasses.h"
 #include "orders/uOrderLoading.h"
+#include "orders/uOrderRecords.h"
 
 #include <array>
 #include <memory>

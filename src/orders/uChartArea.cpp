@@ -1,13 +1,13 @@
-#include "charts/uChartArea.h"
+#include "orders/uChartArea.h"
 
-#include "app/uMain.h"
 #include "charts/uStateCharts.h"
 #include "core/Fonts.h"
 #include "core/ImageView.h"
+#include "core/OrderHost.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
-#include "help/uHelp.h"
 #include "orders/uClasses.h"
+#include "orders/uMemos.h"
 #include "orders/uOrderLoading.h"
 #include "orders/uOrdersTree.h"
 #include "orders/uSharedChanges.h"
@@ -22,77 +22,94 @@ namespace {
 constexpr QRgb kChartBackground = 0xFFFFF3DA;
 }
 
-TChartArea::TChartArea(TfrmMainPellomarAlpha& main) : QObject(&main), m(main)
+TChartArea::TChartArea(TOrderHost& main, QWidget* parent, TGraphicalStateChart*& shownChart)
+    : QObject(&main), OrderProgressChart(shownChart), m(main)
 {
-    connect(m.imgOrderProgress, &TImage32View::mouseMoved, this, &TChartArea::PointerMoved);
-    connect(m.imgOrderProgress, &TImage32View::mouseDoubleClicked, this, &TChartArea::DoubleClicked);
+    imgMiddleBottom = new TImage32View(parent, QStringLiteral("imgMiddleBottom"));
+    imgOrderProgressScroll = new QScrollArea(imgMiddleBottom);
+    imgOrderProgressScroll->setObjectName(QStringLiteral("imgOrderProgressScroll"));
+    imgOrderProgressScroll->setFrameShape(QFrame::NoFrame);
+    imgOrderProgressScroll->setWidgetResizable(false);
+    imgOrderProgressScroll->setStyleSheet(
+        QStringLiteral("QScrollArea { background: #FFF3DA; } QScrollBar:vertical { width: 8px; } "
+                       "QScrollBar:horizontal { height: 8px; }"));
+    imgOrderProgress = new TImage32View(nullptr, QStringLiteral("imgOrderProgress"));
+    imgOrderProgressScroll->setWidget(imgOrderProgress);
+    connect(imgOrderProgress, &TImage32View::mouseMoved, this, &TChartArea::PointerMoved);
+    connect(imgOrderProgress, &TImage32View::mouseDoubleClicked, this, &TChartArea::DoubleClicked);
+}
+
+void TChartArea::CreateFrameChart()
+{
+    ProgressFrameChart = std::make_unique<TGraphicalStateChart>(nullptr, nullptr, false);
+    ProgressFrameChart->Surface = &imgMiddleBottom->Bitmap();
+    ProgressFrameChart->ShowFrame = true;
 }
 
 void TChartArea::ArrangeChartArea()
 {
-    int w = m.imgMiddleBottom->width();
+    int w = imgMiddleBottom->width();
     // The panel also waits until its link fits: the list inside it is 20 pixels narrower than the
     // room beside the chart frame.
-    const int linkRoom = m.lblTasks->fontMetrics().horizontalAdvance(m.lblTasks->text()) + 20;
+    const int linkRoom = Memos->LinkWidth() + 20;
     if (w > FrameMaxWidth) {
         if (w - FrameMaxWidth > qMax(MemoPanelMinExtra, linkRoom))
-            m.ShowMemoPanel();
-        else if (m.MemoPanelShown())
-            m.HideMemoPanel();
+            Memos->ShowMemoPanel();
+        else if (Memos->MemoPanelShown())
+            Memos->HideMemoPanel();
         w = FrameMaxWidth;
-    } else if (m.MemoPanelShown()) {
-        m.HideMemoPanel();
+    } else if (Memos->MemoPanelShown()) {
+        Memos->HideMemoPanel();
     }
-    m.imgMiddleBottom->SizeBitmapToControl();
+    imgMiddleBottom->SizeBitmapToControl();
     const int viewWidth = w - 16;
-    const int viewHeight = m.imgMiddleBottom->height() - 52;
-    m.imgOrderProgressScroll->setGeometry(8, 24, qMax(1, viewWidth), qMax(1, viewHeight));
-    m.imgOrderProgress->SetBitmapSize(viewWidth - 8, viewHeight - 8, kChartBackground);
-    m.imgOrderProgress->resize(m.imgOrderProgress->Bitmap().size());
+    const int viewHeight = imgMiddleBottom->height() - 52;
+    imgOrderProgressScroll->setGeometry(8, 24, qMax(1, viewWidth), qMax(1, viewHeight));
+    imgOrderProgress->SetBitmapSize(viewWidth - 8, viewHeight - 8, kChartBackground);
+    imgOrderProgress->resize(imgOrderProgress->Bitmap().size());
 }
 
 void TChartArea::RepaintChartArea()
 {
-    QImage& frame = m.imgMiddleBottom->Bitmap();
+    QImage& frame = imgMiddleBottom->Bitmap();
     frame.fill(0xFFFFFFFF);
-    if (m.ProgressFrameChart)
-        m.ProgressFrameChart->Layout(qMin(m.imgMiddleBottom->width(), FrameMaxWidth),
-                                     m.imgMiddleBottom->height());
-    m.imgMiddleBottom->update();
-    if (m.OrderProgressChart) {
-        const QSize size = m.imgOrderProgress->Bitmap().size();
-        m.OrderProgressChart->Surface = &m.imgOrderProgress->Bitmap();
-        m.OrderProgressChart->Layout(size.width(), size.height());
-        m.imgOrderProgress->resize(m.imgOrderProgress->Bitmap().size());
-        m.imgOrderProgress->update();
+    if (ProgressFrameChart)
+        ProgressFrameChart->Layout(qMin(imgMiddleBottom->width(), FrameMaxWidth), imgMiddleBottom->height());
+    imgMiddleBottom->update();
+    if (OrderProgressChart) {
+        const QSize size = imgOrderProgress->Bitmap().size();
+        OrderProgressChart->Surface = &imgOrderProgress->Bitmap();
+        OrderProgressChart->Layout(size.width(), size.height());
+        imgOrderProgress->resize(imgOrderProgress->Bitmap().size());
+        imgOrderProgress->update();
     }
 }
 
 void TChartArea::ShowOrderChart(TOrder* order)
 {
     TGraphicalStateChart* chart = order->Chart();
-    chart->Surface = &m.imgOrderProgress->Bitmap();
+    chart->Surface = &imgOrderProgress->Bitmap();
     if (!order->ChartLoaded) {
         chart->LoadFromStates(order->MasterStatesID, order->OrderDueDate);
         order->ChartLoaded = true;
     }
-    m.OrderProgressChart = chart;
+    OrderProgressChart = chart;
     chart->ClearHover();
     // The status line spoke of a stage of the order shown before.
     ClearStatusLine();
-    const QSize view = m.imgOrderProgressScroll->size();
+    const QSize view = imgOrderProgressScroll->size();
     chart->Layout(view.width() - 8, view.height() - 8);
-    m.imgOrderProgress->resize(m.imgOrderProgress->Bitmap().size());
-    m.imgOrderProgress->update();
+    imgOrderProgress->resize(imgOrderProgress->Bitmap().size());
+    imgOrderProgress->update();
 }
 
 void TChartArea::ClearChart()
 {
-    m.OrderProgressChart = nullptr;
+    OrderProgressChart = nullptr;
     RepaintChartArea();
     ClearStatusLine();
-    m.imgOrderProgress->Bitmap().fill(kChartBackground);
-    m.imgOrderProgress->update();
+    imgOrderProgress->Bitmap().fill(kChartBackground);
+    imgOrderProgress->update();
 }
 
 QString TChartArea::StatusText(const TGraphicalState& stage, bool firstOrPreviousCompleted, quint32* colour)
@@ -115,13 +132,13 @@ QString TChartArea::StatusText(const TGraphicalState& stage, bool firstOrPreviou
 
 void TChartArea::ClearStatusLine()
 {
-    QImage& bmp = m.imgMiddleBottom->Bitmap();
+    QImage& bmp = imgMiddleBottom->Bitmap();
     const int right = qMin(bmp.width() - 4, 371);
     QPainter p(&bmp);
     p.fillRect(QRect(QPoint(4, bmp.height() - 20), QPoint(right - 1, bmp.height() - 5)),
                QColor::fromRgba(kChartBackground));
     p.end();
-    m.imgMiddleBottom->update();
+    imgMiddleBottom->update();
 }
 
 void TChartArea::DrawStatusLine(int stageIndex)
@@ -138,7 +155,7 @@ void TChartArea::DrawStatusLine(int stageIndex)
     const QString text = StatusText(stage, firstOrPrevious, &colour);
     if (text.isEmpty())
         return;
-    QImage& bmp = m.imgMiddleBottom->Bitmap();
+    QImage& bmp = imgMiddleBottom->Bitmap();
     QPainter p(&bmp);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QFont font = TahomaFont(8);
@@ -148,17 +165,17 @@ void TChartArea::DrawStatusLine(int stageIndex)
         QRect(QPoint(4, bmp.height() - 20), QPoint(qMin(bmp.width() - 4, 371) - 1, bmp.height() - 5)));
     p.drawText(10, bmp.height() - 20 + QFontMetrics(font, &bmp).ascent(), text);
     p.end();
-    m.imgMiddleBottom->update();
+    imgMiddleBottom->update();
 }
 
 void TChartArea::PointerMoved(const QPoint& viewPoint)
 {
-    m.panActiveInformation->HideHover();
-    if (!m.OrderProgressChart)
+    emit pointerMoved();
+    if (!OrderProgressChart)
         return;
     try {
-        const int r = m.OrderProgressChart->TrackHover(viewPoint);
-        m.imgOrderProgress->update();
+        const int r = OrderProgressChart->TrackHover(viewPoint);
+        imgOrderProgress->update();
         if (r < 0)
             ClearStatusLine();
         else if (r > 0)
@@ -172,7 +189,7 @@ void TChartArea::DoubleClicked(const QPoint& viewPoint)
     try {
         if (!m.OrdersTree()->OrderSelected())
             return;
-        TGraphicalStateChart* chart = m.OrderProgressChart;
+        TGraphicalStateChart* chart = OrderProgressChart;
         if (!chart || chart->HitTest(viewPoint) <= 0)
             return;
         // A stage of an order deleted elsewhere would be written nowhere.
@@ -205,12 +222,12 @@ void TChartArea::DoubleClicked(const QPoint& viewPoint)
             chart->RestoreProgress(before);
             order->OrderCompleted = wasCompleted;
             order->OrderCompletionDate = wasCompletedOn;
-            m.imgOrderProgress->update();
+            imgOrderProgress->update();
             ShowPlainMessage(QStringLiteral("The progress of this Order could not be saved."));
             return;
         }
-        m.imgOrderProgress->update();
-        const QList<QTreeWidgetItem*> selected = m.treeBrevanta->selectedItems();
+        imgOrderProgress->update();
+        const QList<QTreeWidgetItem*> selected = m.OrdersTree()->treeBrevanta->selectedItems();
         if (!selected.isEmpty() && !selected.first()->parent())
             m.OrdersTree()->SetOrderRowImages(selected.first(), m.CurrentOrder);
         m.RefreshDetails();
