@@ -601,7 +601,7 @@ void TfrmMainPellomarAlpha::StartupSequence()
     Checkpoint(18);
     if (Settings.RegisterAct) {
         Settings.RegisterAct = false;
-        RegisterActLink();
+        RegisterActLinkAtStart();
     }
     Checkpoint(35);
 

@@ -162,6 +162,12 @@ QMenu* MakeAccountMenu(QWidget* parent, QObject* context, const std::function<vo
     return menu;
 }
 
+QString EmailAccountCaption(int n, const TEmailAccount& account)
+{
+    const QString name = account.AccountName.trimmed();
+    return name.isEmpty() ? QStringLiteral("Account %1").arg(n) : account.AccountName;
+}
+
 bool TEmailController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m.imgTopEmail && event->type() == QEvent::Resize) {
@@ -234,7 +240,7 @@ void TEmailController::accountItemTriggered(int n)
 void TEmailController::RefreshEmailAccounts(bool startup)
 {
     for (int n = 1; n <= 3; ++n)
-        accountItem(n)->setText(m.Settings.account(n).AccountName);
+        accountItem(n)->setText(EmailAccountCaption(n, m.Settings.account(n)));
     if (startup) {
         int k = 1;
         for (int n = 3; n >= 1; --n)
@@ -392,7 +398,8 @@ void TEmailController::LogSentEmail(const TEmailLogRow& row)
 
 void TEmailController::DrawAccountName()
 {
-    const QString name = m.Settings.account(qBound(1, CurrentEmailAccount, 3)).AccountName;
+    const int n = qBound(1, CurrentEmailAccount, 3);
+    const QString name = EmailAccountCaption(n, m.Settings.account(n));
     QImage& bmp = m.imgTopEmail->Bitmap();
     DrawFittedText(bmp, TahomaFont(12), 44, 0, 46, 29, name, 4, 0xFF000000);
     m.imgTopEmail->update();

@@ -67,3 +67,8 @@ void FreeAllItems(QList<TOrder*>& list)
     }
     list.clear();
 }
+
+QString ProductName(const QString& category, const QString& model)
+{
+    return model.isEmpty() ? category : category + QStringLiteral(", ") + model;
+}

@@ -92,3 +92,6 @@ public:
 
 // Frees every object of the list, then empties it.
 void FreeAllItems(QList<TOrder*>& list);
+
+// "Category, Model" as the summaries write an item; the category alone when there is no model.
+QString ProductName(const QString& category, const QString& model);

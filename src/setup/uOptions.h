@@ -129,3 +129,5 @@ void InstallOptionsCommands(TfrmMainPellomarAlpha& main);
 // Runs the dialog and refreshes what the settings show on the main window; the account menu too when
 // refreshAccounts (the e-mail offers refresh it themselves).
 void RunOptionsDialog(TfrmMainPellomarAlpha& main, bool refreshAccounts = true);
+// Tools "Startup Wizard...": the first start's wizard again, its answers saved when finished.
+void RunStartupWizardAgain(TfrmMainPellomarAlpha& main);
