@@ -8,6 +8,7 @@
 #include "core/ProgramDir.h"
 #include "core/SingleInstance.h"
 #include "core/StartupClock.h"
+#include "core/Theme.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "entry/uOrderEdits.h"
@@ -528,6 +529,7 @@ void TfrmMainPellomarAlpha::showEvent(QShowEvent* event)
 
 void TfrmMainPellomarAlpha::loadTheme()
 {
+    UseProgramPalette();
     try {
         QFile theme(ProgramDir::file(ProgramFiles::Theme));
         if (!theme.open(QIODevice::ReadOnly))
