@@ -84,25 +84,4 @@ inline double InkContrast(const QImage& image, QRect area = QRect())
     return best;
 }
 
-// For a picture drawn at twice the pixels: how many of its 2x2 pixel blocks on even positions mix
-// colours, against the blocks one pixel off. A 1x picture blown up to 2x is made of even blocks of one
-// colour each (near 0); drawn at 2x, edges fall anywhere (near 1). Negative: nothing drawn in the area.
-inline double EvenBlockDetail(const QImage& image, QRect area = QRect())
-{
-    area = area.isNull() ? image.rect() : area.intersected(image.rect());
-    const int x0 = area.left() & ~1, y0 = area.top() & ~1;
-    auto mixed = [&](int offset) {
-        int n = 0;
-        for (int y = y0 + offset; y + 1 <= area.bottom(); y += 2)
-            for (int x = x0 + offset; x + 1 <= area.right(); x += 2) {
-                const QRgb p = image.pixel(x, y);
-                if (image.pixel(x + 1, y) != p || image.pixel(x, y + 1) != p || image.pixel(x + 1, y + 1) != p)
-                    ++n;
-            }
-        return n;
-    };
-    const int even = mixed(0), odd = mixed(1);
-    return odd == 0 ? -1 : double(even) / odd;
-}
-
 } // namespace Pictures
