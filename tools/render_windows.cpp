@@ -1,12 +1,16 @@
 // Draws the program's windows to PNG files so they can be looked at without a desktop:
-// render_windows <folder>
-// (the main window is drawn at its minimum size and wider, with the sample orders)
+// render_windows <folder> [--palette dark] [--scale 2]
+// (the main window is drawn at its minimum size and wider, with the sample orders). --palette dark
+// starts from the Fusion style with a dark palette, as a dark desktop theme gives; --scale 2 draws as
+// on a high-DPI screen (QT_SCALE_FACTOR), the pictures at twice the pixels.
+#include "PictureChecks.h"
 #include "app/uMain.h"
 #include "app/uSplash.h"
 #include "charts/uEditProcessChart.h"
 #include "charts/uStagePage.h"
 #include "charts/uStateCharts.h"
 #include "core/Fonts.h"
+#include "core/Theme.h"
 #include "core/uDatabaseTarget.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
@@ -52,20 +56,36 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextBrowser>
-#include <QTcpServer>
 #include <QTimer>
 #include <QTreeWidget>
 #include <shapefil.h>
 
 int main(int argc, char* argv[])
 {
+    QString folder = QStringLiteral(".");
+    bool dark = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg = argv[i];
+        if (arg == "--palette" && i + 1 < argc)
+            dark = QByteArray(argv[++i]) == "dark";
+        else if (arg == "--scale" && i + 1 < argc)
+            qputenv("QT_SCALE_FACTOR", argv[++i]);
+        else
+            folder = QString::fromLocal8Bit(arg);
+    }
     QApplication app(argc, argv);
+    if (dark) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(Pictures::DarkDesktopPalette());
+    }
     LoadApplicationFonts();
     app.setFont(TahomaFont(8));
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(folder);
+    // As the main window does at start: its own palette, then the theme.
+    UseProgramPalette();
     QFile theme(QStringLiteral(PELLOMAR_SOURCE_DIR "/resources/Style.plm"));
     if (theme.open(QIODevice::ReadOnly))
         app.setStyleSheet(QString::fromUtf8(theme.readAll()));

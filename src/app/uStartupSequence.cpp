@@ -5,6 +5,7 @@
 #include "core/IniFile.h"
 #include "core/ProgramDir.h"
 #include "core/StartupClock.h"
+#include "core/Theme.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "help/uHelp.h"
@@ -29,6 +30,7 @@
 
 void TfrmMainPellomarAlpha::loadTheme()
 {
+    UseProgramPalette();
     try {
         QFile theme(ProgramDir::file(ProgramFiles::Theme));
         if (!theme.open(QIODevice::ReadOnly))
@@ -102,7 +104,7 @@ void TfrmMainPellomarAlpha::StartupSequence()
     Checkpoint(18);
     if (Settings.RegisterAct) {
         Settings.RegisterAct = false;
-        RegisterActLink();
+        RegisterActLinkAtStart();
     }
     Checkpoint(35);
 

@@ -228,6 +228,7 @@ TStagePages::TStagePages(QWidget* window, const QString& previewName) : QObject(
     seNumStages->setAlignment(Qt::AlignCenter);
     QPalette spinPalette = seNumStages->palette();
     spinPalette.setColor(QPalette::Base, Qt::white);
+    spinPalette.setColor(QPalette::Text, Qt::black);
     seNumStages->setPalette(spinPalette);
     connect(seNumStages, qOverload<int>(&QSpinBox::valueChanged), this, &TStagePages::onNumStagesChanged);
 

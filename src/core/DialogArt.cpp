@@ -1,5 +1,6 @@
 #include "core/DialogArt.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -36,9 +37,17 @@ QImage DialogBorderPiece(int index)
     return frame.copy(QRect(origins[qBound(0, index, 7)], QSize(kPiece, kPiece)));
 }
 
+QImage ScreenImage(const QSize& size, QImage::Format format)
+{
+    const qreal ratio = qGuiApp ? qMax<qreal>(1, qGuiApp->devicePixelRatio()) : 1;
+    QImage img(size * ratio, format);
+    img.setDevicePixelRatio(ratio);
+    return img;
+}
+
 QImage FramedDialogBackground(const QSize& size)
 {
-    QImage img(size, QImage::Format_ARGB32);
+    QImage img = ScreenImage(size);
     img.fill(Qt::white);
     QPainter p(&img);
     const int w = size.width(), h = size.height();

@@ -21,6 +21,29 @@ QString colourFor(const QString& name)
     return colours.value(name.toLower(), name);
 }
 
+// Escapes text between tags, leaving the entities that Escaped() wrote as they are.
+QString escapeLoose(const QString& text)
+{
+    static const QRegularExpression entity(QStringLiteral("&(#[0-9]+|#[xX][0-9a-fA-F]+|[A-Za-z]+);"));
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('<'))
+            out += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            out += QLatin1String("&gt;");
+        else if (c == QLatin1Char('&') && !entity
+                                               .match(text, i, QRegularExpression::NormalMatch,
+                                                      QRegularExpression::AnchorAtOffsetMatchOption)
+                                               .hasMatch())
+            out += QLatin1String("&amp;");
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 QString THtmlItemDelegate::ToRichText(const QString& caption)
@@ -37,7 +60,7 @@ QString THtmlItemDelegate::ToRichText(const QString& caption)
     auto it = tag.globalMatch(text);
     while (it.hasNext()) {
         const auto m = it.next();
-        out += text.mid(last, m.capturedStart() - last).toHtmlEscaped();
+        out += escapeLoose(text.mid(last, m.capturedStart() - last));
         QString t = m.captured(0);
         static const QRegularExpression colour(QStringLiteral("color\\s*=\\s*\"?(cl\\w+)\"?"),
                                                QRegularExpression::CaseInsensitiveOption);
@@ -47,7 +70,7 @@ QString THtmlItemDelegate::ToRichText(const QString& caption)
         out += t;
         last = m.capturedEnd();
     }
-    out += text.mid(last).toHtmlEscaped();
+    out += escapeLoose(text.mid(last));
     return out;
 }
 

@@ -20,8 +20,10 @@ public:
     }
 
     // The caption as Qt rich text: colour names replaced, the "<html>" prefix dropped, text escaped
-    // where it is not markup.
+    // where it is not markup (entities are kept).
     static QString ToRichText(const QString& caption);
+    // A value from the database as caption text: a name like "<b>x</b>" shows as typed.
+    static QString Escaped(const QString& value) { return value.toHtmlEscaped(); }
     // The plain text of a caption (what a reader sees).
     static QString PlainText(const QString& caption);
 

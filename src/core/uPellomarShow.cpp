@@ -1,5 +1,6 @@
 #include "core/uPellomarShow.h"
 
+#include "core/DialogArt.h"
 #include "core/Fonts.h"
 
 #include <QApplication>
@@ -24,7 +25,7 @@ QVector<MessageBoxHook::Shown> g_shown;
 
 QImage messageBackground()
 {
-    QImage img(454, 328, QImage::Format_ARGB32);
+    QImage img = ScreenImage(QSize(454, 328));
     img.fill(Qt::white);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -116,6 +117,7 @@ TfrmPellomarShow::TfrmPellomarShow(QWidget* parent) : QDialog(parent)
     setFont(TahomaFont(8));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
     setAutoFillBackground(true);
 

@@ -4,6 +4,7 @@
 #include "core/DateTimeUtils.h"
 #include "core/DialogKit.h"
 #include "core/Fonts.h"
+#include "core/HtmlItemDelegate.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "entry/uLookupList.h"
@@ -24,8 +25,9 @@
 using namespace DialogKit;
 
 namespace {
-const QRect kCategoryListPlace(292, 80, 134, 210);
-const QRect kModelListPlace(292, 132, 134, 158);
+// Both end above the row of item buttons.
+const QRect kCategoryListPlace(292, 80, 134, 180);
+const QRect kModelListPlace(292, 132, 134, 128);
 constexpr int kItemIndexColumn = 2;
 
 bool wholeNumber(const QString& text, int* value)
@@ -178,9 +180,9 @@ void TfrmAddASubItem::rebuildList()
     for (int i = 0; i < m_order->Items.size(); ++i) {
         const TOrderItem* item = m_order->Items[i];
         auto* row = new QTreeWidgetItem(top);
-        row->setText(0, QStringLiteral("<html><font color=\"clGray\">") + item->ProductCategory +
-                            QStringLiteral(" x ") + QString::number(item->Quantity) +
-                            QStringLiteral("</font>"));
+        row->setText(0, QStringLiteral("<html><font color=\"clGray\">") +
+                            THtmlItemDelegate::Escaped(item->ProductCategory) + QStringLiteral(" x ") +
+                            QString::number(item->Quantity) + QStringLiteral("</font>"));
         row->setText(1, QStringLiteral("<html><font color=\"clNavy\">") +
                             FormatMoney(item->Price * item->Quantity, m_currency) +
                             QStringLiteral("</font>"));

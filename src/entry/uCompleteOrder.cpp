@@ -127,8 +127,8 @@ QVector<TSummaryRow> TfrmCompleteOrder::EditBasicsRows(const TfrmMainAddAnOrder&
     TSummaryRow top{0, QStringLiteral("<html>Order Basics: <font color=clGray>No changes</font>"), {}};
     auto changed = [&](const QString& label, const QString& value) {
         top.Children << QStringLiteral("<html><font color=\"clRed\">") + label +
-                            QStringLiteral(" </font><font color=\"clGray\">") + value +
-                            QStringLiteral("</font>");
+                            QStringLiteral(" </font><font color=\"clGray\">") +
+                            THtmlItemDelegate::Escaped(value) + QStringLiteral("</font>");
     };
     if (CustomerOfEditedOrder(*o) != step1.LoadedCustomerID)
         top.Children << QStringLiteral("<html><font color=\"clRed\">Different Customer selected</font>");
@@ -187,10 +187,11 @@ void TfrmCompleteOrder::showEvent(QShowEvent* event)
     if (QTreeWidgetItem* top = treeCustomerOrder->topLevelItem(0)) {
         for (const TOrderItem* item : order->Items) {
             auto* row = new QTreeWidgetItem(top);
-            row->setText(0, QStringLiteral("<html><font color=\"clGray\">") +
-                                QString::number(item->Quantity) + QStringLiteral(" x ") +
-                                item->ProductCategory + QStringLiteral(", ") + item->ProductModel +
-                                QStringLiteral("</font>"));
+            row->setText(
+                0, QStringLiteral("<html><font color=\"clGray\">") + QString::number(item->Quantity) +
+                       QStringLiteral(" x ") +
+                       THtmlItemDelegate::Escaped(ProductName(item->ProductCategory, item->ProductModel)) +
+                       QStringLiteral("</font>"));
             row->setText(1, QStringLiteral("<html><font color=\"clNavy\">") +
                                 FormatMoney(item->Quantity * item->Price, m_settings.CurrencySymbol) +
                                 QStringLiteral("</font>"));

@@ -132,13 +132,18 @@ bool RunFullOrderEdit(TOrderHost& main)
     step2.DrawBackground(QStringLiteral("Edit an existing Order: Order Items"), QStringLiteral("2 of 4"));
     step2.EditMode = true;
     step2.Prepared = false;
+    // The steps' own captions name a new order.
+    const QString title = QStringLiteral("Customer Order - Edit Order  Step %1 of 4");
+    step2.setWindowTitle(title.arg(2));
     if (!WizardStepAccepted(step2))
         return false;
     TfrmSetupProcessChartStages step3(step1->Order(), true, &main);
+    step3.setWindowTitle(title.arg(3));
     if (!WizardStepAccepted(step3))
         return false;
     TfrmCompleteOrder step4(*step1, &step2, main.Settings, &main);
     step4.EditMode = true;
+    step4.setWindowTitle(title.arg(4));
     if (!WizardStepAccepted(step4))
         return false;
     main.ReloadOrders();

@@ -3,6 +3,7 @@
 #include "charts/uStateCharts.h"
 #include "charts/uStates.h"
 #include "core/DateTimeUtils.h"
+#include "core/HtmlItemDelegate.h"
 #include "core/uOrders.h"
 #include "masters/uProductRecords.h"
 #include "orders/uClasses.h"
@@ -61,30 +62,31 @@ TCompletionSummary BuildNewOrderSummary(const TOrder& order, const QString& curr
                 {{"p_name", cut(order.FullName)}, {"p_company", cut(order.CompanyName)}});
     if (!row.next()) {
         s.NewCustomer = true;
-        customerRows.append({2,
-                             QStringLiteral("<html><b><font color=clNavy>New</b> Customer</font><br><font "
-                                            "color=clGray>") +
-                                 order.FullName + QStringLiteral(", ") + order.CompanyName +
-                                 QStringLiteral("</font>"),
-                             {QStringLiteral("<html><font color=\"clGray\">Dear ") + order.Salutation +
-                                  QStringLiteral("</font>"),
-                              QStringLiteral("<html><font color=\"clGray\">") + order.EmailAddress +
-                                  QStringLiteral("</font>")}});
+        customerRows.append(
+            {2,
+             QStringLiteral("<html><b><font color=clNavy>New</b> Customer</font><br><font "
+                            "color=clGray>") +
+                 THtmlItemDelegate::Escaped(order.FullName) + QStringLiteral(", ") +
+                 THtmlItemDelegate::Escaped(order.CompanyName) + QStringLiteral("</font>"),
+             {QStringLiteral("<html><font color=\"clGray\">Dear ") +
+                  THtmlItemDelegate::Escaped(order.Salutation) + QStringLiteral("</font>"),
+              QStringLiteral("<html><font color=\"clGray\">") +
+                  THtmlItemDelegate::Escaped(order.EmailAddress) + QStringLiteral("</font>")}});
     } else {
         s.ExistingCustomer = true;
         TSummaryRow top{0,
-                        QStringLiteral("<html>Existing Customer<br><font color=clGray>") + order.FullName +
-                            QStringLiteral("</font>"),
+                        QStringLiteral("<html>Existing Customer<br><font color=clGray>") +
+                            THtmlItemDelegate::Escaped(order.FullName) + QStringLiteral("</font>"),
                         {}};
         if (row.text(row.column(QStringLiteral("Salutation"))) != order.Salutation) {
             s.SalutationChanged = true;
             top.Children << QStringLiteral("<html><font color=\"clRed\">Salutation</font> - ") +
-                                order.Salutation;
+                                THtmlItemDelegate::Escaped(order.Salutation);
         }
         if (row.text(row.column(QStringLiteral("EmailAddress"))) != order.EmailAddress) {
             s.EmailChanged = true;
             top.Children << QStringLiteral("<html><font color=\"clRed\">E-mail Address</font> - ") +
-                                order.EmailAddress;
+                                THtmlItemDelegate::Escaped(order.EmailAddress);
         }
         for (int i = 0; i < CustomerDetails::count(); ++i)
             if (row.text(row.column(QString::fromLatin1(CustomerDetails::column(i)))) !=
@@ -115,9 +117,10 @@ TCompletionSummary BuildNewOrderSummary(const TOrder& order, const QString& curr
                             : QStringLiteral("Select * from Products where (ProductCategory =:p_name and "
                                              "(ProductModel is null or ProductModel = ''))"),
                         params);
-        const QString detail = item->ProductCategory + QStringLiteral(", ") + item->ProductModel +
-                               QStringLiteral("<br><font color=clGray>") + currencySymbol + price +
-                               QStringLiteral("</font>");
+        const QString detail =
+            THtmlItemDelegate::Escaped(ProductName(item->ProductCategory, item->ProductModel)) +
+            QStringLiteral("<br><font color=clGray>") + THtmlItemDelegate::Escaped(currencySymbol + price) +
+            QStringLiteral("</font>");
         if (product.next() || missingProducts.contains(key)) {
             productRows.append({1, QStringLiteral("<html>") + detail, {}});
         } else {

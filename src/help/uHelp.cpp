@@ -55,6 +55,7 @@ THelpDialog::THelpDialog(const QString& title, const QString& checkCaption, bool
     setFont(TahomaFont(8));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
     setAutoFillBackground(true);
 

@@ -180,6 +180,12 @@ QMenu* MakeAccountMenu(QWidget* parent, QObject* context, const std::function<vo
     return menu;
 }
 
+QString EmailAccountCaption(int n, const TEmailAccount& account)
+{
+    const QString name = account.AccountName.trimmed();
+    return name.isEmpty() ? QStringLiteral("Account %1").arg(n) : account.AccountName;
+}
+
 bool TEmailController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == imgTopEmail && event->type() == QEvent::Resize) {
@@ -252,7 +258,7 @@ void TEmailController::accountItemTriggered(int n)
 void TEmailController::RefreshEmailAccounts(bool startup)
 {
     for (int n = 1; n <= 3; ++n)
-        accountItem(n)->setText(m.Settings.account(n).AccountName);
+        accountItem(n)->setText(EmailAccountCaption(n, m.Settings.account(n)));
     if (startup) {
         int k = 1;
         for (int n = 3; n >= 1; --n)
@@ -422,7 +428,8 @@ void TEmailController::DrawPanel()
 
 void TEmailController::DrawAccountName()
 {
-    const QString name = m.Settings.account(qBound(1, CurrentEmailAccount, 3)).AccountName;
+    const int n = qBound(1, CurrentEmailAccount, 3);
+    const QString name = EmailAccountCaption(n, m.Settings.account(n));
     QImage& bmp = imgTopEmail->Bitmap();
     DrawFittedText(bmp, TahomaFont(12), 44, 0, 46, 29, name, 4, 0xFF000000);
     imgTopEmail->update();

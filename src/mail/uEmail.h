@@ -115,3 +115,5 @@ private:
 // Transit" (tbiEmailAccount1..3), checkable and exclusive; chosen(n) is told the account picked.
 QMenu* MakeAccountMenu(QWidget* parent, QObject* context, const std::function<void(int)>& chosen,
                        QAction* items[3]);
+// The name an account goes by in the menus and the e-mail panel: "Account n" while it has none.
+QString EmailAccountCaption(int n, const TEmailAccount& account);

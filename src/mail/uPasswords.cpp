@@ -95,6 +95,7 @@ TfrmSmtpPassword::TfrmSmtpPassword(const QString& login, const QString& server, 
     setFixedSize(380, 170);
     QPalette pal = palette();
     pal.setBrush(QPalette::Window, QPixmap::fromImage(FramedDialogBackground(size())));
+    pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
     setAutoFillBackground(true);
 

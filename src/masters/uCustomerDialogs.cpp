@@ -33,8 +33,7 @@ TCustomerDialog::TCustomerDialog(const char* name, const QString& title, const Q
                                          QRect(310, 76, 116, 40));
     btnCancel = place<QPushButton>(this, "btnCancel", QStringLiteral("Cancel"), QRect(282, 280, 75, 25));
     btnFinish = place<QPushButton>(this, "btnFinish", QStringLiteral("Finish"), QRect(364, 280, 75, 25));
-    for (QPushButton* b : {btnExtraDetails, btnCancel, btnFinish})
-        b->setAutoDefault(false);
+    btnFinish->setDefault(true);
 
     QImage image = Background(size(), heading, QStringLiteral("1 of 1"));
     {

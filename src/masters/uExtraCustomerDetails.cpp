@@ -65,10 +65,15 @@ TfrmExtraCustomerDetails::TfrmExtraCustomerDetails(QWidget* parent) : QDialog(pa
         QPixmap::fromImage(Background(size(), QStringLiteral("Addresses & other details"))));
 
     pcDetails = place<QTabWidget>(this, "pcDetails", QRect(22, 52, kPageWidth + 2, kPageHeight + 26));
-    pcDetails->setStyleSheet(QStringLiteral("QTabWidget::pane { border: 1px solid #94A6D4; background: %1; }"
-                                            "QTabBar::tab { background: #DAE1F4; padding: 4px 10px; }"
-                                            "QTabBar::tab:selected { background: %1; }")
-                                 .arg(QLatin1String(kPageColour)));
+    // The active tab takes the page's colour and stands taller, joined to its page; the others are
+    // darker and set back.
+    pcDetails->setStyleSheet(
+        QStringLiteral("QTabWidget::pane { border: 1px solid #94A6D4; background: %1; top: -1px; }"
+                       "QTabBar::tab { background: #B4C3E8; color: #1F3B73; border: 1px solid #94A6D4;"
+                       " border-bottom: none; border-top-left-radius: 4px; border-top-right-radius: 4px;"
+                       " padding: 3px 10px; margin-right: 1px; margin-top: 2px; }"
+                       "QTabBar::tab:selected { background: %1; margin-top: 0; padding-bottom: 5px; }")
+            .arg(QLatin1String(kPageColour)));
     QWidget* delivery = page(QStringLiteral("Name && Delivery Address"), QStringLiteral("tsDelivery"));
     edTitle = field(delivery, "edTitle", QStringLiteral("Title"), 16, 78, 60);
     edFirstName = field(delivery, "edFirstName", QStringLiteral("First Name"), 96, 78, 170);
@@ -128,6 +133,7 @@ QWidget* TfrmExtraCustomerDetails::page(const QString& caption, const QString& n
     widget->setAutoFillBackground(true);
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, QColor(QLatin1String(kPageColour)));
+    palette.setColor(QPalette::WindowText, Qt::black);
     widget->setPalette(palette);
     auto* header = new QLabel(widget);
     header->setObjectName(name + QStringLiteral("Header"));

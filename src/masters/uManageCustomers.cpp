@@ -1,5 +1,6 @@
 #include "masters/uManageCustomers.h"
 
+#include "core/HtmlItemDelegate.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "masters/uCustomerDialogs.h"
@@ -37,10 +38,12 @@ QVector<TListedRow> TfrmManageCustomers::query(const QString& pattern)
         TListedRow r;
         r.ID = row.integer(id);
         r.Values = {row.text(name), row.text(company), row.text(email), row.text(salutation)};
-        r.Caption = QStringLiteral("<html>") + r.Values[0] + QStringLiteral("<br><font color=clGray>") +
-                    r.Values[1] + QStringLiteral("</font>");
-        r.SecondCaption = QStringLiteral("<html><font color=\"clGray\">Dear </font>") + r.Values[3] +
-                          QStringLiteral("<br>") + r.Values[2];
+        r.Caption = QStringLiteral("<html>") + THtmlItemDelegate::Escaped(r.Values[0]) +
+                    QStringLiteral("<br><font color=clGray>") + THtmlItemDelegate::Escaped(r.Values[1]) +
+                    QStringLiteral("</font>");
+        r.SecondCaption = QStringLiteral("<html><font color=\"clGray\">Dear </font>") +
+                          THtmlItemDelegate::Escaped(r.Values[3]) + QStringLiteral("<br>") +
+                          THtmlItemDelegate::Escaped(r.Values[2]);
         rows.append(r);
     }
     return rows;

@@ -1,6 +1,7 @@
 #include "masters/uManageProducts.h"
 
 #include "core/DateTimeUtils.h"
+#include "core/HtmlItemDelegate.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "masters/uProductDialogs.h"
@@ -41,10 +42,11 @@ QVector<TListedRow> TfrmManageProducts::query(const QString& pattern)
         r.Values = {row.text(category), row.text(model),
                     FormatFloat(QStringLiteral("#,##0.00"), row.number(price)), QString::number(r.ID),
                     QString::number(row.integer(defaultState))};
-        r.Caption = QStringLiteral("<html>") + r.Values[0] + QStringLiteral("<br><font color=clGray>") +
-                    r.Values[1] + QStringLiteral("</font>");
-        r.SecondCaption =
-            QStringLiteral("<html><font color=\"clGray\"></font><br>") + m_currency + r.Values[2];
+        r.Caption = QStringLiteral("<html>") + THtmlItemDelegate::Escaped(r.Values[0]) +
+                    QStringLiteral("<br><font color=clGray>") + THtmlItemDelegate::Escaped(r.Values[1]) +
+                    QStringLiteral("</font>");
+        r.SecondCaption = QStringLiteral("<html><font color=\"clGray\"></font><br>") +
+                          THtmlItemDelegate::Escaped(m_currency + r.Values[2]);
         rows.append(r);
     }
     return rows;

@@ -36,8 +36,7 @@ TProductDialog::TProductDialog(const char* name, const QString& title, const QSt
     ElLabel1->setStyleSheet(QStringLiteral("color: #808080;"));
     btnCancel = place<QPushButton>(this, "btnCancel", QStringLiteral("Cancel"), QRect(282, 232, 75, 25));
     btnFinish = place<QPushButton>(this, "btnFinish", QStringLiteral("Finish"), QRect(364, 232, 75, 25));
-    for (QPushButton* b : {btnCancel, btnFinish})
-        b->setAutoDefault(false);
+    btnFinish->setDefault(true);
 
     QImage image = Background(size(), heading, QStringLiteral("1 of 1"));
     {

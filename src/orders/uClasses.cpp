@@ -123,3 +123,8 @@ const QString& field(const TOrder& order, int index)
     return order.*kDetails[index].field;
 }
 } // namespace CustomerDetails
+
+QString ProductName(const QString& category, const QString& model)
+{
+    return model.isEmpty() ? category : category + QStringLiteral(", ") + model;
+}

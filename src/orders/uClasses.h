@@ -100,3 +100,6 @@ const char* column(int index);
 QString& field(TOrder& order, int index);
 const QString& field(const TOrder& order, int index);
 } // namespace CustomerDetails
+
+// "Category, Model" as the summaries write an item; the category alone when there is no model.
+QString ProductName(const QString& category, const QString& model);

@@ -206,20 +206,21 @@ TOrdersTree::TOrdersTree(TOrderHost& main, QWidget* titleBar, QWidget* area, QWi
 
 QString TOrdersTree::OrderCaption(const TOrder* order)
 {
-    return QStringLiteral("<html>") + order->FullName + QStringLiteral("<br><font color=clGray>") +
-           order->CompanyName + QStringLiteral("</font>");
+    return QStringLiteral("<html>") + THtmlItemDelegate::Escaped(order->FullName) +
+           QStringLiteral("<br><font color=clGray>") + THtmlItemDelegate::Escaped(order->CompanyName) +
+           QStringLiteral("</font>");
 }
 
 QString TOrdersTree::ItemCaption(const TOrderItem* item)
 {
     return QStringLiteral("<html><font color=\"clGray\">") + QString::number(item->Quantity) +
-           QStringLiteral(" x ") + item->ProductModel + QStringLiteral("</font>");
+           QStringLiteral(" x ") + THtmlItemDelegate::Escaped(item->ProductModel) + QStringLiteral("</font>");
 }
 
 QString TOrdersTree::OrderNumberCaption(const TOrder* order)
 {
-    return QStringLiteral("<html><font color=\"clNavy\">") + order->CustomerOrderNo +
-           QStringLiteral("</font>");
+    return QStringLiteral("<html><font color=\"clNavy\">") +
+           THtmlItemDelegate::Escaped(order->CustomerOrderNo) + QStringLiteral("</font>");
 }
 
 QString TOrdersTree::SortClause() const

@@ -75,7 +75,8 @@ QStringList InvoiceBlock(const TOrder& o)
 
 QString QuantityText(const TOrderItem& item)
 {
-    return QString::number(item.Quantity) + QStringLiteral(" units");
+    return QString::number(item.Quantity) +
+           (item.Quantity == 1 ? QStringLiteral(" unit") : QStringLiteral(" units"));
 }
 
 QString ItemValueText(const TOrderItem& item, const QString& currencySymbol, bool prices)

@@ -12,7 +12,9 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -69,6 +71,12 @@ void PreviewReport(const TBandReport& report, const QString& caption, bool lette
             ExportReport(report, path, letter, caption);
         });
     }
+    // Without a window manager to maximise it the dialog would open at its small size hint: give it a
+    // page-sized window and show whole pages.
+    if (auto* preview = dialog.findChild<QPrintPreviewWidget*>())
+        preview->setZoomMode(QPrintPreviewWidget::FitInView);
+    const QRect screen = dialog.screen()->availableGeometry();
+    dialog.resize(qMin(900, screen.width() * 9 / 10), qMin(1000, screen.height() * 9 / 10));
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     ModalFormOpen() = true;
     dialog.exec();

@@ -256,7 +256,7 @@ bool MoveToServer(TOrderHost& window, const TDatabaseTarget& server)
     if (!Switch(window, server))
         return false;
     ShowMessageBox(QStringLiteral("The orders were moved to %1. This computer now works on the server; other "
-                                  "computers can use it through Database, Database....")
+                                  "computers can use it through \"Database...\" in the Database menu.")
                        .arg(server.describe()),
                    mtInformation, mbOK);
     return true;

@@ -12,6 +12,7 @@
 #include "mail/uSendProgress.h"
 #include "mail/uSmtp.h"
 #include "reports/uReports.h"
+#include "setup/uStartupWizard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -126,8 +127,7 @@ TfrmOptions::TfrmOptions(TSettings& settings, QWidget* parent)
 
     elbtnSave = place<QPushButton>(this, "elbtnSave", QStringLiteral("Save"), QRect(412, 443, 75, 25));
     elbtnCancel = place<QPushButton>(this, "elbtnCancel", QStringLiteral("Cancel"), QRect(494, 443, 75, 25));
-    for (QPushButton* b : {elbtnSave, elbtnCancel})
-        b->setAutoDefault(false);
+    elbtnSave->setDefault(true);
     connect(elbtnSave, &QPushButton::clicked, this, &TfrmOptions::Save);
     connect(elbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -223,7 +223,6 @@ void TfrmOptions::buildLogo()
     txtCustomImagePath->setReadOnly(true);
     btnBrowseImage =
         place<QPushButton>(page, "btnBrowseImage", QStringLiteral("..."), QRect(430, 241, 32, 25));
-    btnBrowseImage->setAutoDefault(false);
     chkUseCustomImage = check(page, "chkUseCustomImage", QStringLiteral("Use Custom Company Logo"), 20, 280);
     chkStretchCompanyLogo =
         check(page, "chkStretchCompanyLogo", QStringLiteral("Stretch Company Logo to Fit"), 20, 306);
@@ -256,7 +255,6 @@ void TfrmOptions::buildEmail()
     txtSMTPPassword->setEchoMode(QLineEdit::Password);
     elbtnTestSMTP =
         place<QPushButton>(page, "elbtnTestSMTP", QStringLiteral("Test"), QRect(438, 223, 88, 25));
-    elbtnTestSMTP->setAutoDefault(false);
     txtCCEmail = page->field("txtCCEmail", QStringLiteral("CC E-mail Addresses:"), 262, 356, 32767);
     {
         QPainter p(&page->canvas());
@@ -301,7 +299,6 @@ void TfrmOptions::buildStages()
     imgChart = new TImage32View(nullptr, QStringLiteral("imgChart"));
     imgChartScroll->setWidget(imgChart);
     elbtnModify = place<QPushButton>(page, "elbtnModify", QStringLiteral("Modify"), QRect(20, 300, 88, 25));
-    elbtnModify->setAutoDefault(false);
     connect(elbtnModify, &QPushButton::clicked, this, &TfrmOptions::ModifyDefaultChart);
 }
 
@@ -477,7 +474,8 @@ void TfrmOptions::ApplyLogoState()
 void TfrmOptions::chooseLogoFile()
 {
     const QString file = QFileDialog::getOpenFileName(
-        this, QString(), QFileInfo(txtCustomImagePath->text()).path(), QStringLiteral("Bitmap (*.bmp)"));
+        this, QStringLiteral("Choose the Company Logo for the Printout"),
+        QFileInfo(txtCustomImagePath->text()).path(), QStringLiteral("Bitmap (*.bmp)"));
     if (file.isEmpty())
         return;
     txtCustomImagePath->setText(file);
@@ -569,17 +567,34 @@ void TfrmOptions::Save()
     accept();
 }
 
-void RunOptionsDialog(TOrderHost& main, bool refreshAccounts)
+namespace {
+
+// Whatever the answer: the currency, captions and accounts shown come from the settings.
+void showSettings(TOrderHost& main, bool refreshAccounts)
 {
-    TfrmOptions* frmOptions = nullptr;
-    RunModalForm(frmOptions, main.Settings, &main);
-    // Whatever the answer: the currency, captions and accounts shown come from the settings.
     main.DrawTotals();
     if (main.CurrentOrder) // quietly: no "select an order" message here
         main.RefreshDetails();
     if (refreshAccounts)
         main.Mail()->RefreshEmailAccounts(false);
     main.Reports()->RefreshReportCaptions();
+}
+
+} // namespace
+
+void RunOptionsDialog(TOrderHost& main, bool refreshAccounts)
+{
+    TfrmOptions* frmOptions = nullptr;
+    RunModalForm(frmOptions, main.Settings, &main);
+    showSettings(main, refreshAccounts);
+}
+
+void RunStartupWizardAgain(TOrderHost& main)
+{
+    TfrmStartupWizard* frmStartupWizard = nullptr;
+    if (RunModalForm(frmStartupWizard, main.Settings, &main) == QDialog::Accepted)
+        main.SaveSettings();
+    showSettings(main, false);
 }
 
 void InstallOptionsCommands(TOrderHost& main)
@@ -594,5 +609,10 @@ void InstallOptionsCommands(TOrderHost& main)
     options->setObjectName(QStringLiteral("tbiOptions"));
     tools->insertAction(tools->actions().value(0), options);
     QObject::connect(options, &QAction::triggered, &main, [&main] { RunOptionsDialog(main); });
+    // The name and company are typed only in the wizard: it can be run again whenever they are wrong.
+    auto* wizard = new QAction(QStringLiteral("Startup Wizard..."), tools);
+    wizard->setObjectName(QStringLiteral("tbiStartupWizard"));
+    tools->insertAction(tools->actions().value(1), wizard);
+    QObject::connect(wizard, &QAction::triggered, &main, [&main] { RunStartupWizardAgain(main); });
     main.Mail()->OpenOptionsDialog = [&main] { RunOptionsDialog(main, false); };
 }

@@ -129,3 +129,5 @@ void InstallOptionsCommands(TOrderHost& main);
 // Runs the dialog and refreshes what the settings show on the main window; the account menu too when
 // refreshAccounts (the e-mail offers refresh it themselves).
 void RunOptionsDialog(TOrderHost& main, bool refreshAccounts = true);
+// Tools "Startup Wizard...": the first start's wizard again, its answers saved when finished.
+void RunStartupWizardAgain(TOrderHost& main);

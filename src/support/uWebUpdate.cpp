@@ -309,7 +309,12 @@ void TfrmWebUpdate::CheckForUpdate()
     case THttpResult::Cancelled:
         return;
     case THttpResult::Closed:
+        ShowPlainMessage(QStringLiteral("The update server closed the connection without an answer."));
+        failed = true;
+        break;
     case THttpResult::OtherError:
+        // Before the question about the web site, the reason: no connection, an unknown host, ...
+        ShowPlainMessage(QStringLiteral("The update server could not be reached: ") + r.errorText);
         failed = true;
         break;
     }

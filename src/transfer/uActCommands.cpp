@@ -208,6 +208,17 @@ void RegisterActLink()
     ShowPlainMessage(QStringLiteral("The ACT! link has been registered successfully!") + kRestartAct);
 }
 
+void RegisterActLinkAtStart()
+{
+    // Most computers have no contact manager: nothing to say then.
+    try {
+        CreateActAppObject();
+    } catch (const TActError&) {
+        return;
+    }
+    RegisterActLink();
+}
+
 void DeregisterActLink()
 {
     if (!RemoveActCommand(PellomarActCommand())) {

@@ -41,6 +41,8 @@ bool RemoveActCommand(const TActCommand& command);
 
 // Removes and adds both commands again, with the result shown.
 void RegisterActLink();
+// The same at start: where the contact manager is not installed, silently nothing.
+void RegisterActLinkAtStart();
 void DeregisterActLink();
 
 // The key of the customer with that full name, company and e-mail (the highest when several), or -1.

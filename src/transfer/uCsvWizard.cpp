@@ -183,8 +183,9 @@ TCsvImportWizard::TCsvImportWizard(const TImportTarget& target, const QString& n
         pgcMain->addWidget(page);
 
     connect(btnBrowse, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(),
-                                                          QStringLiteral("CSV Files (*.csv)"));
+        const QString file =
+            QFileDialog::getOpenFileName(this, QStringLiteral("Choose the File of %1s to Import").arg(m_noun),
+                                         QString(), QStringLiteral("CSV Files (*.csv)"));
         if (!file.isEmpty())
             SetImportFileName(file);
     });

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QTimer>
 #include <QVector>
 #include <functional>
@@ -52,4 +53,21 @@ inline void actInModal(const QString& name, const std::function<void(QDialog*)>&
         step(dialog);
     });
     timer->start();
+}
+
+// The title of the file dialog that the action opens; the dialog is cancelled.
+inline QString FileDialogTitle(const std::function<void()>& action)
+{
+    QString title;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            title = dialog->windowTitle();
+            dialog->reject();
+        }
+    });
+    timer.start();
+    action();
+    return title;
 }

@@ -362,8 +362,10 @@ private slots:
     {
         QTest::addColumn<QString>("typedCity");
         QTest::addColumn<QString>("storedCity");
-        QTest::newRow("untouched") << "" << "Leeds";
-        QTest::newRow("typed") << "York" << "York";
+        QTest::newRow("untouched") << ""
+                                   << "Leeds";
+        QTest::newRow("typed") << "York"
+                               << "York";
     }
     void fullEditKeepsCustomerDetails()
     {
@@ -382,12 +384,14 @@ private slots:
         });
         script.on("frmAddASubItem", finish);
         script.on("frmSetupProcessChartStages", finish);
-        script.on("frmCompleteOrder", [](QDialog* d) { static_cast<TfrmCompleteOrder*>(d)->btnFinish->click(); });
+        script.on("frmCompleteOrder",
+                  [](QDialog* d) { static_cast<TfrmCompleteOrder*>(d)->btnFinish->click(); });
         script.run([&] { t.w().findChild<QAction*>("tbiEditOrder")->trigger(); });
         QCOMPARE(script.done(), 4);
         if (!typedCity.isEmpty())
             QCOMPARE(offered, QString("Leeds"));
-        const TRow ann = Db::select("select * from Customers where CustomerID = :c", {{"c", t.s.customer}}).value(0);
+        const TRow ann =
+            Db::select("select * from Customers where CustomerID = :c", {{"c", t.s.customer}}).value(0);
         QCOMPARE(ann.text("City"), storedCity);
         QCOMPARE(ann.text("FullName").isEmpty(), false);
     }
@@ -567,11 +571,14 @@ private slots:
         QCOMPARE(snapshot(), before);
         t.select();
         ModalScript script;
-        script.on("frmMainAddAnOrder", [](QDialog* d) {
+        QStringList titles;
+        script.on("frmMainAddAnOrder", [&](QDialog* d) {
+            titles << d->windowTitle();
             static_cast<TfrmMainAddAnOrder*>(d)->edCustomersOrderNumber->setText("PO-FULL");
             finish(d);
         });
-        script.on("frmAddASubItem", [](QDialog* d) {
+        script.on("frmAddASubItem", [&](QDialog* d) {
+            titles << d->windowTitle();
             auto* step = static_cast<TfrmAddASubItem*>(d);
             step->edProductName->setText("Speaker");
             step->edProductModel->setText("S-1");
@@ -580,11 +587,20 @@ private slots:
             step->elbtnAddNewSubitem->click();
             finish(d);
         });
-        script.on("frmSetupProcessChartStages", finish);
-        script.on("frmCompleteOrder",
-                  [](QDialog* d) { static_cast<TfrmCompleteOrder*>(d)->btnFinish->click(); });
+        script.on("frmSetupProcessChartStages", [&](QDialog* d) {
+            titles << d->windowTitle();
+            finish(d);
+        });
+        script.on("frmCompleteOrder", [&](QDialog* d) {
+            titles << d->windowTitle();
+            static_cast<TfrmCompleteOrder*>(d)->btnFinish->click();
+        });
         script.run([&] { t.w().findChild<QAction*>("tbiEditOrder")->trigger(); });
         QCOMPARE(script.done(), 4);
+        QCOMPARE(titles,
+                 (QStringList{"Customer Order - Edit Order", "Customer Order - Edit Order  Step 2 of 4",
+                              "Customer Order - Edit Order  Step 3 of 4",
+                              "Customer Order - Edit Order  Step 4 of 4"}));
         QCOMPARE(Db::select("select CustomerOrderNo from Brevanta").value(0).text("CustomerOrderNo"),
                  QString("PO-FULL"));
         QCOMPARE(Db::count("select count(*) from OrderItems"), 3);

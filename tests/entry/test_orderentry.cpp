@@ -4,6 +4,7 @@
 #include "app/uMain.h"
 #include "charts/uStateCharts.h"
 #include "core/DateTimeUtils.h"
+#include "core/HtmlItemDelegate.h"
 #include "core/Settings.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
@@ -273,6 +274,14 @@ private slots:
         QCOMPARE(products[1].Icon, 1);
         QCOMPARE(s.NewProductNames.size(), 1);
         QCOMPARE(customers.first().Children.size(), 2); // Dear ..., the e-mail address
+        QCOMPARE(THtmlItemDelegate::PlainText(products[0].Caption), QString("New Gadget, G-1\n$5.00"));
+
+        // An item without a model is named by its category alone.
+        TOrder bulk;
+        fillOrder(bulk, "A", "B");
+        addItem(bulk, "Bulk Item 1", "", 1, 2.0);
+        BuildNewOrderSummary(bulk, "$", customers, products);
+        QCOMPARE(THtmlItemDelegate::PlainText(products[0].Caption), QString("New Bulk Item 1\n$2.00"));
     }
 
     // Step 1: the proposed internal number, the company look-up with its counter, Enter walking the
@@ -339,11 +348,20 @@ private slots:
         step.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&step));
         QVERIFY(!step.btnNext->isEnabled());
+        // The look-up list, of categories and then of models, stays clear of the item buttons.
+        auto listClear = [&] {
+            QVERIFY(step.lbProducts->isVisible());
+            for (const QPushButton* b :
+                 {step.elbtnAddNewSubitem, step.elbtnUpdateSubitem, step.btnRemoveItem})
+                QVERIFY2(!step.lbProducts->geometry().intersects(b->geometry()), qPrintable(b->text()));
+        };
         QTest::keyClicks(step.edProductName, "Tel");
         QCOMPARE(step.lblCount->text(), QString("01"));
+        listClear();
         QTest::keyClick(step.edProductName, Qt::Key_Down);
         QTest::keyClick(step.edProductName, Qt::Key_Return);
         QCOMPARE(step.edProductName->text(), QString("Television"));
+        listClear();
         QTest::keyClick(step.edProductModel, Qt::Key_Down);
         QTest::keyClick(step.edProductModel, Qt::Key_Return);
         QCOMPARE(step.edProductPrice->text(), QString("1,250.00"));

@@ -908,6 +908,7 @@ private slots:
         QCOMPARE(mail().CurrentEmailAccount, 2);
         QVERIFY(mail().tbiEmailAccount2->isChecked());
         QCOMPARE(mail().tbiEmailAccount2->text(), QStringLiteral("Home"));
+        QCOMPARE(mail().tbiEmailAccount3->text(), QStringLiteral("Account 3")); // no name: not an empty entry
         TEmailAccount& a = w().Settings.account(2);
         a.SMTPServer = "h";
         a.YourEmail = "a@b";

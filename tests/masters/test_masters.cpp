@@ -1,6 +1,8 @@
 #include "ModalScript.h"
+#include "PictureChecks.h"
 #include "TestSupport.h"
 
+#include "core/HtmlItemDelegate.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"
@@ -12,11 +14,16 @@
 #include "masters/uProductDialogs.h"
 #include "masters/uProductRecords.h"
 #include "orders/uClasses.h"
+#include "orders/uOrdersTree.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -313,6 +320,124 @@ private slots:
         QCOMPARE(row.text("ProductModel"), QString(""));
         QCOMPARE(row.number("Price"), stored);
         QCOMPARE(row.integer("DefaultStateID"), 0);
+    }
+
+    void enterKey_data()
+    {
+        QTest::addColumn<bool>("product");
+        QTest::addColumn<bool>("onCancel");
+        QTest::newRow("customer, in a field") << false << false;
+        QTest::newRow("customer, on Cancel") << false << true;
+        QTest::newRow("product, in a field") << true << false;
+        QTest::newRow("product, on Cancel") << true << true;
+    }
+    // Enter in a field presses Finish; on a focused Cancel it cancels.
+    void enterKey()
+    {
+        QFETCH(bool, product);
+        QFETCH(bool, onCancel);
+        std::unique_ptr<QDialog> dialog;
+        QPushButton* finish = nullptr;
+        QPushButton* cancel = nullptr;
+        QLineEdit* field = nullptr;
+        if (product) {
+            auto* add = new TfrmAddAProduct("$");
+            add->edProdBaseType->setText("TV");
+            add->edUnitPrice->setText("5");
+            dialog.reset(add), finish = add->btnFinish, cancel = add->btnCancel, field = add->edUnitPrice;
+        } else {
+            auto* add = new TfrmAddACustomer;
+            add->edFullname->setText("Eve O'Hara");
+            dialog.reset(add), finish = add->btnFinish, cancel = add->btnCancel, field = add->edEmailAddress;
+        }
+        dialog->show();
+        QVERIFY(finish->isDefault());
+        QWidget* target = onCancel ? static_cast<QWidget*>(cancel) : field;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(onCancel ? QDialog::Rejected : QDialog::Accepted));
+        QCOMPARE(Db::count(product ? "select count(*) from Products" : "select count(*) from Customers"),
+                 onCancel ? 0 : 1);
+    }
+
+    // Names, companies, numbers and products put into the captions of the lists (orders tree, customer
+    // and product lists, new order summary) show as typed, markup and all.
+    void captionsShowValuesAsTyped()
+    {
+        const QString name = "Ann <b>Bold</b> Smith", company = "A&amp;B <i>Co</i> & Sons";
+        const QString number = "<u>P-1</u>", model = "X<br>1", category = "<font color=red>TV</font>";
+        addCustomer(name, company);
+        InsertProduct(category, model, 0);
+        TOrder order;
+        order.FullName = name;
+        order.CompanyName = company;
+        order.CustomerOrderNo = number;
+        order.Salutation = "Hi";
+        TOrderItem* item = order.AddItem();
+        item->ProductCategory = category;
+        item->ProductModel = model;
+        item->Quantity = 2;
+        TfrmManageCustomers customers;
+        customers.LoadList(QString());
+        TfrmManageProducts products("$");
+        products.LoadList(QString());
+        QVector<TSummaryRow> customerRows, productRows;
+        BuildNewOrderSummary(order, "$", customerRows, productRows);
+        const struct
+        {
+            QString caption;
+            QString shown;
+        } cases[] = {
+            {TOrdersTree::OrderCaption(&order), name + "\n" + company},
+            {TOrdersTree::OrderNumberCaption(&order), number},
+            {TOrdersTree::ItemCaption(item), "2 x " + model},
+            {customers.Rows().value(0).Caption, name + "\n" + company},
+            {products.Rows().value(0).Caption, category + "\n" + model},
+            {customerRows.value(0).Caption, "Existing Customer\n" + name},
+            {productRows.value(0).Caption, category + ", " + model + "\n$0.00"},
+        };
+        for (const auto& c : cases) {
+            QTextDocument doc;
+            doc.setHtml(THtmlItemDelegate::ToRichText(c.caption));
+            QCOMPARE(doc.toPlainText().replace(QChar::LineSeparator, '\n'), c.shown);
+            for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+                for (auto f = b.begin(); !f.atEnd(); ++f) {
+                    const QTextCharFormat format = f.fragment().charFormat();
+                    QVERIFY2(format.fontWeight() <= QFont::Normal && !format.fontItalic() &&
+                                 !format.fontUnderline() && format.foreground().color() != QColor(Qt::red),
+                             qPrintable(c.caption));
+                }
+        }
+    }
+
+    // The active tab of the customer details stands out from the others and takes its page's colour.
+    void detailsActiveTab()
+    {
+        TfrmExtraCustomerDetails details;
+        details.show();
+        QTabBar* bar = details.pcDetails->tabBar();
+        for (int active : {0, 2}) {
+            details.pcDetails->setCurrentIndex(active);
+            const QImage image = details.grab().toImage();
+            auto tabColour = [&](int i) {
+                const QRect r = bar->tabRect(i).translated(bar->mapTo(&details, QPoint(0, 0)));
+                return Pictures::Background(image, r.adjusted(2, 2, -2, -2));
+            };
+            const QWidget* page = details.pcDetails->currentWidget();
+            const QColor pageColour =
+                Pictures::Background(image, QRect(page->mapTo(&details, QPoint(0, page->height() - 14)),
+                                                  QSize(page->width(), 10)));
+            QCOMPARE(tabColour(active), pageColour);
+            for (int i = 0; i < bar->count(); ++i) {
+                if (i == active)
+                    continue;
+                const QColor a = tabColour(active), other = tabColour(i);
+                const int distance = qAbs(a.red() - other.red()) + qAbs(a.green() - other.green()) +
+                                     qAbs(a.blue() - other.blue());
+                QVERIFY2(distance >= 40, qPrintable(QString("%1 against %2").arg(a.name(), other.name())));
+            }
+        }
     }
 
     // The list of products: captions, a product in use refused, deletable once its item is gone; the

@@ -201,6 +201,12 @@ private slots:
         QCOMPARE(FittedReportTitle(QStringLiteral("Packing List")), QStringLiteral("Packing List"));
         const QString fitted = FittedReportTitle(QString(QStringLiteral("Packing List ")).repeated(5));
         QVERIFY(fitted.endsWith(QStringLiteral("...")) && fitted.size() < 40);
+        TOrderItem item(order.get());
+        for (int quantity : {1, 2}) {
+            item.Quantity = quantity;
+            QCOMPARE(QuantityText(item),
+                     quantity == 1 ? QStringLiteral("1 unit") : QStringLiteral("2 units"));
+        }
     }
 
     void connectors_data()
@@ -545,6 +551,8 @@ private slots:
             int pages = 0;
             bool modalFlag = false;
             bool exportOffered = false;
+            QSize size;
+            double zoom = 0;
             QTimer::singleShot(100, [&] {
                 auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
                 if (!dialog)
@@ -553,8 +561,12 @@ private slots:
                 maximised = dialog->windowState() & Qt::WindowMaximized;
                 modalFlag = ModalFormOpen();
                 exportOffered = dialog->findChild<QAction*>("actExportReport") != nullptr;
-                if (auto* preview = dialog->findChild<QPrintPreviewWidget*>())
+                size = dialog->size();
+                if (auto* preview = dialog->findChild<QPrintPreviewWidget*>()) {
                     pages = preview->pageCount();
+                    QCOMPARE(preview->zoomMode(), QPrintPreviewWidget::FitInView);
+                    zoom = preview->zoomFactor();
+                }
                 dialog->reject();
             });
             f.window->findChild<QAction*>(command)->trigger();
@@ -564,6 +576,10 @@ private slots:
             QVERIFY(!ModalFormOpen());
             QVERIFY(exportOffered);
             QCOMPARE(pages, 1);
+            // No window manager maximises it here: it opens at a size to read a page by, the page whole.
+            QVERIFY2(size.width() >= 500 && size.height() >= 450,
+                     qPrintable(QString("%1 x %2").arg(size.width()).arg(size.height())));
+            QVERIFY2(zoom > 0.3, qPrintable(QString::number(zoom)));
         }
         QCOMPARE(f.window->Reports()->frmReportOrderDetails->Order(), f.window->CurrentOrder);
     }

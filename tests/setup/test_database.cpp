@@ -259,6 +259,7 @@ private slots:
         QCOMPARE(script.done(), 1);
         QVERIFY2(MessageBoxHook::lastText().startsWith("The orders were moved to the database"),
                  qPrintable(MessageBoxHook::lastText()));
+        QVERIFY(MessageBoxHook::lastText().endsWith("through \"Database...\" in the Database menu."));
         QVERIFY(f.module->Target().server());
         QCOMPARE(everyRow(f.module->dbOrders()), local);
         QCOMPARE(f.window->LoadedOrders.size(), shownOrders);

@@ -142,6 +142,25 @@ private slots:
         }
     }
 
+    // Enter in a field saves; on a focused Cancel it cancels.
+    void enterKey()
+    {
+        for (bool onCancel : {false, true}) {
+            TSettings settings;
+            TfrmOptions dialog(settings);
+            dialog.show();
+            QVERIFY(dialog.elbtnSave->isDefault());
+            dialog.pgcMain->setCurrentIndex(1);
+            dialog.txtCompanyCity->setText("Cork");
+            QWidget* target = onCancel ? static_cast<QWidget*>(dialog.elbtnCancel) : dialog.txtCompanyCity;
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Return);
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(dialog.result(), int(onCancel ? QDialog::Rejected : QDialog::Accepted));
+            QCOMPARE(settings.CompanyCity, onCancel ? QString() : QString("Cork"));
+        }
+    }
+
     // Switching accounts with a bad port answered No keeps the account and what was typed in it.
     void accountSwitchKeepsTypedFields()
     {
@@ -297,6 +316,35 @@ private slots:
         QCOMPARE(namedStages(reread), 3);
         dialog.elbtnCancel->click();
         QVERIFY(QFile::exists(file)); // Cancel does not undo the file
+    }
+
+    void logoFileDialogTitle()
+    {
+        TSettings settings;
+        TfrmOptions dialog(settings);
+        dialog.show();
+        QCOMPARE(FileDialogTitle([&] { dialog.btnBrowseImage->click(); }),
+                 QString("Choose the Company Logo for the Printout"));
+        QVERIFY(dialog.isVisible());
+    }
+
+    // Tools "Startup Wizard..." beside "Options..." runs the first start's wizard again.
+    void wizardFromTheMenu()
+    {
+        dir.reset();
+        MainWindowFixture fx("[Preferences]\r\nShowTutorial=0\r\nShowTips=0\r\n");
+        QVERIFY(fx.start());
+        QVERIFY(fx.closedModals.isEmpty());
+        QAction* wizard = fx.window->findChild<QAction*>("tbiStartupWizard");
+        QVERIFY(wizard);
+        QCOMPARE(wizard->text(), QString("Startup Wizard..."));
+        auto* tools = qobject_cast<QMenu*>(wizard->parent());
+        QVERIFY(tools);
+        const QList<QAction*> actions = tools->actions();
+        QCOMPARE(actions.indexOf(wizard), actions.indexOf(fx.window->findChild<QAction*>("tbiOptions")) + 1);
+        wizard->trigger(); // the fixture closes it as it comes up
+        QCOMPARE(fx.closedModals, QStringList{"frmStartupWizard"});
+        QVERIFY(fx.window->isEnabled());
     }
 
     // Tools "Options...": after Save the main window shows the new printout title; the e-mail offers

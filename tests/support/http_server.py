@@ -1,5 +1,6 @@
 # A test HTTP(S) server on 127.0.0.1 built on Python's http.server. It serves --dir; the first segment
-# of a path chooses how: /ok/... serves files, /stall/... never answers, and for any file other than a
+# of a path chooses how: /ok/... serves files, /stall/... never answers, /hangup/... closes the
+# connection without an answer, and for any file other than a
 # .txt description /truncate/... announces more bytes than it sends, /slow/... sends a little then waits,
 # /redirect/... redirects to --redirect-to plus the rest of the path, /moved/... to /ok/ on the same
 # server. Prints "READY <port>".
@@ -31,6 +32,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         mode, rest = (parts[1], "/" + parts[2]) if len(parts) == 3 else ("ok", self.path)
         if mode == "stall":
             time.sleep(3600)
+            return
+        if mode == "hangup":
+            self.close_connection = True
             return
         is_file = not rest.endswith(".txt")
         if mode in ("redirect", "moved") and is_file:

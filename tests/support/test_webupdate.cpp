@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
@@ -233,7 +234,8 @@ private slots:
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(w.elbtnUpgradeLater->isEnabled(), 10000);
         TfrmWebUpdate::InstalledByPackageManager() = [] { return false; };
-        QCOMPARE(w.lblStatus->text(), QStringLiteral("A new version of Pellomar Brevanta Lite is available!"));
+        QCOMPARE(w.lblStatus->text(),
+                 QStringLiteral("A new version of Pellomar Brevanta Lite is available!"));
         QVERIFY(!w.elbtnFinish->isEnabled());
         QCOMPARE(w.elbtnUpgradeLater->text(), QStringLiteral("Finish"));
         QVERIFY(w.htmlCheck->toPlainText().contains(
@@ -316,6 +318,12 @@ private slots:
             << "PLAIN/ok/missing" << true
             << QStringList{"Transfer ended with code 404 - File not found", kVisit};
         QTest::newRow("certificate not trusted") << "TLS/ok" << false << QStringList{"Error: SSL", kVisit};
+        QTest::newRow("nobody listens")
+            << "NOBODY/ok" << true
+            << QStringList{"The update server could not be reached: Connection refused", kVisit};
+        QTest::newRow("hangs up") << "TLS/hangup" << true
+                                  << QStringList{"The update server closed the connection without an answer.",
+                                                 kVisit};
         QTest::newRow("plain http elsewhere") << "http://localhost:1/ok" << true
                                               << QStringList{"Error: Only secure (HTTPS) addresses are used "
                                                              "for updates: http://localhost:1/ok/pellomar/"
@@ -330,6 +338,11 @@ private slots:
         writeDescription("2.1.0", "0021");
         base.replace("TLS", QStringLiteral("https://127.0.0.1:%1").arg(tls->port));
         base.replace("PLAIN", QStringLiteral("http://127.0.0.1:%1").arg(plain->port));
+        if (base.startsWith("NOBODY")) {
+            QTcpServer closed; // a port that was free a moment ago
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            base.replace("NOBODY", QStringLiteral("https://127.0.0.1:%1").arg(closed.serverPort()));
+        }
         qputenv("PELLOMAR_UPDATE_BASE_URL", base.toUtf8());
         if (!trusted)
             qunsetenv("PELLOMAR_UPDATE_CA_FILE");

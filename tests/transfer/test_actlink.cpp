@@ -449,6 +449,19 @@ private slots:
         QVERIFY(standIn(f.dir).contains("Command New Customer Order", "CommandLine"));
     }
 
+    // At start without the contact manager nothing is said; the menu's re-registration still says why
+    // it cannot.
+    void absentAtStartIsSilent()
+    {
+        MainWindowFixture f("[Preferences]\r\nShowTutorial=0\r\nShowTips=0\r\nRegisterAct=1\r\n");
+        QVERIFY(f.start());
+        QCOMPARE(shownTexts(), QStringList());
+        QVERIFY(!f.window->Settings.RegisterAct);
+        MessageBoxHook::queueAnswer(mrYes);
+        f.window->findChild<QAction*>("tbiRegAct")->trigger();
+        QCOMPARE(shownTexts(), QStringList({"Would you like to re-register the ACT! Link?", kNotInstalled}));
+    }
+
     // Started with "actorder", the program opens the wizard for the contact on screen once the orders
     // are loaded, the contact stored as a customer. A second start with "actorder" forwards the word:
     // the running instance starts the order again for the same customer, unless a modal window is open.

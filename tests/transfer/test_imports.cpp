@@ -1,3 +1,4 @@
+#include "ModalScript.h"
 #include "TestSupport.h"
 
 #include "app/uMain.h"
@@ -420,6 +421,8 @@ private slots:
                                        "Sean;O'Brien;O'Brien & Co;;Sean O'Brien;\r\n");
         TfrmCustomerImport w;
         w.show();
+        QCOMPARE(FileDialogTitle([&] { w.btnBrowse->click(); }),
+                 QString("Choose the File of Customers to Import"));
         QVERIFY(!w.btnIntroductionNext->isEnabled());
         w.SetImportFileName(file);
         QVERIFY(!w.btnIntroductionNext->isEnabled());
