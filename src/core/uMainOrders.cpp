@@ -10,6 +10,7 @@
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"
 #include "mail/uEmail.h"
+#include "mail/uSendPackingList.h"
 #include "orders/uBox32.h"
 #include "orders/uClasses.h"
 #include "orders/uMemos.h"
@@ -34,6 +35,7 @@ void TfrmMainPellomarAlpha::createControllers()
     m_memos = new TMemoPanel(*this);
     m_details = new TOrderDetails(*this);
     m_mail = new TEmailController(*this);
+    InstallPackingListCommands(*this);
     m_changes = new TChangeListener(*this);
     m_emptyChart = std::make_unique<TGraphicalStateChart>(nullptr, nullptr, false);
     m_details->CreateSummaryBox();
