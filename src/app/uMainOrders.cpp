@@ -11,6 +11,7 @@
 #include "entry/uSampleOrders.h"
 #include "help/uHelp.h"
 #include "mail/uEmail.h"
+#include "mail/uSendPackingList.h"
 #include "orders/uBox32.h"
 #include "orders/uChartArea.h"
 #include "orders/uClasses.h"
@@ -44,6 +45,7 @@ void TfrmMainPellomarAlpha::createControllers()
     connect(m_chartArea, &TChartArea::pointerMoved, this, [this] { panActiveInformation->HideHover(); });
     m_details = new TOrderDetails(*this, panMiddleRight, SummaryBox);
     m_mail = new TEmailController(*this, m_top, m_details->imgMiddleMiddle);
+    InstallPackingListCommands(*this);
     m_changes = new TChangeListener(*this, *m_memos);
     // Tab goes through the controllers' widgets in the order of the window's layout, as when the
     // window built them all itself.

@@ -45,6 +45,7 @@ bool IsMultiLineColumn(const QString& column)
            column == QLatin1String("TaskLong") || column == QLatin1String("Body") ||
            column == QLatin1String("HTMLBody") || column == QLatin1String("PlainText") ||
            column == QLatin1String("HTMLText") || column == QLatin1String("Pictures") ||
+           column == QLatin1String("Failure") || column == QLatin1String("LogBody") ||
            (column.startsWith(QLatin1String("State")) && column.endsWith(QLatin1String("EmailText")));
 }
 

@@ -153,6 +153,22 @@ QVector<ColumnDef> tableColumns(const QString& table)
                 {"PlainText", "TEXT"},
                 {"HTMLText", "TEXT"},
                 {"Pictures", "TEXT"}};
+    // The files a kept message carried; the data only while it may still have to be sent again.
+    if (table == QLatin1String("EmailAttachments"))
+        return {{"AttachmentID", "INTEGER PRIMARY KEY AUTOINCREMENT"},
+                {"MessageID", "INTEGER"},
+                {"FileName", "TEXT"},
+                {"ContentType", "TEXT"},
+                {"Data", "TEXT"}};
+    // A kept message that did not go out: why, the try that sent it again, and the log row it is to get.
+    if (table == QLatin1String("EmailFailures"))
+        return {{"FailureID", "INTEGER PRIMARY KEY AUTOINCREMENT"},
+                {"MessageID", "INTEGER"},
+                {"Failure", "TEXT"},
+                {"RetriedBy", "INTEGER"},
+                {"LogOrderID", "INTEGER"},
+                {"LogCustomerID", "INTEGER"},
+                {"LogBody", "TEXT"}};
     return {};
 }
 
@@ -204,7 +220,9 @@ const char* const kIndexes[] = {"ixBrevantaCustomer on Brevanta(CustomerID)",
                                 "ixProductsCategory on Products(ProductCategory)",
                                 "ixStatesEntryKey on States(EntryKey)",
                                 "ixMessagesEmail on EmailMessages(EmailID)",
-                                "ixMessagesOrder on EmailMessages(OrderID)"};
+                                "ixMessagesOrder on EmailMessages(OrderID)",
+                                "ixAttachmentsMessage on EmailAttachments(MessageID)",
+                                "ixFailuresMessage on EmailFailures(MessageID)"};
 
 void run(QSqlDatabase& db, const QString& sql)
 {
@@ -627,7 +645,8 @@ QStringList originalTableNames()
 }
 QStringList tableNames()
 {
-    return originalTableNames() << QStringLiteral("EmailMessages");
+    return originalTableNames() << QStringLiteral("EmailMessages") << QStringLiteral("EmailAttachments")
+                                << QStringLiteral("EmailFailures");
 }
 QStringList columns(const QString& table)
 {

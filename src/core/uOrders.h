@@ -207,7 +207,7 @@ extern const QString qryArchiveProducts;
 
 // Column lists of the tables, in declaration order (without the key unless named).
 namespace Schema {
-// Every table; a database made before EmailMessages existed gets it when it is connected.
+// Every table; a database made before the kept e-mails' tables existed gets them when it is connected.
 QStringList tableNames();
 // The tables every orders database has, old or new.
 QStringList originalTableNames();

@@ -9,10 +9,12 @@
 #include "mail/uEmailDisplay.h"
 #include "mail/uPasswords.h"
 #include "mail/uSendMail.h"
+#include "mail/uSendPackingList.h"
 #include "mail/uSendProgress.h"
 #include "mail/uSentEmails.h"
 #include "mail/uTemplates.h"
 #include "orders/uClasses.h"
+#include "reports/uReports.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -27,6 +29,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
@@ -336,8 +339,15 @@ bool TEmailController::obtainPassword()
     return true;
 }
 
-bool TEmailController::SendPreparedMessage(const QString& transferFailedText)
+bool TEmailController::SendPreparedMessage(const QString& transferFailedText, QString* failure)
 {
+    // The sentence of a failed session, shown and told to the caller.
+    const auto failed = [failure](const QString& text) {
+        ShowPlainMessage(text);
+        if (failure)
+            *failure = text;
+        return false;
+    };
     if (const QString problem = Message.AddressProblem(); !problem.isEmpty()) {
         ShowPlainMessage(problem + QStringLiteral("\r\n\r\nNothing has been sent."));
         return false;
@@ -360,27 +370,105 @@ bool TEmailController::SendPreparedMessage(const QString& transferFailedText)
     case TSmtpOutcome::Sent:
         return true;
     case TSmtpOutcome::ConnectFailed:
-        ShowPlainMessage(
+        return failed(
             withDetail(QStringLiteral("Error connecting to SMTP Server.  Please check your E-mail options."),
                        outcome.detail));
-        return false;
     case TSmtpOutcome::TransferFailed:
-        ShowPlainMessage(withDetail(
+        return failed(withDetail(
             transferFailedText.isEmpty()
                 ? QStringLiteral(
                       "Error occurred while E-mailing Data File.  Please check your E-mail options.")
                 : transferFailedText,
             outcome.detail));
-        return false;
     case TSmtpOutcome::DisconnectFailed:
-        ShowPlainMessage(
+        return failed(
             withDetail(QStringLiteral("Error occurred disconnecting from SMTP Server."), outcome.detail));
-        return false;
     }
     return false;
 }
 
-void TEmailController::LogSentEmail(const TEmailLogRow& row)
+int TEmailController::keepMessage(const TEmailLogRow& row, int emailId, const QString& failure, double when)
+{
+    const TKeptMessage kept = KeepMessage(Message);
+    const int messageId = Db::insert(QStringLiteral("EmailMessages"),
+                                     {{"EmailID", emailId},
+                                      {"OrderID", row.ListedOrderID ? row.ListedOrderID : row.OrderID},
+                                      {"DateSent", when},
+                                      {"Sender", row.From},
+                                      {"Recipients", row.To},
+                                      {"CC", row.CC},
+                                      {"Subject", row.Title},
+                                      {"PlainText", kept.PlainText},
+                                      {"HTMLText", kept.HTMLText},
+                                      {"Pictures", kept.Pictures}});
+    // A sent message keeps the names of its files; one still to be sent keeps the files themselves.
+    for (const TMimePart& part : Message.Parts)
+        if (part.Attachment)
+            Db::insert(QStringLiteral("EmailAttachments"),
+                       {{"MessageID", messageId},
+                        {"FileName", part.FileName},
+                        {"ContentType", QString::fromLatin1(part.ContentType)},
+                        {"Data", failure.isEmpty() ? QString() : QString::fromLatin1(part.Data.toBase64())}});
+    if (!failure.isEmpty())
+        Db::insert(QStringLiteral("EmailFailures"), {{"MessageID", messageId},
+                                                     {"Failure", failure},
+                                                     {"RetriedBy", 0},
+                                                     {"LogOrderID", row.OrderID},
+                                                     {"LogCustomerID", row.CustomerID},
+                                                     {"LogBody", row.Body}});
+    // The try this one repeats may have been tried again since: the last of those is the one repeated.
+    int repeated = row.Retries;
+    for (int step = 0; repeated && step < 1000; ++step) {
+        TCursor failed(QStringLiteral("select RetriedBy from EmailFailures where MessageID = :p_id"),
+                       {{"p_id", repeated}});
+        if (!failed.next()) {
+            repeated = 0; // it was sent after all
+            break;
+        }
+        if (failed.integer(0) == 0)
+            break;
+        repeated = failed.integer(0);
+    }
+    if (repeated)
+        Db::exec(QStringLiteral("update EmailFailures set RetriedBy = :p_new where MessageID = :p_old and "
+                                "RetriedBy = 0"),
+                 {{"p_new", messageId}, {"p_old", repeated}});
+    return messageId;
+}
+
+int TEmailController::KeepFailedEmail(const TEmailLogRow& row, const QString& failure)
+{
+    try {
+        Db::Transaction transaction;
+        const int messageId = keepMessage(row, 0, failure, Now());
+        transaction.commit();
+        return messageId;
+    } catch (const std::exception&) {
+        ShowPlainMessage(QStringLiteral("Error updating E-mail Table"));
+        return 0;
+    }
+}
+
+bool TEmailController::SendAndKeep(const TEmailLogRow& row, int* keptFailure, const QString& transferFailedText)
+{
+    if (keptFailure)
+        *keptFailure = 0;
+    QString failure;
+    if (SendPreparedMessage(transferFailedText, &failure)) {
+        LogSentEmail(row);
+        emit EmailLogged();
+        return true;
+    }
+    if (failure.isEmpty())
+        return false;
+    const int kept = KeepFailedEmail(row, failure);
+    if (keptFailure)
+        *keptFailure = kept;
+    emit EmailLogged();
+    return false;
+}
+
+int TEmailController::LogSentEmail(const TEmailLogRow& row)
 {
     try {
         Db::Transaction transaction;
@@ -396,21 +484,12 @@ void TEmailController::LogSentEmail(const TEmailLogRow& row)
                                                                       {"OrderID", row.OrderID},
                                                                       {"CustomerID", row.CustomerID},
                                                                       {"ProductID", 0}});
-        const TKeptMessage kept = KeepMessage(Message);
-        Db::insert(QStringLiteral("EmailMessages"),
-                   {{"EmailID", emailId},
-                    {"OrderID", row.ListedOrderID ? row.ListedOrderID : row.OrderID},
-                    {"DateSent", now},
-                    {"Sender", row.From},
-                    {"Recipients", row.To},
-                    {"CC", row.CC},
-                    {"Subject", row.Title},
-                    {"PlainText", kept.PlainText},
-                    {"HTMLText", kept.HTMLText},
-                    {"Pictures", kept.Pictures}});
+        const int messageId = keepMessage(row, emailId, QString(), now);
         transaction.commit();
+        return messageId;
     } catch (const std::exception&) {
         ShowPlainMessage(QStringLiteral("Error updating E-mail Table"));
+        return 0;
     }
 }
 
@@ -527,29 +606,6 @@ int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stag
     Message.Subject = sendSubject;
     SetServerAccount(m.Settings.account(CurrentEmailAccount));
 
-    Message.Parts.clear();
-    TMimePart html;
-    html.ContentType = "text/html";
-    TMimePart plainPart;
-    plainPart.ContentType = "text/plain";
-    Message.Parts << html << plainPart;
-    const std::pair<QString, QByteArray> pictures[] = {
-        {MailFiles::TemplatePicture(QStringLiteral("HorizontalLine.gif")), "horizline"},
-        {MailFiles::CompanyLogoFile(m.Settings), "companylogo"},
-        {MailFiles::TemplatePicture(QStringLiteral("your_order_update.jpg")), "yourorderupdate"},
-        {MailFiles::TemplatePicture(QStringLiteral("Pellomar_Background_Logo.jpg")), "pmlogo"},
-    };
-    for (const auto& [path, cid] : pictures)
-        if (QFileInfo(path).isFile())
-            Message.Parts << picturePart(path, cid);
-    if (includeChart && QFileInfo(MailFiles::ChartPictureJpg()).isFile())
-        Message.Parts << picturePart(MailFiles::ChartPictureJpg(), "pmchart");
-    if (!attachment.isEmpty() && QFileInfo(attachment).isFile()) {
-        TMimePart file = picturePart(attachment, "file_attach_1");
-        file.ContentType = "application/octet-stream";
-        file.Attachment = true;
-        Message.Parts << file;
-    }
     TOrderUpdateInputs in;
     in.order = order;
     in.bodyText = stage->EmailText;
@@ -557,17 +613,15 @@ int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stag
     in.includeChart = includeChart;
     in.settings = &m.Settings;
     const QString htmlText = BuildOrderUpdateHtml(templateText, THtmlForm::Sending, in);
-    Message.Parts[0].Text = htmlText;
-    // The alternative for readers without HTML says the same: made from the message, not the template.
-    Message.Body = PlainTextOfHtml(htmlText);
-    Message.Parts[1].Text = Message.Body;
+    composeTemplateMessage(htmlText, includeChart);
+    if (!attachment.isEmpty() && QFileInfo(attachment).isFile()) {
+        TMimePart file = picturePart(attachment, "file_attach_1");
+        file.ContentType = "application/octet-stream";
+        file.Attachment = true;
+        Message.Parts << file;
+    }
     Message.Recipients = sendTo;
 
-    if (!SendPreparedMessage()) {
-        UnsentUpdate = {order->OrderID, stageIndex, sendTo, sendCC, sendSubject, EmailComments};
-        return mrNo;
-    }
-    UnsentUpdate = {};
     TEmailLogRow row;
     row.To = sendTo;
     row.From = fromText(composing);
@@ -578,8 +632,15 @@ int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stag
     row.HTMLBody = htmlText;
     row.OrderID = order->OrderID;
     row.CustomerID = order->CustomerID;
-    LogSentEmail(row);
-    emit EmailLogged();
+    if (UnsentUpdate.OrderID == order->OrderID && UnsentUpdate.Stage == stageIndex)
+        row.Retries = UnsentUpdate.FailedMessageID;
+    int kept = 0;
+    if (!SendAndKeep(row, &kept)) {
+        UnsentUpdate = {order->OrderID, stageIndex, sendTo, sendCC, sendSubject, EmailComments,
+                        kept ? kept : row.Retries};
+        return mrNo;
+    }
+    UnsentUpdate = {};
     ShowPlainMessage(QStringLiteral("The Order Update E-mail has been sent."));
     Message.Parts.clear();
     return mrYes;
@@ -613,19 +674,11 @@ int TEmailController::SendCustomerEmail(TOrder& order)
     dialog->txtEmailCC->setText(composing.UserCC);
     dialog->memEmail->clear();
     dialog->AttachmentPath.clear();
-    QString to, cc, sendSubject, text;
-    // A send that fails brings the dialog back with everything typed, to try again or give up.
-    for (;;) {
-        ModalFormOpen() = true;
-        const int result = dialog->exec();
-        ModalFormOpen() = false;
-        if (result != mrYes)
-            return mrNo;
-
-        to = dialog->txtEmailTo->text();
-        cc = dialog->txtEmailCC->text();
-        sendSubject = dialog->txtEmailSubject->text();
-        text = dialog->memEmail->toPlainText();
+    const bool sent = sendFromDialog(*dialog, [&] {
+        const QString to = dialog->txtEmailTo->text();
+        const QString cc = dialog->txtEmailCC->text();
+        const QString sendSubject = dialog->txtEmailSubject->text();
+        const QString text = dialog->memEmail->toPlainText();
         SetServerAccount(m.Settings.account(CurrentEmailAccount));
         Message.CCList = cc;
         Message.BCCList.clear();
@@ -642,22 +695,248 @@ int TEmailController::SendCustomerEmail(TOrder& order)
             Message.Parts << file;
         }
         Message.Recipients = to;
-        if (SendPreparedMessage())
-            break;
-    }
-    TEmailLogRow row;
-    row.To = to;
-    row.From = fromText(composing);
-    row.CC = cc;
-    row.BCC = composing.YourEmail;
-    row.Title = sendSubject;
-    row.Body = text;
-    row.ListedOrderID = order.OrderID;
-    LogSentEmail(row);
-    emit EmailLogged();
+        TEmailLogRow row;
+        row.To = to;
+        row.From = fromText(composing);
+        row.CC = cc;
+        row.BCC = composing.YourEmail;
+        row.Title = sendSubject;
+        row.Body = text;
+        row.ListedOrderID = order.OrderID;
+        return row;
+    });
+    if (!sent)
+        return mrNo;
     ShowPlainMessage(QStringLiteral("The E-mail has been sent."));
     Message.Parts.clear();
     return mrYes;
+}
+
+bool TEmailController::sendFromDialog(TMailDialogBase& dialog, const std::function<TEmailLogRow()>& compose)
+{
+    int failed = 0;
+    // A send that fails brings the dialog back with everything typed, to try again or give up.
+    for (;;) {
+        ModalFormOpen() = true;
+        const int result = dialog.exec();
+        ModalFormOpen() = false;
+        if (result != mrYes)
+            return false;
+        TEmailLogRow row = compose();
+        row.Retries = failed;
+        int kept = 0;
+        if (SendAndKeep(row, &kept))
+            return true;
+        if (kept)
+            failed = kept;
+    }
+}
+
+void TEmailController::composeTemplateMessage(const QString& htmlText, bool includeChart)
+{
+    Message.Parts.clear();
+    TMimePart html;
+    html.ContentType = "text/html";
+    html.Text = htmlText;
+    // The alternative for readers without HTML says the same: made from the message, not the template.
+    Message.Body = PlainTextOfHtml(htmlText);
+    TMimePart plain;
+    plain.ContentType = "text/plain";
+    plain.Text = Message.Body;
+    Message.Parts << html << plain;
+    const std::pair<QString, QByteArray> pictures[] = {
+        {MailFiles::TemplatePicture(QStringLiteral("HorizontalLine.gif")), "horizline"},
+        {MailFiles::CompanyLogoFile(m.Settings), "companylogo"},
+        {MailFiles::TemplatePicture(QStringLiteral("your_order_update.jpg")), "yourorderupdate"},
+        {MailFiles::TemplatePicture(QStringLiteral("Pellomar_Background_Logo.jpg")), "pmlogo"},
+    };
+    for (const auto& [path, cid] : pictures)
+        if (QFileInfo(path).isFile())
+            Message.Parts << picturePart(path, cid);
+    if (includeChart && QFileInfo(MailFiles::ChartPictureJpg()).isFile())
+        Message.Parts << picturePart(MailFiles::ChartPictureJpg(), "pmchart");
+}
+
+int TEmailController::SendPackingList(TOrder& order)
+{
+    if (!EnsureEmailConfigured())
+        return mrNone;
+    const TEmailAccount composing = m.Settings.account(CurrentEmailAccount);
+    if (!accountValuesComplete(composing)) {
+        ShowPlainMessage(kNotConfiguredForAccount);
+        return mrNone;
+    }
+    if (!addressesUsable({{"sender address", composing.YourEmail, false},
+                          {"CC address", composing.UserCC, true},
+                          {"customer's e-mail address", order.EmailAddress, true}}))
+        return mrNone;
+    const QString templatePath = MailFiles::TemplateFile();
+    QString templateText;
+    if (!QFileInfo(templatePath).isFile() || !MailFiles::ReadTemplate(templatePath, templateText)) {
+        ShowPlainMessage(QStringLiteral("Error loading HTML Template - ") + templatePath);
+        return mrNone;
+    }
+    // The very file the printout's Export writes, made once and attached to every try.
+    const QString title = PackingListTitle(m.Settings.CustomerOrderReportTitle);
+    const QString fileName = PackingListFileName(title, order.CustomerOrderNo);
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        ShowPlainMessage(QStringLiteral("The ") + title + QStringLiteral(" could not be made: ") +
+                         folder.errorString());
+        return mrNone;
+    }
+    const QString pdfPath = folder.filePath(fileName);
+    if (!m.Reports()->ExportOrder(order, pdfPath))
+        return mrNone;
+    TMimePart pdf;
+    {
+        QFile file(pdfPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ShowPlainMessage(QStringLiteral("The ") + title + QStringLiteral(" could not be read: ") +
+                             file.errorString());
+            return mrNone;
+        }
+        pdf.Data = file.readAll();
+    }
+    pdf.ContentType = "application/pdf";
+    pdf.FileName = fileName;
+    pdf.Attachment = true;
+    PrepareMessage(composing.SMTPServer, composing.SMTPPort, composing.UserName, composing.YourEmail);
+
+    TfrmSendPackingList* frm = nullptr;
+    CreateFormChecked(frm, title, fileName, &m);
+    if (!frm)
+        return mrNone;
+    std::unique_ptr<TfrmSendPackingList> dialog(frm);
+    CopyAccountMenuToDialog(*dialog);
+    dialog->txtEmailTo->setText(order.EmailAddress);
+    dialog->txtEmailCC->setText(composing.UserCC);
+    dialog->txtEmailSubject->setText(title + QStringLiteral(": ") + order.CustomerOrderNo);
+    dialog->memEmail->setPlainText(PackingListMessage(order, title));
+    const bool sent = sendFromDialog(*dialog, [&] {
+        const QString to = dialog->txtEmailTo->text();
+        const QString cc = dialog->txtEmailCC->text();
+        const QString subject = dialog->txtEmailSubject->text();
+        QString text = dialog->memEmail->toPlainText();
+        SetServerAccount(m.Settings.account(CurrentEmailAccount));
+        Message.Recipients = to;
+        Message.CCList = cc;
+        Message.BCCList.clear();
+        Message.Subject = subject;
+        // The typed message goes in as the template's text, which keeps its line breaks as CRs.
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\r")).replace(QLatin1Char('\n'), QLatin1Char('\r'));
+        TOrderUpdateInputs in;
+        in.order = &order;
+        in.bodyText = text;
+        in.includeChart = false;
+        in.settings = &m.Settings;
+        const QString htmlText = BuildOrderUpdateHtml(templateText, THtmlForm::Sending, in);
+        composeTemplateMessage(htmlText, false);
+        Message.Parts << pdf;
+        TEmailLogRow row;
+        row.To = to;
+        row.From = fromText(composing);
+        row.CC = cc;
+        row.BCC = composing.YourEmail;
+        row.Title = subject;
+        row.Body = dialog->memEmail->toPlainText();
+        row.HTMLBody = htmlText;
+        row.OrderID = order.OrderID;
+        row.CustomerID = order.CustomerID;
+        return row;
+    });
+    Message.Parts.clear();
+    if (!sent)
+        return mrNo;
+    ShowPlainMessage(QStringLiteral("The E-mail has been sent."));
+    return mrYes;
+}
+
+bool TEmailController::SendAgain(int messageId)
+{
+    const QString unreadable = QStringLiteral("The sent e-mails of this Order could not be read.");
+    TEmailLogRow row;
+    QString plain, html, pictures;
+    QList<TMimePart> files;
+    try {
+        TCursor failure(QStringLiteral("select * from EmailFailures where MessageID = :p_id"), {{"p_id", messageId}});
+        TCursor kept(QStringLiteral("select * from EmailMessages where MessageID = :p_id"), {{"p_id", messageId}});
+        if (!failure.next() || !kept.next()) {
+            ShowPlainMessage(unreadable);
+            return false;
+        }
+        if (failure.integer(failure.column("RetriedBy")) != 0) {
+            ShowPlainMessage(QStringLiteral("This E-mail has been sent again already."));
+            return false;
+        }
+        row.OrderID = failure.integer(failure.column("LogOrderID"));
+        row.CustomerID = failure.integer(failure.column("LogCustomerID"));
+        row.Body = failure.text(failure.column("LogBody"));
+        row.ListedOrderID = kept.integer(kept.column("OrderID"));
+        row.To = kept.text(kept.column("Recipients"));
+        row.CC = kept.text(kept.column("CC"));
+        row.Title = kept.text(kept.column("Subject"));
+        plain = kept.text(kept.column("PlainText"));
+        html = kept.text(kept.column("HTMLText"));
+        pictures = kept.text(kept.column("Pictures"));
+        TCursor attached(QStringLiteral("select * from EmailAttachments where MessageID = :p_id order by "
+                                        "AttachmentID"),
+                         {{"p_id", messageId}});
+        const int name = attached.column("FileName"), type = attached.column("ContentType"),
+                  data = attached.column("Data");
+        while (attached.next()) {
+            TMimePart file;
+            file.FileName = attached.text(name);
+            file.ContentType = attached.text(type).toLatin1();
+            file.Data = QByteArray::fromBase64(attached.text(data).toLatin1());
+            file.Attachment = true;
+            files << file;
+        }
+    } catch (const DbError&) {
+        ShowPlainMessage(unreadable);
+        return false;
+    }
+    row.Retries = messageId;
+
+    if (!EnsureEmailConfigured())
+        return false;
+    // It goes out from the account chosen now, which may be the one put right since.
+    const TEmailAccount account = m.Settings.account(CurrentEmailAccount);
+    if (!addressesUsable({{"sender address", account.YourEmail, false}}))
+        return false;
+    PrepareMessage(account.SMTPServer, account.SMTPPort, account.UserName, account.YourEmail);
+    SetServerAccount(account);
+    row.From = fromText(account);
+    row.BCC = account.YourEmail;
+    row.HTMLBody = html;
+    Message.Recipients = row.To;
+    Message.CCList = row.CC;
+    Message.Subject = row.Title;
+    Message.Body = plain;
+    if (!html.isEmpty()) {
+        TMimePart htmlPart;
+        htmlPart.ContentType = "text/html";
+        htmlPart.Text = html;
+        Message.Parts << htmlPart;
+    }
+    TMimePart plainPart;
+    plainPart.ContentType = "text/plain";
+    plainPart.Text = plain;
+    Message.Parts << plainPart;
+    const QHash<QString, QByteArray> inline_ = KeptPictures(pictures);
+    for (auto it = inline_.constBegin(); it != inline_.constEnd(); ++it) {
+        TMimePart picture;
+        picture.ContentID = it.key().toLatin1();
+        picture.Data = it.value();
+        picture.ContentType = ContentTypeForFile(it.key(), picture.Data);
+        Message.Parts << picture;
+    }
+    Message.Parts << files;
+    const bool sent = SendAndKeep(row);
+    Message.Parts.clear();
+    if (sent)
+        ShowPlainMessage(QStringLiteral("The E-mail has been sent."));
+    return sent;
 }
 
 void TEmailController::onSendEmailClicked()

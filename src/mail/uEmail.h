@@ -29,6 +29,8 @@ struct TEmailLogRow
     int CustomerID = 0;
     // The order whose sent e-mails list the whole message; 0: OrderID.
     int ListedOrderID = 0;
+    // The kept message that could not be sent and that this try sends again; 0: none.
+    int Retries = 0;
 };
 
 // The main window's e-mail: the account panel and menu, the checks before composing, the message and
@@ -53,6 +55,7 @@ public:
         int OrderID = 0;
         int Stage = -1;
         QString To, CC, Subject, Comments;
+        int FailedMessageID = 0; // the kept message of that try
     } UnsentUpdate;
     TMailMessage Message;
     TSmtpClient Client;
@@ -80,12 +83,25 @@ public:
                         const QString& senderAddress);
     // Our additions to the client's settings: security and log-in of the account.
     void SetServerAccount(const TEmailAccount& account);
-    // transferFailedText: the caller's own sentence for a failed transfer (empty: the usual one).
-    bool SendPreparedMessage(const QString& transferFailedText = QString());
-    // Writes the log row and, beside it, the message just sent, whole.
-    void LogSentEmail(const TEmailLogRow& row);
+    // transferFailedText: the caller's own sentence for a failed transfer (empty: the usual one);
+    // *failure: the message shown when the session failed, empty when nothing was tried or it was cancelled.
+    bool SendPreparedMessage(const QString& transferFailedText = QString(), QString* failure = nullptr);
+    // Writes the log row and, beside it, the message just sent, whole (its attachments by name); answers
+    // the kept message's key, 0 when it could not be written.
+    int LogSentEmail(const TEmailLogRow& row);
+    // Keeps the message that could not be sent, whole with its attachments and the failure, under its
+    // order, so that it can be sent again; answers its key, 0 when it could not be written.
+    int KeepFailedEmail(const TEmailLogRow& row, const QString& failure);
+    // Sends the prepared message and logs it; a session that failed keeps it (*keptFailure: its key).
+    bool SendAndKeep(const TEmailLogRow& row, int* keptFailure = nullptr,
+                     const QString& transferFailedText = QString());
+    // Sends a kept message that could not be sent again, through the current account: logged as a new
+    // sent message, the failed one stays with its failure and names the try that sent it.
+    bool SendAgain(int messageId);
     int SendOrderUpdateEmail(TGraphicalStateChart& chart, int stageIndex) override;
     int SendCustomerEmail(TOrder& order);
+    // The order printout as a PDF attachment to the customer, with a short message that can be changed.
+    int SendPackingList(TOrder& order);
     void CopyAccountMenuToDialog(TMailDialogBase& dialog);
     void DrawAccountName();
     // The account panel: its picture, caption and the account's name.
@@ -107,6 +123,14 @@ private:
     void checkCurrentItem();
     bool obtainPassword();
     void onSendEmailClicked();
+    // Shows the dialog until its message goes out (true) or the user gives up; compose fills Message from
+    // the dialog and answers the log row. A failed try is kept, and the next try sends it again.
+    bool sendFromDialog(TMailDialogBase& dialog, const std::function<TEmailLogRow()>& compose);
+    // The parts of a message made from the HTML template: the HTML, its plain text, the template's
+    // pictures and the chart's when it is included.
+    void composeTemplateMessage(const QString& htmlText, bool includeChart);
+    // The message beside log row emailId (0: none, it failed), in the caller's transaction; when: the try.
+    int keepMessage(const TEmailLogRow& row, int emailId, const QString& failure, double when);
 
     TOrderHost& m;
 };

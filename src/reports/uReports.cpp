@@ -146,6 +146,13 @@ void TReportsController::PrintSelectedOrder()
     PreviewReport(report, frmReportOrderDetails->caption(), m.Settings.isLetterPaper(), &m);
 }
 
+bool TReportsController::ExportOrder(const TOrder& order, const QString& path)
+{
+    frmReportOrderDetails->SetOrder(&order);
+    const TBandReport report = frmReportOrderDetails->BuildReport();
+    return ExportReport(report, path, m.Settings.isLetterPaper(), frmReportOrderDetails->caption());
+}
+
 void TReportsController::RunSalesReport()
 {
     if (m.LoadedOrders.isEmpty()) {

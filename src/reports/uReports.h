@@ -11,6 +11,7 @@ class TBandReport;
 class TOrderHost;
 class TfrmReportInvoicingSummary;
 class TfrmReportOrderDetails;
+class TOrder;
 
 // The printer the reports use: the one chosen last in "Print Setup...", else the system's default.
 QPrinter& SelectedPrinter();
@@ -43,6 +44,8 @@ public:
     // "Print this Order (<title>)" on the commands; at start and after the options change.
     void RefreshReportCaptions();
     void PrintSelectedOrder();
+    // The order's printout written as the preview's Export writes it; false after saying why not.
+    bool ExportOrder(const TOrder& order, const QString& path);
     void RunSalesReport();
     void PrintSetup();
 

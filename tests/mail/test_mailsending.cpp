@@ -11,9 +11,11 @@
 #include "mail/uEmailDisplay.h"
 #include "mail/uPasswords.h"
 #include "mail/uSendMail.h"
+#include "mail/uSendPackingList.h"
 #include "mail/uSentEmails.h"
 #include "mail/uTemplates.h"
 #include "orders/uClasses.h"
+#include "reports/uReports.h"
 #include "setup/uOptions.h"
 #include "support/uFeatureRequest.h"
 
@@ -24,6 +26,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -100,6 +103,49 @@ private:
     QTimer m_timer;
 };
 
+// The text pdftotext reads from a PDF file; empty when it cannot.
+QString pdfText(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A local port where nothing listens.
+int portOfNobody()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+// The parts of a received message by content type (the first of each), and the HTML's pictures by id.
+struct TReceivedParts
+{
+    QMap<QString, QJsonObject> byType;
+    QMap<QString, QJsonObject> byCid;
+    QStringList layout;
+    explicit TReceivedParts(const QJsonObject& message)
+    {
+        for (const QJsonValue& v : message["parts"].toArray()) {
+            const QJsonObject p = v.toObject();
+            layout << p["type"].toString();
+            if (!byType.contains(p["type"].toString()))
+                byType[p["type"].toString()] = p;
+            if (!p["cid"].toString().isEmpty())
+                byCid[p["cid"].toString()] = p;
+        }
+    }
+    QString text(const char* type) const { return byType.value(QLatin1String(type))["text"].toString(); }
+    QByteArray saved(const char* type) const
+    {
+        QFile f(byType.value(QLatin1String(type))["saved"].toString());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
 } // namespace
 
 class TestMailSending : public QObject
@@ -149,6 +195,14 @@ class TestMailSending : public QObject
     {
         return Db::select(QStringLiteral("select * from EmailStore order by EmailID"));
     }
+    // The kept messages with their failure (when any), oldest first.
+    QVector<TRow> keptRows()
+    {
+        return Db::select(QStringLiteral("select * from EmailMessages left join EmailFailures on "
+                                         "EmailFailures.MessageID = EmailMessages.MessageID order by "
+                                         "EmailMessages.MessageID"));
+    }
+    QAction* action(const char* name) { return w().findChild<QAction*>(QLatin1String(name)); }
 
 private slots:
     void initTestCase()
@@ -428,6 +482,8 @@ private slots:
         QVERIFY(!mail().lblEmailing->isVisible());
         QVERIFY(w().isEnabled());
         QCOMPARE(logRows().size(), 0);
+        // Called off by the user: no failure to keep.
+        QCOMPARE(keptRows().size(), 0);
     }
 
     void stageTickSendsThroughChart()
@@ -464,15 +520,18 @@ private slots:
         QVERIFY(states.value(0).boolean("State1Emailed"));
         QVERIFY(!states.value(0).boolean("State2Emailed"));
 
-        // The order's sent e-mails, listed and opened read-only.
+        // The order's sent e-mails, listed and opened read-only; the one that failed is listed too.
         bool listed = false;
         QTimer::singleShot(50, [&] {
             auto* frm = qobject_cast<TfrmSentEmails*>(QApplication::activeModalWidget());
             if (!frm)
                 return;
             listed =
-                frm->treeSentEmails->topLevelItemCount() == 1 &&
-                frm->treeSentEmails->topLevelItem(0)->text(2) == QStringLiteral("Order Update: PO-ZÅ-1") &&
+                frm->treeSentEmails->topLevelItemCount() == 2 &&
+                frm->treeSentEmails->topLevelItem(1)->text(2) == QStringLiteral("Order Update: PO-ZÅ-1") &&
+                frm->treeSentEmails->topLevelItem(1)->text(3) == QStringLiteral("Sent") &&
+                frm->treeSentEmails->topLevelItem(0)->text(3) == QStringLiteral("Failed") &&
+                frm->btnSendAgain->isEnabled() &&
                 frm->txtSentEmail->toPlainText().contains("zoe@customer.example");
             frm->reject();
         });
@@ -714,6 +773,13 @@ private slots:
         QCOMPARE(server.received(), 1);
         QCOMPARE(server.message()["subject"].toString(), QStringLiteral("Spare parts"));
         QCOMPARE(logRows().size(), 1);
+        // The failed try is kept and names the one that went out; nothing is left to send again.
+        const QVector<TRow> kept = keptRows();
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept[0].text("Failure"), failure);
+        QCOMPARE(kept[0].integer("RetriedBy"), kept[1].integer("MessageID"));
+        QCOMPARE(kept[1].integer("EmailID"), logRows()[0].integer("EmailID"));
+        QCOMPARE(TSentEmailsLink::UnsentFor(order->OrderID), 0);
     }
 
     // An order update that could not be sent offers what was typed (recipients, subject, comments) at the
@@ -897,6 +963,357 @@ private slots:
         QVERIFY(w().isEnabled());
         QCOMPARE(server.received(), 0);
         QCOMPARE(logRows().size(), 0);
+        // Refused before anything was sent: nothing kept to send again.
+        QCOMPARE(keptRows().size(), 0);
+    }
+
+    // The order printout goes to the customer as a PDF attachment with a short message that can be
+    // changed: the PDF is the printout's Export, the message is escaped like the other e-mails, and
+    // the log keeps it under the order with the attachment's name.
+    void packingListArrivesAsPdf()
+    {
+        startWindowWithOrder();
+        SmtpServer server;
+        QVERIFY(server.start({}, fx->dir.file("received")));
+        useServer(server.port);
+
+        // On the Orders menu, the tree's pop-up menu and the print button's menu, below printing.
+        QAction* fromMenu = action("tbiEmailPackingList");
+        QVERIFY(fromMenu);
+        QMenu* ordersMenu = qobject_cast<QMenu*>(fromMenu->associatedObjects().value(0));
+        QVERIFY(ordersMenu);
+        const auto below = [](QMenu* menu, QAction* print) {
+            const QList<QAction*> actions = menu->actions();
+            return actions.value(actions.indexOf(print) + 1);
+        };
+        TReportsController& reports = *w().Reports();
+        QCOMPARE(below(ordersMenu, reports.tbiCustomerOrderReport), fromMenu);
+        QCOMPARE(below(w().popupmenuCustomerTree, reports.tbiCustomerOrderReportPopup),
+                 action("tbiEmailPackingListPopup"));
+        QVERIFY(reports.btnPrintOrder->menu());
+        QCOMPARE(reports.btnPrintOrder->menu()->actions(),
+                 (QList<QAction*>{action("tbiPrintOrderButton"), action("tbiEmailPackingListButton")}));
+        // The captions follow the printout's title.
+        w().Settings.CustomerOrderReportTitle = QStringLiteral("Delivery Note");
+        reports.RefreshReportCaptions();
+        emit reports.btnPrintOrder->menu()->aboutToShow();
+        QCOMPARE(action("tbiPrintOrderButton")->text(), QStringLiteral("Print this Order (Delivery Note)"));
+        QCOMPARE(action("tbiEmailPackingListButton")->text(), QStringLiteral("E-mail this Delivery Note"));
+        w().Settings.CustomerOrderReportTitle = QStringLiteral("Packing List");
+        emit ordersMenu->aboutToShow();
+        QCOMPARE(fromMenu->text(), QStringLiteral("E-mail this Packing List"));
+
+        const QString fileName = QStringLiteral("Packing List PO-ZÅ-1.pdf");
+        QStringList offered;
+        ModalDriver driver;
+        driver.onMailDialog = [&](TMailDialogBase* d) {
+            auto* dialog = qobject_cast<TfrmSendPackingList*>(d);
+            QVERIFY(dialog);
+            offered << d->windowTitle() << d->txtEmailTo->text() << d->txtEmailCC->text()
+                    << d->txtEmailSubject->text() << d->lblAttachment->text()
+                    << QString::number(d->elsbAttachment->isVisible());
+            QVERIFY(dialog->memEmail->toPlainText().startsWith(QStringLiteral("Dear Zoë,\n\n")));
+            QVERIFY(dialog->memEmail->toPlainText().contains(QStringLiteral("Packing List of your order PO-ZÅ-1.")));
+            dialog->memEmail->appendPlainText(QStringLiteral("Delivery < 2 days & free.\nAnn <b>Bold</b>"));
+            if (!qEnvironmentVariableIsEmpty("PELLOMAR_SHOTS"))
+                d->grab().save(qEnvironmentVariable("PELLOMAR_SHOTS") + "/packinglist.png");
+            d->elbtnSendEmail->click();
+        };
+        fromMenu->trigger();
+        QCOMPARE(MessageBoxHook::lastText(), QStringLiteral("The E-mail has been sent."));
+        QCOMPARE(offered, (QStringList{"Pellomar Brevanta Lite: E-mail this Packing List", "zoe@customer.example",
+                                       "boss@tomson.example", "Packing List: PO-ZÅ-1", fileName, "0"}));
+        QVERIFY(w().isEnabled());
+
+        QCOMPARE(server.received(), 1);
+        const QJsonObject m = server.message();
+        QCOMPARE(m["subject"].toString(), QStringLiteral("Packing List: PO-ZÅ-1"));
+        QCOMPARE(m["from"].toString(), QStringLiteral("Ann Tömson <ann@tomson.example>"));
+        const TReceivedParts parts(m);
+        QCOMPARE(parts.layout, QStringList({"multipart/mixed", "multipart/alternative", "text/plain",
+                                            "multipart/related", "text/html", "image/gif", "image/jpeg",
+                                            "image/jpeg", "application/pdf"}));
+        const QJsonObject pdf = parts.byType["application/pdf"];
+        QCOMPARE(pdf["filename"].toString(), fileName);
+        QCOMPARE(pdf["disposition"].toString(), QStringLiteral("attachment"));
+        const QByteArray pdfData = parts.saved("application/pdf");
+        QVERIFY(pdfData.startsWith("%PDF-"));
+        // The printout's own Export of the same order reads the same.
+        const QString attached = fx->dir.file("attached.pdf"), exported = fx->dir.file("exported.pdf");
+        {
+            QFile f(attached);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(pdfData);
+        }
+        QVERIFY(reports.ExportOrder(*order, exported));
+        const QString text = pdfText(attached);
+        QVERIFY2(text.contains(QStringLiteral("PO-ZÅ-1")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Packing List")));
+        QCOMPARE(text, pdfText(exported));
+
+        const QString html = parts.text("text/html"), plain = parts.text("text/plain");
+        QVERIFY(html.contains(QStringLiteral("Dear Zoë,<br><br>Please find attached the Packing List of your "
+                                             "order PO-ZÅ-1.")));
+        QVERIFY2(html.contains(QStringLiteral("Delivery &lt; 2 days &amp; free.<br>Ann &lt;b&gt;Bold&lt;/b&gt;")),
+                 qPrintable(html));
+        QVERIFY(!html.contains(QStringLiteral("<b>Bold")));
+        QVERIFY(!html.contains(QStringLiteral("pmchart")));
+        QVERIFY(html.contains(QStringLiteral("Tomson &amp; Daughters")));
+        QVERIFY(plain.contains(QStringLiteral("Delivery < 2 days & free.")));
+        QVERIFY(plain.contains(QStringLiteral("Ann <b>Bold</b>")));
+        QVERIFY(plain.contains(QStringLiteral("Kind regards,")));
+        if (!qEnvironmentVariableIsEmpty("PELLOMAR_SHOTS")) {
+            QTextBrowser view;
+            view.resize(660, 760);
+            for (auto it = parts.byCid.begin(); it != parts.byCid.end(); ++it)
+                view.document()->addResource(QTextDocument::ImageResource,
+                                             QUrl("cid:" + it.key().mid(1).chopped(1)),
+                                             QImage(it.value()["saved"].toString()));
+            view.setHtml(html);
+            view.grab().save(qEnvironmentVariable("PELLOMAR_SHOTS") + "/received-packinglist.png");
+        }
+
+        const QVector<TRow> log = logRows();
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log[0].text("Title"), QStringLiteral("Packing List: PO-ZÅ-1"));
+        QCOMPARE(log[0].integer("OrderID"), order->OrderID);
+        QCOMPARE(log[0].integer("CustomerID"), order->CustomerID);
+        QCOMPARE(log[0].text("HTMLBody"), html.left(255));
+        const QVector<TRow> kept = keptRows();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0].integer("EmailID"), log[0].integer("EmailID"));
+        QCOMPARE(kept[0].text("Failure"), QString());
+        // A sent message keeps its attachment's name, not the file.
+        const QVector<TRow> files = Db::select(QStringLiteral("select * from EmailAttachments"));
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files[0].text("FileName"), fileName);
+        QCOMPARE(files[0].text("ContentType"), QStringLiteral("application/pdf"));
+        QCOMPARE(files[0].text("Data"), QString());
+
+        QVERIFY(mail().SentEmails->lblEmailsSent->text().contains("E-mails sent (1)"));
+        TfrmSentEmails viewer(order->OrderID, order->CustomerOrderNo, nullptr, &mail());
+        QCOMPARE(viewer.treeSentEmails->topLevelItemCount(), 1);
+        QTreeWidgetItem* row = viewer.treeSentEmails->topLevelItem(0);
+        QCOMPARE(row->text(2), QStringLiteral("Packing List: PO-ZÅ-1"));
+        QCOMPARE(row->text(3), QStringLiteral("Sent"));
+        QCOMPARE(row->text(4), fileName);
+        QVERIFY(viewer.txtSentEmail->toPlainText().contains(QStringLiteral("Attachment: ") + fileName));
+        QVERIFY(viewer.txtSentEmail->toPlainText().contains(QStringLiteral("Delivery < 2 days & free.")));
+        QVERIFY(!viewer.btnSendAgain->isEnabled());
+    }
+
+    void packingListNeedsAnOrder()
+    {
+        startWindowWithOrder();
+        w().treeBrevanta->clearSelection();
+        ModalDriver driver;
+        int dialogs = 0;
+        driver.onMailDialog = [&](TMailDialogBase* d) {
+            ++dialogs;
+            d->reject();
+        };
+        MessageBoxHook::clear();
+        action("tbiEmailPackingListPopup")->trigger();
+        QCOMPARE(MessageBoxHook::lastText(), QStringLiteral("Please select an Order first."));
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(keptRows().size(), 0);
+    }
+
+    void packingListFileNames_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("orderNo");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "Packing List" << "PO-1" << "Packing List PO-1.pdf";
+        QTest::newRow("no title set") << "  " << "PO-1" << "Packing List PO-1.pdf";
+        QTest::newRow("path characters") << "Delivery Note" << "A/B\\C:D*?\"<>|" << "Delivery Note A_B_C_D______.pdf";
+        QTest::newRow("line break") << "Packing List" << "PO\r\n2" << "Packing List PO 2.pdf";
+        QTest::newRow("dots alone") << ".." << "" << "Order.pdf";
+    }
+    void packingListFileNames()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, orderNo);
+        QFETCH(QString, name);
+        QCOMPARE(PackingListFileName(PackingListTitle(title), orderNo), name);
+    }
+
+    // A message that could not be sent is kept with its failure and listed under its order; "Send
+    // Again" in the viewer sends it as it was written, through the current account, and logs it as
+    // sent; the failed try stays in the list with its failure and names the try that sent it.
+    void failedMessageSentAgain_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("order update") << "update";
+        QTest::newRow("customer e-mail") << "customer";
+        QTest::newRow("packing list") << "packing list";
+    }
+    void failedMessageSentAgain()
+    {
+        QFETCH(QString, kind);
+        startWindowWithOrder();
+        useServer(portOfNobody());
+        ModalDriver driver;
+        int shown = 0;
+        driver.onMailDialog = [&](TMailDialogBase* d) {
+            // Written and sent once; back after the failure, given up.
+            if (++shown > 1) {
+                d->elbtnCancelEmail->click();
+                return;
+            }
+            d->txtEmailSubject->setText(QStringLiteral("Ready & waiting"));
+            if (auto* mailDialog = qobject_cast<TfrmSendMail*>(d))
+                mailDialog->memEmail->setPlainText(QStringLiteral("Hello Zoë,\nready <now>."));
+            d->setProperty("driven", false);
+            d->elbtnSendEmail->click();
+        };
+        MessageBoxHook::clear();
+        if (kind == "update")
+            QCOMPARE(mail().SendOrderUpdateEmail(*order->Chart(), 1), int(mrNo));
+        else if (kind == "customer")
+            QCOMPARE(mail().SendCustomerEmail(*order), int(mrNo));
+        else
+            QCOMPARE(mail().SendPackingList(*order), int(mrNo));
+        const QString failure = MessageBoxHook::lastText();
+        QVERIFY2(failure.startsWith(QStringLiteral("Error connecting to SMTP Server.")), qPrintable(failure));
+        QCOMPARE(logRows().size(), 0);
+        QVector<TRow> kept = keptRows();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0].integer("EmailID"), 0);
+        QCOMPARE(kept[0].integer("OrderID"), order->OrderID);
+        QCOMPARE(kept[0].text("Subject"), QStringLiteral("Ready & waiting"));
+        QCOMPARE(kept[0].text("Failure"), failure);
+        QCOMPARE(kept[0].integer("RetriedBy"), 0);
+        const int failedId = kept[0].integer("MessageID");
+        if (kind == "packing list") {
+            // The file itself is kept, to be sent again.
+            const QVector<TRow> files = Db::select(QStringLiteral("select * from EmailAttachments"));
+            QCOMPARE(files.size(), 1);
+            QVERIFY(QByteArray::fromBase64(files[0].text("Data").toLatin1()).startsWith("%PDF-"));
+        }
+        // Nothing sent, yet the order's e-mails are reached: the message is there to be sent again.
+        const QString link = mail().SentEmails->lblEmailsSent->text();
+        QVERIFY2(link.contains("E-mails sent (0)") && link.contains("1 failed") && link.contains("href"),
+                 qPrintable(link));
+        if (!qEnvironmentVariableIsEmpty("PELLOMAR_SHOTS") && kind == "packing list")
+            w().grab().save(qEnvironmentVariable("PELLOMAR_SHOTS") + "/main-failed.png");
+
+        SmtpServer server;
+        QVERIFY(server.start({}, fx->dir.file("received")));
+        useServer(server.port);
+        TfrmSentEmails viewer(order->OrderID, order->CustomerOrderNo, nullptr, &mail());
+        viewer.resize(760, 760);
+        QCOMPARE(viewer.treeSentEmails->topLevelItemCount(), 1);
+        QCOMPARE(viewer.treeSentEmails->topLevelItem(0)->text(3), QStringLiteral("Failed"));
+        QVERIFY(viewer.txtSentEmail->toPlainText().contains(QStringLiteral("Error connecting to SMTP Server.")));
+        QVERIFY(viewer.btnSendAgain->isEnabled());
+        if (!qEnvironmentVariableIsEmpty("PELLOMAR_SHOTS") && kind == "packing list") {
+            viewer.show();
+            QTest::qWait(50);
+            viewer.grab().save(qEnvironmentVariable("PELLOMAR_SHOTS") + "/viewer-unsent.png");
+        }
+        viewer.btnSendAgain->click();
+        QCOMPARE(MessageBoxHook::lastText(), QStringLiteral("The E-mail has been sent."));
+
+        QCOMPARE(server.received(), 1);
+        const QJsonObject m = server.message();
+        QCOMPARE(m["subject"].toString(), QStringLiteral("Ready & waiting"));
+        QCOMPARE(m["to"].toString(), QStringLiteral("zoe@customer.example"));
+        QCOMPARE(m["cc"].toString(), QStringLiteral("boss@tomson.example"));
+        const TReceivedParts parts(m);
+        const auto lines = [](QString t) {
+            return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
+        };
+        if (kind == "customer") {
+            QCOMPARE(parts.layout, QStringList{"text/plain"});
+            QCOMPARE(lines(parts.text("text/plain")), QStringLiteral("Hello Zoë,\nready <now>."));
+        } else {
+            // The HTML as it was written, with its pictures.
+            QCOMPARE(lines(parts.text("text/html")), lines(kept[0].text("HTMLText")));
+            QVERIFY(parts.byCid.contains("<horizline>"));
+            QCOMPARE(parts.byCid.contains("<pmchart>"), kind == "update");
+            QCOMPARE(QImage(parts.byCid["<horizline>"]["saved"].toString()).isNull(), false);
+            QVERIFY(lines(parts.text("text/plain")).contains(QStringLiteral("Kind regards,")));
+        }
+        if (kind == "packing list") {
+            QCOMPARE(parts.byType["application/pdf"]["filename"].toString(), QStringLiteral("Packing List PO-ZÅ-1.pdf"));
+            QVERIFY(parts.saved("application/pdf").startsWith("%PDF-"));
+            QVERIFY(pdfText(parts.byType["application/pdf"]["saved"].toString()).contains(QStringLiteral("PO-ZÅ-1")));
+        }
+
+        // Logged as the first try would have been; the failed try names the one that sent it.
+        const QVector<TRow> log = logRows();
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log[0].text("Title"), QStringLiteral("Ready & waiting"));
+        QCOMPARE(log[0].integer("OrderID"), kind == "customer" ? 0 : order->OrderID);
+        QCOMPARE(log[0].integer("CustomerID"), kind == "customer" ? 0 : order->CustomerID);
+        if (kind == "update")
+            QCOMPARE(log[0].text("Body"), order->Chart()->Stages[1]->EmailText);
+        kept = keptRows();
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept[0].integer("MessageID"), failedId);
+        QCOMPARE(kept[0].text("Failure"), failure);
+        QCOMPARE(kept[0].integer("RetriedBy"), kept[1].integer("MessageID"));
+        QCOMPARE(kept[1].integer("EmailID"), log[0].integer("EmailID"));
+        QCOMPARE(kept[1].integer("OrderID"), order->OrderID);
+
+        QCOMPARE(viewer.treeSentEmails->topLevelItemCount(), 2);
+        QCOMPARE(viewer.treeSentEmails->topLevelItem(0)->text(3), QStringLiteral("Sent"));
+        QCOMPARE(viewer.treeSentEmails->topLevelItem(1)->text(3), QStringLiteral("Failed, tried again"));
+        QVERIFY(!viewer.btnSendAgain->isEnabled());
+        viewer.treeSentEmails->setCurrentItem(viewer.treeSentEmails->topLevelItem(1));
+        QVERIFY(viewer.txtSentEmail->toPlainText().contains(QStringLiteral("Error connecting to SMTP Server.")));
+        QVERIFY(viewer.txtSentEmail->toPlainText().contains(QStringLiteral("Sent again on")));
+        QVERIFY(!viewer.btnSendAgain->isEnabled());
+        if (!qEnvironmentVariableIsEmpty("PELLOMAR_SHOTS") && kind == "packing list") {
+            viewer.show();
+            QTest::qWait(50);
+            viewer.grab().save(qEnvironmentVariable("PELLOMAR_SHOTS") + "/viewer-sentagain.png");
+        }
+        mail().SentEmails->Refresh();
+        QCOMPARE(mail().SentEmails->lblEmailsSent->text(), QStringLiteral("<a href=\"#\">E-mails sent (1)</a>"));
+        // Sent once: it is not sent twice.
+        MessageBoxHook::clear();
+        QVERIFY(!mail().SendAgain(failedId));
+        QCOMPARE(MessageBoxHook::lastText(), QStringLiteral("This E-mail has been sent again already."));
+        QCOMPARE(server.received(), 1);
+    }
+
+    // Sent again and failed again: each try is kept with its own failure; only the last is offered.
+    void sendAgainFailsAgain()
+    {
+        startWindowWithOrder();
+        useServer(portOfNobody());
+        ModalDriver driver;
+        driver.onMailDialog = [](TMailDialogBase* d) { d->elbtnSendEmail->click(); };
+        QCOMPARE(mail().SendOrderUpdateEmail(*order->Chart(), 1), int(mrNo));
+        const int first = keptRows().value(0).integer("MessageID");
+        MessageBoxHook::clear();
+        QVERIFY(!mail().SendAgain(first));
+        QVERIFY(MessageBoxHook::lastText().startsWith(QStringLiteral("Error connecting to SMTP Server.")));
+        QVector<TRow> kept = keptRows();
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept[0].integer("RetriedBy"), kept[1].integer("MessageID"));
+        QCOMPARE(kept[1].integer("EmailID"), 0);
+        QCOMPARE(kept[1].integer("RetriedBy"), 0);
+        QCOMPARE(TSentEmailsLink::UnsentFor(order->OrderID), 1);
+        TfrmSentEmails viewer(order->OrderID, order->CustomerOrderNo, nullptr, &mail());
+        QCOMPARE(viewer.treeSentEmails->topLevelItemCount(), 2);
+        QCOMPARE(viewer.treeSentEmails->topLevelItem(0)->text(3), QStringLiteral("Failed"));
+        QVERIFY(viewer.btnSendAgain->isEnabled());
+        viewer.treeSentEmails->setCurrentItem(viewer.treeSentEmails->topLevelItem(1));
+        QVERIFY(!viewer.btnSendAgain->isEnabled());
+        QVERIFY(viewer.txtSentEmail->toPlainText().contains(QStringLiteral("Tried again, not sent either")));
+
+        // The next try of the same stage from the chart sends what the last try kept, and says so.
+        SmtpServer server;
+        QVERIFY(server.start({}, fx->dir.file("received")));
+        useServer(server.port);
+        QCOMPARE(mail().SendOrderUpdateEmail(*order->Chart(), 1), int(mrYes));
+        kept = keptRows();
+        QCOMPARE(kept.size(), 3);
+        QCOMPARE(kept[1].integer("RetriedBy"), kept[2].integer("MessageID"));
+        QCOMPARE(TSentEmailsLink::UnsentFor(order->OrderID), 0);
     }
 
     void accountsAtStartAndChecks()

@@ -518,7 +518,9 @@ private slots:
                     if (!a->isSeparator())
                         orderMenu << a->objectName();
         QVERIFY(orderMenu.indexOf("tbiDeleteOrder") < orderMenu.indexOf("tbiCustomerOrderReport"));
-        QCOMPARE(orderMenu.indexOf("tbiSalesReport"), orderMenu.indexOf("tbiCustomerOrderReport") + 1);
+        // Sending the printout by e-mail sits right under printing it.
+        QCOMPARE(orderMenu.indexOf("tbiEmailPackingList"), orderMenu.indexOf("tbiCustomerOrderReport") + 1);
+        QCOMPARE(orderMenu.indexOf("tbiSalesReport"), orderMenu.indexOf("tbiEmailPackingList") + 1);
         QCOMPARE(orderMenu.indexOf("tbiPrintSetup"), orderMenu.indexOf("tbiSalesReport") + 1);
         QCOMPARE(orderMenu.last(), QStringLiteral("tbiExit"));
 
