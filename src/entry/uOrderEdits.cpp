@@ -159,20 +159,26 @@ bool EditOrderBasics(TfrmMainPellomarAlpha& main)
         createStep1(main, &TfrmMainAddAnOrder::PrepareOrderBasicsEdit);
     if (!step1)
         return false;
-    if (!WizardStepAccepted(*step1))
-        return false;
-    const TOrder* o = step1->Order();
     bool stored = false;
-    if (o->CustomerOrderNo != step1->LoadedCustomerOrderNo ||
-        o->InternalOrderNo != step1->LoadedInternalOrderNo || o->OrderDueDate != step1->LoadedDueDate) {
+    // While the server is away the window comes back with what was typed, to try again or cancel.
+    for (;;) {
+        if (!WizardStepAccepted(*step1))
+            return false;
+        const TOrder* o = step1->Order();
+        if (o->CustomerOrderNo == step1->LoadedCustomerOrderNo &&
+            o->InternalOrderNo == step1->LoadedInternalOrderNo && o->OrderDueDate == step1->LoadedDueDate)
+            break;
         try {
             StoreOrderBasics(orderID, loadedVersion, o->CustomerOrderNo, o->InternalOrderNo, o->OrderDueDate);
             stored = true;
+            break;
         } catch (const DbError& e) {
             if (!ReportCollision(e)) {
                 LogDbError(e);
                 ShowPlainMessage(QStringLiteral("Unable to update Order Basic details for this Order."));
             }
+            if (!dynamic_cast<const TServerAway*>(&e))
+                break;
         }
     }
     main.ReloadOrders();
@@ -191,13 +197,18 @@ bool EditSelectCustomer(TfrmMainPellomarAlpha& main)
         createStep1(main, &TfrmMainAddAnOrder::PrepareSelectCustomerEdit);
     if (!step1)
         return false;
-    if (!WizardStepAccepted(*step1))
-        return false;
-    try {
-        StoreSelectedCustomer(*step1->Order(), orderID, loadedVersion);
-    } catch (const DbError& e) {
-        tellFailure(e, QStringLiteral("Unable to update CustomerID for this Order."));
-        return false;
+    for (;;) {
+        if (!WizardStepAccepted(*step1))
+            return false;
+        try {
+            StoreSelectedCustomer(*step1->Order(), orderID, loadedVersion);
+            break;
+        } catch (const DbError& e) {
+            tellFailure(e, QStringLiteral("Unable to update CustomerID for this Order."));
+            // While the server is away the window comes back with what was typed.
+            if (!dynamic_cast<const TServerAway*>(&e))
+                return false;
+        }
     }
     main.ReloadOrders();
     return true;

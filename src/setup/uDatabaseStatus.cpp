@@ -13,13 +13,11 @@ namespace DatabaseStatus {
 QString LineText(const TdmOrders& module)
 {
     if (module.ServerAway())
-        return QStringLiteral("The database server (%1) is not answering: nothing can be read or saved until "
-                              "it answers again. Trying again every few seconds...")
-            .arg(module.Target().describe());
+        return QStringLiteral("The server is not answering: nothing can be read or saved until it answers. Trying "
+                              "again every few seconds...");
     if (!module.UsingChosen())
-        return QStringLiteral("Working on %1 of this computer, not on %2 chosen in the settings: orders entered "
-                              "now do not reach the server. Database, \"Back to the Server\" returns to it.")
-            .arg(module.Target().describe(), module.Chosen().describe());
+        return QStringLiteral("Working on the orders file of this computer, not on the server chosen: new orders "
+                              "do not reach the server. Database, Back to the Server returns to it.");
     return QString();
 }
 
@@ -78,10 +76,14 @@ void TDatabaseStatus::Refresh()
         m_line = new QLabel(m.statusBar());
         m_line->setObjectName(QStringLiteral("lblDatabaseStatus"));
         m_line->setStyleSheet(QStringLiteral("color: #A01010; font-weight: bold;"));
+        m_line->setWordWrap(true);
         m.statusBar()->addWidget(m_line, 1);
     }
     if (m_line) {
         m_line->setText(line);
+        m_line->setToolTip(line.isEmpty() ? QString()
+                                          : QStringLiteral("In use: %1. Chosen in the settings: %2.")
+                                                .arg(m_module->Target().describe(), m_module->Chosen().describe()));
         // The line takes room only while it has something to say.
         m.statusBar()->setVisible(!line.isEmpty());
     }

@@ -15,6 +15,8 @@
 #include "setup/uDatabaseStatus.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -124,24 +126,42 @@ private slots:
         QVERIFY(!w.OrderProgressChart->Stages.at(0)->Completed);
         QCOMPARE(MessageBoxHook::shown().size(), 1);
         QCOMPARE(MessageBoxHook::lastText(), TServerAway::Sentence());
-        QVERIFY2(statusLine(w).startsWith("The database server (the database "), qPrintable(statusLine(w)));
+        QVERIFY2(statusLine(w).startsWith("The server is not answering"), qPrintable(statusLine(w)));
 
-        ModalScript basics;
-        basics.on("frmMainAddAnOrder", [](QDialog* d) {
-            static_cast<TfrmMainAddAnOrder*>(d)->edCustomersOrderNumber->setText("PO-AWAY");
-            d->findChild<QPushButton*>("btnNext")->click();
+        // The edit's window comes back with what was typed; Cancel then leaves it.
+        int shown = 0;
+        QString typedAfterRefusal;
+        QTimer basics;
+        basics.setInterval(20);
+        QObject::connect(&basics, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<TfrmMainAddAnOrder*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            if (shown++ == 0) {
+                d->edCustomersOrderNumber->setText("PO-AWAY");
+                d->btnNext->click();
+                return;
+            }
+            typedAfterRefusal = d->edCustomersOrderNumber->text();
+            MessageBoxHook::queueAnswer(mrYes); // something was entered: Cancel asks
+            d->btnCancel->click();
         });
-        basics.run([&] { w.findChild<QAction*>("tbiEditCustomerOrderBasics")->trigger(); });
-        QCOMPARE(basics.done(), 1);
-        QCOMPARE(MessageBoxHook::shown().size(), 2);
-        QCOMPARE(MessageBoxHook::lastText(), TServerAway::Sentence());
+        basics.start();
+        w.findChild<QAction*>("tbiEditCustomerOrderBasics")->trigger();
+        basics.stop();
+        QCOMPARE(shown, 2);
+        QCOMPARE(typedAfterRefusal, QString("PO-AWAY"));
+        QCOMPARE(MessageBoxHook::shown().at(1).text, TServerAway::Sentence());
+        // Cancel may ask whether to leave what was typed; nothing else is said.
+        const int told = int(MessageBoxHook::shown().size());
+        QVERIFY(told <= 3);
         QVERIFY(selected(w, "PO-MINE"));
         QCOMPARE(w.LoadedOrders.size(), 1);
 
         QTest::mouseClick(w.lblTasks, Qt::LeftButton);
         QTest::keyClicks(w.edTasks, "Typed while away");
         QTest::keyClick(w.edTasks, Qt::Key_Return);
-        QCOMPARE(MessageBoxHook::shown().size(), 3);
+        QCOMPARE(MessageBoxHook::shown().size(), told + 1);
         QVERIFY(MessageBoxHook::lastText().startsWith(TServerAway::Sentence()));
         QVERIFY(w.edTasks->isVisible());
         QCOMPARE(w.edTasks->text(), QString("Typed while away"));
@@ -150,7 +170,7 @@ private slots:
         // Stored by the first action after the start, before any retry of the clock.
         QTest::keyClick(w.edTasks, Qt::Key_Return);
         QVERIFY(memoListed(w, "Typed while away"));
-        QCOMPARE(MessageBoxHook::shown().size(), 3);
+        QCOMPARE(MessageBoxHook::shown().size(), told + 1);
         QCOMPARE(statusLine(w), QString());
         QVERIFY(QTest::qWaitFor([&] { return !w.SharedChanges()->Waiting(); }, kNoticeWaitMs));
         QVERIFY(selected(w, "PO-MINE"));
@@ -161,7 +181,7 @@ private slots:
                            w.OrderProgressChart->Stages.at(0)->BoxRect.toQRect().center());
         QVERIFY(w.OrderProgressChart->Stages.at(0)->Completed);
         QCOMPARE(Db::count("select count(*) from States where State1Completed = 1"), 1);
-        QCOMPARE(MessageBoxHook::shown().size(), 3);
+        QCOMPARE(MessageBoxHook::shown().size(), told + 1);
     }
 
     // Stopped and started while nobody acts: the window notices by itself, says so, comes back on its
@@ -202,7 +222,7 @@ private slots:
         QVERIFY(!f.module->Target().server());
         QVERIFY2(w.windowTitle().endsWith(" - on the orders file of this computer, not the server"),
                  qPrintable(w.windowTitle()));
-        QVERIFY2(statusLine(w).startsWith("Working on the database file of this computer, not on the database "),
+        QVERIFY2(statusLine(w).startsWith("Working on the orders file of this computer, not on the server chosen"),
                  qPrintable(statusLine(w)));
         auto* back = w.findChild<QAction*>("tbiBackToServer");
         QVERIFY(back && back->isVisible());

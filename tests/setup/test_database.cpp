@@ -146,8 +146,8 @@ private slots:
                  qPrintable(f.window->windowTitle()));
         auto* status = f.window->findChild<TDatabaseStatus*>("databaseStatus");
         QVERIFY(status);
-        QVERIFY2(status->LineShown().startsWith("Working on the database file of this computer, not on the "
-                                                "database none on 127.0.0.1:9 chosen in the settings"),
+        QVERIFY2(status->LineShown().startsWith("Working on the orders file of this computer, not on the "
+                                                "server chosen"),
                  qPrintable(status->LineShown()));
         auto* back = f.window->findChild<QAction*>("tbiBackToServer");
         QVERIFY(back && back->isVisible());
