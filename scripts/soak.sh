@@ -20,7 +20,9 @@ pids=()
 finish() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     "$server_script" stop "$work/pg"
+    [ "$keep" -eq 1 ] || rm -rf "$work"
 }
+keep=1
 trap finish EXIT
 "$server_script" start "$work/pg"
 port=$(cat "$work/pg/port")
@@ -63,6 +65,7 @@ done
 pids=()
 python3 "$root/scripts/soak-check.py" "$work" "$pcs" "$port" || failed=1
 if [ "$failed" -eq 0 ]; then
+    keep=0
     echo "soak: passed"
 else
     echo "soak: FAILED (logs kept in $work.logs)"
