@@ -43,12 +43,12 @@ row() {
         printf "%-34s %8s %11.3f %13s %7s %8s\n", a, n, p, ref, ratio, m }'
 }
 
-# timed TAG DIR COMMAND...: runs the command (warmed once) $runs times; times in DIR/TAG.times (ns),
+# timed TAG DIR COMMAND...: runs the command (warmed once unless warm=0) $runs times; times in DIR/TAG.times (ns),
 # peak memory in DIR/TAG.rss (kB).
 timed() {
     local tag=$1 dir=$2; shift 2
     : > "$dir/$tag.times"; : > "$dir/$tag.rss"
-    "$@" > /dev/null 2>&1
+    [ "${warm:-1}" = 0 ] || "$@" > /dev/null 2>&1
     for ((i = 0; i < runs; i++)); do
         t0=$(now_ns)
         /usr/bin/time -f %M -o "$dir/$tag.one" "$@" > /dev/null 2>&1
@@ -111,15 +111,15 @@ import_rows() {
     fi
     mkdir -p "$work"
     local saved=$runs
-    runs=$2
+    runs=$2 warm=$3
     timed reference "$work" sh -c 'rm -f "$1" && sqlite3 "$1" ".import --csv $2 c"' sh "$work/import.db" "$csv"
     timed program "$work" "$build/tools/bench_import" "$work" "$csv"
-    runs=$saved
+    runs=$saved warm=1
     row "import of $count customers" - "$(seconds "$work/program.times")" "$(seconds "$work/reference.times")" \
         "$(peak_mb "$work/program.rss")"
 }
-import_rows 100000 3
-import_rows 1000000 1
+import_rows 100000 3 1
+import_rows 1000000 1 0 # a minute or more each: run once, not warmed
 
 [ "$server" = 1 ] || exit 0
 # The same databases on a PostgreSQL server started here: the program against psql reading both joins.

@@ -3,7 +3,7 @@
 #include "core/TextDecoding.h"
 
 #include <QFile>
-#include <QStringDecoder>
+#include <QUtf8StringView>
 
 #include <deque>
 
@@ -558,18 +558,11 @@ bool ReadStandardCsvFile(const QString& fileName, int maxRows, const std::functi
                 continue;
             pending += block;
             const qsizetype whole = wholeUtf8(pending);
-            QStringDecoder decoder(QStringDecoder::Utf8,
-                                   QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-            (void)QString(decoder(QByteArrayView(pending).first(whole)));
-            utf8 = !decoder.hasError();
+            utf8 = QUtf8StringView(QByteArrayView(pending).first(whole)).isValidUtf8();
             pending.remove(0, whole);
         }
-        if (utf8 && !pending.isEmpty()) {
-            QStringDecoder decoder(QStringDecoder::Utf8,
-                                   QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-            (void)QString(decoder(pending));
-            utf8 = !decoder.hasError();
-        }
+        if (utf8 && !pending.isEmpty())
+            utf8 = QUtf8StringView(pending).isValidUtf8();
     }
     if (file.error() != QFileDevice::NoError || !file.seek(0))
         return false;
