@@ -3,7 +3,7 @@
 // and the re-read of the orders that follows a change. Prints one "name milliseconds" line each.
 //   bench_search <program dir> [text]
 #include "core/Fonts.h"
-#include "core/uMain.h"
+#include "app/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "orders/uOrderSearch.h"
@@ -73,7 +73,7 @@ int main(int argc, char* argv[])
     waited.restart();
     while (waited.elapsed() < 1500)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QTreeWidget* tree = window.treeBrevanta;
+    QTreeWidget* tree = window.OrdersTree()->treeBrevanta;
     QLineEdit* edit = window.OrdersTree()->Search()->edit();
 
     // The first key includes coming to the field, as a click or Ctrl+F does just before it.
