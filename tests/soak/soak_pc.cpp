@@ -17,6 +17,7 @@
 #include "entry/uOrderEdits.h"
 #include "entry/uOrderStoring.h"
 #include "orders/uClasses.h"
+#include "orders/uOrderRecords.h"
 #include "orders/uOrdersTree.h"
 #include "orders/uOrderLoading.h"
 
