@@ -144,14 +144,26 @@ TDateTime DateTimeFromQt(const QDateTime& dt)
     return days >= 0 ? days + fraction : days - fraction;
 }
 
-QDateTime DateTimeToQt(TDateTime value)
+namespace {
+// The calendar day and the clock time a value holds, without a time zone in between.
+void SplitDateTime(TDateTime value, QDate& date, QTime& time)
 {
     const double whole = std::trunc(value);
     const double fraction = std::fabs(value - whole);
     qint64 ms = qRound64(fraction * 86400000.0);
     if (ms >= 86400000)
         ms = 86399999;
-    return QDateTime(kEpoch.addDays(static_cast<qint64>(whole)), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    date = kEpoch.addDays(static_cast<qint64>(whole));
+    time = QTime::fromMSecsSinceStartOfDay(int(ms));
+}
+} // namespace
+
+QDateTime DateTimeToQt(TDateTime value)
+{
+    QDate date;
+    QTime time;
+    SplitDateTime(value, date, time);
+    return QDateTime(date, time);
 }
 
 TDateTime EncodeDate(int year, int month, int day)
@@ -184,9 +196,10 @@ void SetNowOverride(TDateTime value)
 QString FormatDateTime(const QString& format, TDateTime value)
 {
     const TRegional& r = Regional::current();
-    const QDateTime dt = DateTimeToQt(value);
-    const QDate d = dt.date();
-    const QTime t = dt.time();
+    // Formatting needs no time zone: building a local QDateTime per value cost most of an export.
+    QDate d;
+    QTime t;
+    SplitDateTime(value, d, t);
     QString out;
     bool lastWasHour = false;
     const QString lower = format.toLower();
