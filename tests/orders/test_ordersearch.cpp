@@ -34,6 +34,15 @@ QStringList shownNames(QTreeWidget* tree)
     return names;
 }
 
+// The names of the order rows in the tree, top to bottom.
+QStringList rowNames(QTreeWidget* tree)
+{
+    QStringList names;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        names << tree->topLevelItem(i)->text(0).section("<br>", 0, 0).mid(6);
+    return names;
+}
+
 } // namespace
 
 class TestOrderSearch : public QObject
@@ -118,6 +127,44 @@ private slots:
         QVERIFY(edit->text().isEmpty());
         QCOMPARE(shownNames(w.findChild<QTreeWidget*>("treeBrevanta")).size(), 3);
         QCOMPARE(search->Title(), QString("Customer Orders (3)"));
+    }
+
+    // With many rows a key that changes few of them moves only those; a key that changes many hands
+    // over all. Either way the tree shows the matches in their order, the selection stays, and going back
+    // brings every row back in its place.
+    void fewOrManyRowsChange()
+    {
+        MainWindowFixture f;
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        for (int i = 0; i < 30; ++i)
+            storeOrder(QString("Person %1").arg(i, 2, 10, QChar('0')), "Firm", QString("PO-%1").arg(i), "TV");
+        storeOrder("Zed Other", "Firm", "PO-Z", "TV");
+        w.ReloadOrders();
+        QLineEdit* edit = w.OrdersTree()->Search()->edit();
+        const QStringList all = rowNames(w.treeBrevanta);
+        QCOMPARE(all.size(), 31);
+        auto only = [&all](const QString& part) {
+            QStringList names;
+            for (const QString& name : all)
+                if (name.contains(part, Qt::CaseInsensitive))
+                    names << name;
+            return names;
+        };
+        QTreeWidgetItem* kept = w.treeBrevanta->topLevelItem(5);
+        w.treeBrevanta->setCurrentItem(kept);
+        TOrder* selected = w.CurrentOrder;
+        QVERIFY(selected);
+
+        for (const QString& text : {"per", "pers", "person 1", "person 17", "person 1", "", "zed", "", "PERSON"}) {
+            edit->setText(text);
+            QCOMPARE(rowNames(w.treeBrevanta), text.isEmpty() ? all : only(text));
+            QCOMPARE(w.OrdersTree()->Search()->Shown(), int(rowNames(w.treeBrevanta).size()));
+        }
+        QCOMPARE(w.treeBrevanta->currentItem(), kept);
+        QCOMPARE(w.CurrentOrder, selected);
+        edit->clear();
+        QCOMPARE(rowNames(w.treeBrevanta), all);
     }
 };
 
