@@ -142,7 +142,7 @@ private slots:
         storeOrder("Zed Other", "Firm", "PO-Z", "TV");
         w.ReloadOrders();
         QLineEdit* edit = w.OrdersTree()->Search()->edit();
-        const QStringList all = rowNames(w.treeBrevanta);
+        const QStringList all = rowNames(w.OrdersTree()->treeBrevanta);
         QCOMPARE(all.size(), 31);
         auto only = [&all](const QString& part) {
             QStringList names;
@@ -151,20 +151,20 @@ private slots:
                     names << name;
             return names;
         };
-        QTreeWidgetItem* kept = w.treeBrevanta->topLevelItem(5);
-        w.treeBrevanta->setCurrentItem(kept);
+        QTreeWidgetItem* kept = w.OrdersTree()->treeBrevanta->topLevelItem(5);
+        w.OrdersTree()->treeBrevanta->setCurrentItem(kept);
         TOrder* selected = w.CurrentOrder;
         QVERIFY(selected);
 
         for (const QString& text : {"per", "pers", "person 1", "person 17", "person 1", "", "zed", "", "PERSON"}) {
             edit->setText(text);
-            QCOMPARE(rowNames(w.treeBrevanta), text.isEmpty() ? all : only(text));
-            QCOMPARE(w.OrdersTree()->Search()->Shown(), int(rowNames(w.treeBrevanta).size()));
+            QCOMPARE(rowNames(w.OrdersTree()->treeBrevanta), text.isEmpty() ? all : only(text));
+            QCOMPARE(w.OrdersTree()->Search()->Shown(), int(rowNames(w.OrdersTree()->treeBrevanta).size()));
         }
-        QCOMPARE(w.treeBrevanta->currentItem(), kept);
+        QCOMPARE(w.OrdersTree()->treeBrevanta->currentItem(), kept);
         QCOMPARE(w.CurrentOrder, selected);
         edit->clear();
-        QCOMPARE(rowNames(w.treeBrevanta), all);
+        QCOMPARE(rowNames(w.OrdersTree()->treeBrevanta), all);
     }
 };
 

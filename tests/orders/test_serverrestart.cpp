@@ -6,11 +6,12 @@
 
 #include "charts/uStateCharts.h"
 #include "core/ImageView.h"
-#include "core/uMain.h"
+#include "app/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "entry/uMainAddAnOrder.h"
 #include "orders/uClasses.h"
+#include "orders/uOrdersTree.h"
 #include "orders/uSharedChanges.h"
 #include "setup/uDatabaseStatus.h"
 
@@ -61,7 +62,7 @@ int runOtherPc(const QStringList& args)
 
 bool memoListed(TfrmMainPellomarAlpha& w, const QString& text)
 {
-    return !w.treeTasklist->findItems(text, Qt::MatchExactly).isEmpty();
+    return !w.findChild<QTreeWidget*>("treeTasklist")->findItems(text, Qt::MatchExactly).isEmpty();
 }
 
 QString statusLine(TfrmMainPellomarAlpha& w)
@@ -73,7 +74,7 @@ QString statusLine(TfrmMainPellomarAlpha& w)
 bool selected(TfrmMainPellomarAlpha& w, const QString& customerOrderNo)
 {
     return w.CurrentOrder && w.CurrentOrder->CustomerOrderNo == customerOrderNo &&
-           w.treeBrevanta->currentItem() == OrderRow(w, customerOrderNo);
+           w.OrdersTree()->treeBrevanta->currentItem() == OrderRow(w, customerOrderNo);
 }
 
 } // namespace
@@ -115,13 +116,13 @@ private slots:
         w.resize(1200, 760);
         QVERIFY(StoreTestOrder("PO-MINE", "Mia Mine") > 0);
         w.ReloadOrders();
-        w.treeBrevanta->setCurrentItem(OrderRow(w, "PO-MINE"));
+        w.OrdersTree()->treeBrevanta->setCurrentItem(OrderRow(w, "PO-MINE"));
         QVERIFY(QTest::qWaitFor([&] { return w.MemoPanelShown(); }));
         QVERIFY(w.SharedChanges()->Listening());
         QCOMPARE(statusLine(w), QString());
 
         QVERIFY(server("halt", m_dir));
-        QTest::mouseDClick(w.imgOrderProgress, Qt::LeftButton, Qt::NoModifier,
+        QTest::mouseDClick(w.findChild<TImage32View*>("imgOrderProgress"), Qt::LeftButton, Qt::NoModifier,
                            w.OrderProgressChart->Stages.at(0)->BoxRect.toQRect().center());
         QVERIFY(!w.OrderProgressChart->Stages.at(0)->Completed);
         QCOMPARE(MessageBoxHook::shown().size(), 1);
@@ -158,17 +159,17 @@ private slots:
         QVERIFY(selected(w, "PO-MINE"));
         QCOMPARE(w.LoadedOrders.size(), 1);
 
-        QTest::mouseClick(w.lblTasks, Qt::LeftButton);
-        QTest::keyClicks(w.edTasks, "Typed while away");
-        QTest::keyClick(w.edTasks, Qt::Key_Return);
+        QTest::mouseClick(w.findChild<QLabel*>("lblTasks"), Qt::LeftButton);
+        QTest::keyClicks(w.findChild<QLineEdit*>("edTasks"), "Typed while away");
+        QTest::keyClick(w.findChild<QLineEdit*>("edTasks"), Qt::Key_Return);
         QCOMPARE(MessageBoxHook::shown().size(), told + 1);
         QVERIFY(MessageBoxHook::lastText().startsWith(TServerAway::Sentence()));
-        QVERIFY(w.edTasks->isVisible());
-        QCOMPARE(w.edTasks->text(), QString("Typed while away"));
+        QVERIFY(w.findChild<QLineEdit*>("edTasks")->isVisible());
+        QCOMPARE(w.findChild<QLineEdit*>("edTasks")->text(), QString("Typed while away"));
 
         QVERIFY(server("resume", m_dir));
         // Stored by the first action after the start, before any retry of the clock.
-        QTest::keyClick(w.edTasks, Qt::Key_Return);
+        QTest::keyClick(w.findChild<QLineEdit*>("edTasks"), Qt::Key_Return);
         QVERIFY(memoListed(w, "Typed while away"));
         QCOMPARE(MessageBoxHook::shown().size(), told + 1);
         QCOMPARE(statusLine(w), QString());
@@ -177,7 +178,7 @@ private slots:
         QVERIFY(RunOtherPc({"store", "PO-THEIRS", "Tess Other"}).toInt() > 0);
         QVERIFY(QTest::qWaitFor([&] { return OrderRow(w, "PO-THEIRS"); }, kNoticeWaitMs));
         QVERIFY(selected(w, "PO-MINE"));
-        QTest::mouseDClick(w.imgOrderProgress, Qt::LeftButton, Qt::NoModifier,
+        QTest::mouseDClick(w.findChild<TImage32View*>("imgOrderProgress"), Qt::LeftButton, Qt::NoModifier,
                            w.OrderProgressChart->Stages.at(0)->BoxRect.toQRect().center());
         QVERIFY(w.OrderProgressChart->Stages.at(0)->Completed);
         QCOMPARE(Db::count("select count(*) from States where State1Completed = 1"), 1);
@@ -193,7 +194,7 @@ private slots:
         TfrmMainPellomarAlpha& w = *f.window;
         QVERIFY(StoreTestOrder("PO-MINE", "Mia Mine") > 0);
         w.ReloadOrders();
-        w.treeBrevanta->setCurrentItem(OrderRow(w, "PO-MINE"));
+        w.OrdersTree()->treeBrevanta->setCurrentItem(OrderRow(w, "PO-MINE"));
         QVERIFY(selected(w, "PO-MINE"));
 
         QVERIFY(server("halt", m_dir));

@@ -10,13 +10,14 @@
 
 #include "charts/uStateCharts.h"
 #include "core/DateTimeUtils.h"
-#include "core/uMain.h"
+#include "app/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"
 #include "entry/uOrderEdits.h"
 #include "entry/uOrderStoring.h"
 #include "orders/uClasses.h"
+#include "orders/uOrdersTree.h"
 #include "orders/uOrderLoading.h"
 
 #include <QApplication>
