@@ -86,7 +86,9 @@ for n in $sizes; do
         XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen "$build/tools/bench_search" "$dir" >> "$dir/search.txt" 2> /dev/null
     done
     ms() { awk -v k="$1" '$1 == k { print $2 / 1000 }' "$dir/search.txt" | median; }
-    row "re-read after a change (window)" "$n" "$(ms reread_after_change)" - -
+    row "re-read after an edit (window)" "$n" "$(ms reread_after_edit)" - -
+    row "re-read after a new order (window)" "$n" "$(ms reread_after_new_order)" - -
+    row "re-read of all (restore, switch)" "$n" "$(ms reread_everything)" - -
     row "search, first key" "$n" "$(ms search_first_key)" - -
     row "search, each further key (median)" "$n" "$(ms search_further_key_median)" - -
     row "search, slowest further key" "$n" "$(ms search_further_key_max)" - -

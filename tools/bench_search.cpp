@@ -1,11 +1,13 @@
 // Times the main window's actions on a program directory made by make_bench_db: the order search as a
 // user types in it (the first key after entering the field, then each further key, forward and back),
-// and the re-read of the orders that follows a change. Prints one "name milliseconds" line each.
+// and the re-read of the orders that follows a change (an edit, a new order, a restore). Prints one "name milliseconds" line each.
 //   bench_search <program dir> [text]
 #include "core/Fonts.h"
 #include "app/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
+#include "core/uRecords.h"
+#include "orders/uClasses.h"
 #include "orders/uOrderSearch.h"
 #include "orders/uOrdersTree.h"
 
@@ -17,6 +19,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -92,17 +95,42 @@ int main(int argc, char* argv[])
     const double last = timedKey(edit, tree, Qt::Key_Backspace, QString());
     further << last;
 
-    timer.restart();
-    window.ReloadOrders();
+    // What follows a change made here, with an order in the middle of the list selected: an edit of
+    // it and a new order read only themselves; a restore or another database reads everything.
+    const auto timedRefresh = [&](const std::function<void()>& refresh) {
+        QElapsedTimer refreshed;
+        refreshed.start();
+        refresh();
+        QApplication::processEvents();
+        tree->viewport()->repaint();
+        return double(refreshed.nsecsElapsed()) / 1e6;
+    };
+    tree->setCurrentItem(tree->topLevelItem(tree->topLevelItemCount() / 2));
     QApplication::processEvents();
-    tree->viewport()->repaint();
-    const double reread = double(timer.nsecsElapsed()) / 1e6;
+    const TOrder* selected = window.CurrentOrder;
+    double edited = 0, added = 0;
+    if (selected) {
+        const int id = selected->OrderID;
+        const QString number = selected->CustomerOrderNo;
+        const QString setNumber = QStringLiteral("update Brevanta set CustomerOrderNo = :n where OrderID = :o");
+        Db::exec(setNumber, {{"n", QStringLiteral("PO-BENCH")}, {"o", id}});
+        edited = timedRefresh([&] { window.RefreshOrders({id}); });
+        const int order = AddOrder(QStringLiteral("PO-BENCH-NEW"), QStringLiteral("W-BENCH"), 1,
+                                   selected->CustomerID, 0);
+        added = timedRefresh([&] { window.RefreshOrders({order}); });
+        // The database stays as made for the runs that follow.
+        Db::exec(setNumber, {{"n", number}, {"o", id}});
+        Db::exec(QStringLiteral("delete from Brevanta where OrderID = :o"), {{"o", order}});
+    }
+    const double reread = timedRefresh([&] { window.ReloadOrders(); });
 
     std::printf("search_first_key %.1f\n", first);
     std::printf("search_further_key_median %.1f\n", median(further));
     std::printf("search_further_key_max %.1f\n", *std::max_element(further.begin(), further.end()));
     std::printf("search_matches %d\n", shown);
-    std::printf("reread_after_change %.1f\n", reread);
+    std::printf("reread_after_edit %.1f\n", edited);
+    std::printf("reread_after_new_order %.1f\n", added);
+    std::printf("reread_everything %.1f\n", reread);
     std::fflush(stdout);
     return 0;
 }

@@ -78,6 +78,7 @@ public:
     void ReleaseInstanceChannel();
     void LoadSettings();
     void ReloadOrders() override; // LoadAllOrders followed by RebuildTree
+    void RefreshOrders(const QSet<int>& orderIDs) override;
     void LoadAllOrders();
     void RebuildTree();
     void DrawToday();

@@ -124,6 +124,34 @@ void TfrmMainPellomarAlpha::ReloadOrders()
     m_changes->Start();
 }
 
+void TfrmMainPellomarAlpha::RefreshOrders(const QSet<int>& orderIDs)
+{
+    if (orderIDs.isEmpty() || !Db::ServerAnswers())
+        return;
+    // Each is two statements: beyond some thousands one pass over all of them is quicker.
+    if (orderIDs.size() > 2000) {
+        ReloadOrders();
+        return;
+    }
+    bool redraw = false;
+    try {
+        redraw = ReadOrdersIntoWindow(*this, orderIDs);
+    } catch (const DbError& e) {
+        LogDbError(e);
+        m_tree->RefreshRows();
+        ShowPlainMessage(dynamic_cast<const TServerAway*>(&e)
+                             ? TServerAway::Sentence()
+                             : QStringLiteral("An Error occurred while Pellomar was loading the Order Information."));
+        // The selected order may have been read in part.
+        redraw = CurrentOrder != nullptr;
+    }
+    if (redraw && CurrentOrder) {
+        ShowOrderChart(CurrentOrder);
+        RefreshDetails();
+        LoadMemos(CurrentOrder->OrderID);
+    }
+}
+
 void TfrmMainPellomarAlpha::DrawTotals()
 {
     m_tree->DrawTotals();
@@ -190,11 +218,19 @@ void TfrmMainPellomarAlpha::ClearMemos()
 void TfrmMainPellomarAlpha::ToggleSampleOrders()
 {
     // The orders are freed by the removal; nothing may point at them meanwhile.
-    CurrentOrder = nullptr;
+    ClearCurrentOrder();
     OrderProgressChart = m_emptyChart.get();
+    const bool removing = Settings.DemoEntryAdded;
     ::ToggleSampleOrders(Settings, LoadedOrders);
     cbSampleOrders->setChecked(Settings.DemoEntryAdded);
-    ReloadOrders();
+    if (removing) {
+        // The removed ones are out of the list already; the others are as they were.
+        m_tree->RefreshRows();
+    } else {
+        QSet<int> added(Settings.DemoOrderID.cbegin(), Settings.DemoOrderID.cend());
+        added.remove(0);
+        RefreshOrders(added);
+    }
     RefreshDetails();
 }
 
@@ -224,8 +260,9 @@ void TfrmMainPellomarAlpha::DeleteSelectedOrder()
     CurrentOrder = nullptr;
     OrderProgressChart = m_emptyChart.get();
     DeleteOrder(order, LoadedOrders);
-    RebuildTree();
-    RefreshDetails();
+    // The other orders are as they were: only the rows follow the list.
+    m_tree->RefreshRows();
+    ClearCurrentOrder();
 }
 
 void TfrmMainPellomarAlpha::EditOrderProgressChart()
@@ -248,6 +285,6 @@ void TfrmMainPellomarAlpha::EditOrderProgressChart()
     } catch (const DbError& e) {
         HandleApplicationError(QString::fromLocal8Bit(e.what()));
     }
-    ReloadOrders();
+    RefreshOrders({order->OrderID});
     RefreshDetails();
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 
 class QAction;
@@ -47,6 +48,9 @@ public:
     // False when the settings file could not be written (the user is told once).
     virtual bool SaveSettings() = 0;
     virtual void ReloadOrders() = 0; // the orders read again and the tree rebuilt
+    // Only these orders read again after a change made here: new ones added, gone ones removed, the
+    // selection, search and scroll kept and the selected order redrawn when it is among them.
+    virtual void RefreshOrders(const QSet<int>& orderIDs) = 0;
     virtual QString CurrentSortClause() const = 0;
     // True when an order is selected; tells the user to select one otherwise.
     virtual bool OrderSelected() = 0;

@@ -126,6 +126,8 @@ bool RunFullOrderEdit(TOrderHost& main)
     if (!main.OrderSelected())
         return false;
     TWizardModalGuard modal;
+    const int orderID = main.CurrentOrder->OrderID;
+    const int loadedCustomerID = main.CurrentOrder->CustomerID;
     std::unique_ptr<TfrmMainAddAnOrder> step1 = createStep1(main, &TfrmMainAddAnOrder::LoadExistingOrder);
     if (!step1)
         return false;
@@ -149,7 +151,8 @@ bool RunFullOrderEdit(TOrderHost& main)
     step4.setWindowTitle(title.arg(4));
     if (!WizardStepAccepted(step4))
         return false;
-    main.ReloadOrders();
+    // The customer's row was stored with the order: its other orders show it too.
+    RefreshOrdersOfCustomers(main, {loadedCustomerID, step1->Order()->CustomerID}, {orderID});
     return true;
 }
 
@@ -186,7 +189,7 @@ bool EditOrderBasics(TOrderHost& main)
                 break;
         }
     }
-    main.ReloadOrders();
+    main.RefreshOrders({orderID});
     main.RefreshDetails();
     return stored;
 }
@@ -202,11 +205,12 @@ bool EditSelectCustomer(TOrderHost& main)
         createStep1(main, &TfrmMainAddAnOrder::PrepareSelectCustomerEdit);
     if (!step1)
         return false;
+    int customerID = 0;
     for (;;) {
         if (!WizardStepAccepted(*step1))
             return false;
         try {
-            StoreSelectedCustomer(*step1->Order(), orderID, loadedVersion);
+            customerID = StoreSelectedCustomer(*step1->Order(), orderID, loadedVersion);
             break;
         } catch (const DbError& e) {
             tellFailure(e, QStringLiteral("Unable to update CustomerID for this Order."));
@@ -215,7 +219,8 @@ bool EditSelectCustomer(TOrderHost& main)
                 return false;
         }
     }
-    main.ReloadOrders();
+    // The chosen customer's row was stored as shown: its other orders show it too.
+    RefreshOrdersOfCustomers(main, {customerID}, {orderID});
     return true;
 }
 
@@ -224,6 +229,7 @@ bool EditOrderedItems(TOrderHost& main)
     if (!main.OrderSelected())
         return false;
     TWizardModalGuard modal;
+    const int orderID = main.CurrentOrder->OrderID;
     std::unique_ptr<TfrmMainAddAnOrder> step1 = createStep1(main, &TfrmMainAddAnOrder::LoadExistingOrder);
     if (!step1)
         return false;
@@ -254,7 +260,7 @@ bool EditOrderedItems(TOrderHost& main)
                 return false;
         }
     }
-    main.ReloadOrders();
+    main.RefreshOrders({orderID});
     main.RefreshDetails();
     return true;
 }
@@ -267,10 +273,11 @@ bool EditOrderCustomerDetails(TOrderHost& main)
     CreateFormChecked(frmEditACustomer, &main);
     if (!frmEditACustomer)
         return false;
-    frmEditACustomer->Load(main.CurrentOrder->CustomerID);
+    const int customerID = main.CurrentOrder->CustomerID;
+    frmEditACustomer->Load(customerID);
     if (ShowCreatedFormModal(frmEditACustomer) != QDialog::Accepted)
         return false;
-    main.ReloadOrders();
+    RefreshOrdersOfCustomers(main, {customerID});
     return true;
 }
 

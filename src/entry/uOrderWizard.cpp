@@ -6,6 +6,8 @@
 #include "entry/uCompleteOrder.h"
 #include "entry/uMainAddAnOrder.h"
 #include "entry/uSetupProcessChart.h"
+#include "orders/uClasses.h"
+#include "orders/uSharedChanges.h"
 
 #include <memory>
 
@@ -50,6 +52,12 @@ bool RunNewOrderWizard(TOrderHost& main, const std::function<void(TfrmMainAddAnO
     TfrmCompleteOrder step4(*step1, &step2, main.Settings, &main);
     if (!WizardStepAccepted(step4))
         return false;
-    main.ReloadOrders();
+    const TOrder* stored = step1->Order();
+    if (stored->OrderID < 1) {
+        main.ReloadOrders();
+        return true;
+    }
+    // A known customer's row takes the details typed for it: its other orders show them too.
+    RefreshOrdersOfCustomers(main, {stored->CustomerID}, {stored->OrderID});
     return true;
 }

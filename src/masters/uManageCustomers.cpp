@@ -83,6 +83,7 @@ void TfrmManageCustomers::editSelected(bool fromDoubleClick)
     frmEditACustomer->Load(id);
     if (ShowCreatedFormModal(frmEditACustomer) == QDialog::Accepted) {
         Changed = true;
+        Edited.insert(id);
         LoadList(CurrentFilter());
     }
 }

@@ -84,6 +84,7 @@ void TfrmManageProducts::editSelected(bool fromDoubleClick)
     frmEditAProduct->Load(id);
     if (ShowCreatedFormModal(frmEditAProduct) == QDialog::Accepted) {
         Changed = true;
+        Edited.insert(id);
         LoadList(CurrentFilter());
     }
 }

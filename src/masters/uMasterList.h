@@ -3,6 +3,7 @@
 #include "core/uRecords.h"
 
 #include <QDialog>
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 #include <functional>
@@ -38,6 +39,7 @@ public:
     int Visible() const { return int(m_rows.size()); }
     int QueriesRun() const { return m_queries; }
     bool Changed = false; // a row was added, edited or deleted
+    QSet<int> Edited;     // the rows edited, which orders may show
 
     QLineEdit* filterEdit;
     QTimer* tmrCompleteLookup;

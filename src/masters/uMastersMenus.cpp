@@ -4,6 +4,7 @@
 #include "core/uPellomarShow.h"
 #include "masters/uManageCustomers.h"
 #include "masters/uManageProducts.h"
+#include "orders/uSharedChanges.h"
 
 #include <QAction>
 #include <QMenu>
@@ -17,12 +18,12 @@ void ManageCustomers(TOrderHost& main)
         return;
     frmManageCustomers->LoadList(QString());
     TfrmManageCustomers* list = frmManageCustomers;
-    bool changed = false;
-    QObject::connect(list, &QDialog::finished, &main, [&changed, list] { changed = list->Changed; });
+    QSet<int> edited;
+    QObject::connect(list, &QDialog::finished, &main, [&edited, list] { edited = list->Edited; });
     ShowCreatedFormModal(frmManageCustomers);
-    // Names shown in the tree may have changed.
-    if (changed)
-        main.ReloadOrders();
+    // Names shown in the tree may have changed; added and deleted customers have no orders.
+    if (!edited.isEmpty())
+        RefreshOrdersOfCustomers(main, edited);
 }
 
 void ManageProducts(TOrderHost& main)
@@ -33,11 +34,11 @@ void ManageProducts(TOrderHost& main)
         return;
     frmManageProducts->LoadList(QString());
     TfrmManageProducts* list = frmManageProducts;
-    bool changed = false;
-    QObject::connect(list, &QDialog::finished, &main, [&changed, list] { changed = list->Changed; });
+    QSet<int> edited;
+    QObject::connect(list, &QDialog::finished, &main, [&edited, list] { edited = list->Edited; });
     ShowCreatedFormModal(frmManageProducts);
-    if (changed)
-        main.ReloadOrders();
+    if (!edited.isEmpty())
+        RefreshOrdersOfProducts(main, edited);
 }
 
 void InstallMasterCommands(TOrderHost& main)

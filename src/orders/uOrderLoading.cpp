@@ -8,6 +8,8 @@
 
 namespace {
 
+qint64 g_ordersRead = 0;
+
 // The columns of the orders query that TOrder keeps, by kind. Customer columns are the same for every
 // order of a customer: a bulk load reads them once per customer and shares the texts.
 struct TextField
@@ -110,6 +112,7 @@ struct OrderColumns
 // Copies the columns of the current row; the customer's from `sameCustomer` when given.
 void readOrder(TOrder* order, const TCursor& row, const OrderColumns& c, const TOrder* sameCustomer)
 {
+    ++g_ordersRead;
     order->OrderID = row.integer(c.orderID);
     // Both joined tables have CustomerID; the order's comes first in the row, so it is the one read.
     order->CustomerID = row.integer(c.customerID);
@@ -213,6 +216,11 @@ void loadAllItems(const QHash<int, TOrder*>& byID)
 }
 
 } // namespace
+
+qint64 OrdersRead()
+{
+    return g_ordersRead;
+}
 
 void FillOrderFromRow(TOrder* order, const TCursor& row)
 {

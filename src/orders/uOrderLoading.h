@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QtGlobal>
 #include <QString>
 #include <functional>
 
@@ -14,6 +15,9 @@ class TCursor;
 // On an error the orders read so far stay.
 void LoadAllOrders(QList<TOrder*>& loadedOrders, const QString& orderLine,
                    const std::function<void(int done, int total)>& progress = {});
+
+// How many order rows have been read since the program started, by any of these.
+qint64 OrdersRead();
 
 // Copies the columns of the current row of an orders query into the order and loads its items.
 void FillOrderFromRow(TOrder* order, const TCursor& row);

@@ -26,8 +26,9 @@
 
 namespace {
 
-const char* const kSortClauses[] = {"order by Brevanta.OrderCreationDate Desc",
-                                    "order by Brevanta.OrderDueDate"};
+// Orders of the same date keep their key order, so that an order read again alone finds its place.
+const char* const kSortClauses[] = {"order by Brevanta.OrderCreationDate Desc, Brevanta.OrderID",
+                                    "order by Brevanta.OrderDueDate, Brevanta.OrderID"};
 
 QIcon sortGlyph()
 {

@@ -24,10 +24,16 @@ constexpr int kGatherMs = 300;
 // More changed orders than this are read with the whole list.
 constexpr int kManyOrders = 50;
 
-// True when a sorts before b in the tree's order.
+// True when a sorts before b in the tree's order (its sort clause).
 bool sortsBefore(const TOrder& a, const TOrder& b, int sortIndex)
 {
-    return sortIndex == 1 ? a.OrderDueDate < b.OrderDueDate : a.OrderCreationDate > b.OrderCreationDate;
+    if (sortIndex == 1) {
+        if (a.OrderDueDate != b.OrderDueDate)
+            return a.OrderDueDate < b.OrderDueDate;
+    } else if (a.OrderCreationDate != b.OrderCreationDate) {
+        return a.OrderCreationDate > b.OrderCreationDate;
+    }
+    return a.OrderID < b.OrderID;
 }
 
 int indexOfOrder(const QList<TOrder*>& orders, int orderID)
@@ -60,26 +66,43 @@ void TChangeNotices::add(const QString& payload)
         Charts.insert(key);
 }
 
+namespace {
+
+// The first column of `select ... where <column> in (ids)`.
+QSet<int> keysWhereIn(const QString& selectWhere, const QSet<int>& ids)
+{
+    QSet<int> keys;
+    if (ids.isEmpty())
+        return keys;
+    QStringList names;
+    TParams params;
+    for (const int id : ids) {
+        const QString n = QString::number(params.size());
+        names << ":k" + n;
+        params.append({"k" + n, id});
+    }
+    TCursor row(selectWhere + " in (" + names.join(',') + ')', params);
+    while (row.next())
+        keys.insert(row.integer(0));
+    return keys;
+}
+
+} // namespace
+
 QSet<int> OrdersOfCharts(const QSet<int>& stateIDs)
 {
-    QSet<int> orders;
-    if (stateIDs.isEmpty())
-        return orders;
-    QStringList masters, items;
-    TParams params;
-    for (const int id : stateIDs) {
-        const QString n = QString::number(params.size());
-        masters << ":m" + n;
-        items << ":i" + n;
-        params.append({"m" + n, id});
-        params.append({"i" + n, id});
-    }
-    TCursor row("select OrderID from Brevanta where MasterStatesID in (" + masters.join(',') +
-                    ") union select BrevantaID from OrderItems where StatesID in (" + items.join(',') + ')',
-                params);
-    while (row.next())
-        orders.insert(row.integer(0));
-    return orders;
+    return keysWhereIn(QStringLiteral("select OrderID from Brevanta where MasterStatesID"), stateIDs) +
+           keysWhereIn(QStringLiteral("select BrevantaID from OrderItems where StatesID"), stateIDs);
+}
+
+QSet<int> OrdersOfCustomers(const QSet<int>& customerIDs)
+{
+    return keysWhereIn(QStringLiteral("select OrderID from Brevanta where CustomerID"), customerIDs);
+}
+
+QSet<int> OrdersOfProducts(const QSet<int>& productIDs)
+{
+    return keysWhereIn(QStringLiteral("select distinct BrevantaID from OrderItems where ProductID"), productIDs);
 }
 
 int SortedPosition(const QList<TOrder*>& orders, const TOrder& order, int sortIndex)
@@ -126,6 +149,48 @@ TListRefresh RefreshLoadedOrders(QList<TOrder*>& orders, const QSet<int>& orderI
         }
     }
     return result;
+}
+
+bool ReadOrdersIntoWindow(TOrderHost& m, const QSet<int>& orderIDs)
+{
+    const int selected = m.CurrentOrder ? m.CurrentOrder->OrderID : -1;
+    const TListRefresh refresh =
+        RefreshLoadedOrders(m.LoadedOrders, orderIDs, m.OrdersTree()->SortIndex(), [&m](TOrder* order) {
+            if (order == m.CurrentOrder)
+                m.ClearCurrentOrder();
+        });
+    // The search matched the texts as they were.
+    if (refresh.RowsChanged || (m.OrdersTree()->Search()->Active() && !refresh.Refreshed.isEmpty()))
+        m.OrdersTree()->RefreshRows();
+    else if (!refresh.Refreshed.isEmpty())
+        m.OrdersTree()->RefreshOrderRows(refresh.Refreshed);
+    return m.CurrentOrder && orderIDs.contains(selected);
+}
+
+namespace {
+
+void refreshFound(TOrderHost& m, const std::function<QSet<int>()>& find, QSet<int> orderIDs)
+{
+    try {
+        orderIDs += find();
+    } catch (const DbError& e) {
+        LogDbError(e);
+        m.ReloadOrders();
+        return;
+    }
+    m.RefreshOrders(orderIDs);
+}
+
+} // namespace
+
+void RefreshOrdersOfCustomers(TOrderHost& m, const QSet<int>& customerIDs, const QSet<int>& orderIDs)
+{
+    refreshFound(m, [&] { return OrdersOfCustomers(customerIDs); }, orderIDs);
+}
+
+void RefreshOrdersOfProducts(TOrderHost& m, const QSet<int>& productIDs)
+{
+    refreshFound(m, [&] { return OrdersOfProducts(productIDs); }, {});
 }
 
 namespace {
@@ -280,14 +345,7 @@ void TChangeListener::apply(const TChangeNotices& notices)
         m.OrdersTree()->RefreshRows();
         return;
     }
-    const TListRefresh refresh =
-        RefreshLoadedOrders(m.LoadedOrders, ids, m.OrdersTree()->SortIndex(), forgetSelected);
-    // The search matched the texts as they were.
-    if (refresh.RowsChanged || (m.OrdersTree()->Search()->Active() && !refresh.Refreshed.isEmpty()))
-        m.OrdersTree()->RefreshRows();
-    else if (!refresh.Refreshed.isEmpty())
-        m.OrdersTree()->RefreshOrderRows(refresh.Refreshed);
-    if (m.CurrentOrder && (ids.contains(selected) || notices.Memos.contains(selected)))
+    if (ReadOrdersIntoWindow(m, ids) || (m.CurrentOrder && notices.Memos.contains(selected)))
         m_redrawSelected = true;
 }
 

@@ -27,8 +27,13 @@ struct TChangeNotices
     bool isEmpty() const { return !Everything && Orders.isEmpty() && Memos.isEmpty() && Charts.isEmpty(); }
 };
 
-// The orders owning those chart rows (as their own chart or an item's), read in one statement.
+// The orders owning those chart rows, as their own chart or an item's.
 QSet<int> OrdersOfCharts(const QSet<int>& stateIDs);
+
+// The orders of those customers, whose names and details each of them shows.
+QSet<int> OrdersOfCustomers(const QSet<int>& customerIDs);
+// The orders with items of those products, whose names each item shows.
+QSet<int> OrdersOfProducts(const QSet<int>& productIDs);
 
 // Where an order goes in a list kept in the tree's sort order (0 newest first, 1 soonest due first).
 int SortedPosition(const QList<TOrder*>& orders, const TOrder& order, int sortIndex);
@@ -45,6 +50,17 @@ struct TListRefresh
 // as far as it got.
 TListRefresh RefreshLoadedOrders(QList<TOrder*>& orders, const QSet<int>& orderIDs, int sortIndex,
                                  const std::function<void(TOrder*)>& beforeRemoving);
+
+// Reads those orders again into the main window's list and redraws their rows, keeping the selection,
+// the search and the scroll position; an order removed while selected is unselected. True when the
+// selected order was read again: the right half is then out of date. Throws DbError, the rows then
+// matching the list as far as it was read.
+bool ReadOrdersIntoWindow(TOrderHost& m, const QSet<int>& orderIDs);
+
+// After a change here to those customers' or products' rows: their orders and the others given read
+// again into the main window (the whole list when their orders cannot be found).
+void RefreshOrdersOfCustomers(TOrderHost& m, const QSet<int>& customerIDs, const QSet<int>& orderIDs = {});
+void RefreshOrdersOfProducts(TOrderHost& m, const QSet<int>& productIDs);
 
 // Keeps the main window in step with the other PCs on a shared server: listens for their change
 // notices, gathers them for a moment and then reads again just the orders they name. Nothing happens

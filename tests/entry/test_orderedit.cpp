@@ -13,7 +13,11 @@
 #include "entry/uSetupProcessChart.h"
 #include "masters/uCustomerDialogs.h"
 #include "masters/uExtraCustomerDetails.h"
+#include "masters/uManageProducts.h"
+#include "masters/uProductDialogs.h"
 #include "orders/uClasses.h"
+#include "orders/uOrderLoading.h"
+#include "orders/uOrdersTree.h"
 
 #include <QAction>
 #include <QDateTimeEdit>
@@ -87,6 +91,13 @@ public:
             ->setCurrentItem(w().findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(0));
     }
     QAction* action(const char* name) { return w().findChild<QAction*>(name); }
+    TOrder* loaded(int orderID)
+    {
+        for (TOrder* order : w().LoadedOrders)
+            if (order->OrderID == orderID)
+                return order;
+        return nullptr;
+    }
 };
 
 void finish(QDialog* d)
@@ -607,6 +618,93 @@ private slots:
         QCOMPARE(Db::count("select count(*) from Products where ProductCategory = 'Speaker'"), 1);
         QCOMPARE(t.w().LoadedOrders.value(0)->Items.size(), 3);
         QVERIFY(!ModalFormOpen());
+    }
+
+    // A change made here reads again only the orders it concerns: the others keep their objects and the
+    // edited order stays selected.
+    void changesReadOnlyTheirOrders()
+    {
+        OrderEditTest t;
+        QVERIFY(t.start());
+        const int annsOther = AddOrder("PO-2", "W00002", 1, t.s.customer, 0);
+        const int bobs = AddOrder("PO-3", "W00003", 1, addOtherCustomer(), 0);
+        t.w().ReloadOrders();
+        const auto loaded = [&t](int id) { return t.loaded(id); };
+        TOrder* const bob = loaded(bobs);
+        QVERIFY(bob);
+        QVERIFY(t.w().OrdersTree()->SelectOrder(t.s.order));
+        QCOMPARE(t.w().CurrentOrder, loaded(t.s.order));
+
+        qint64 before = OrdersRead();
+        ModalScript basics;
+        basics.on("frmMainAddAnOrder", [](QDialog* d) {
+            static_cast<TfrmMainAddAnOrder*>(d)->edCustomersOrderNumber->setText("PO-1B");
+            finish(d);
+        });
+        basics.run([&] { t.action("tbiEditCustomerOrderBasics")->trigger(); });
+        QCOMPARE(basics.done(), 1);
+        QCOMPARE(OrdersRead() - before, 1);
+        QCOMPARE(loaded(bobs), bob);
+        QVERIFY(t.w().CurrentOrder);
+        QCOMPARE(t.w().CurrentOrder, loaded(t.s.order));
+        QCOMPARE(t.w().CurrentOrder->CustomerOrderNo, QString("PO-1B"));
+
+        // The customer's row shows in each of its orders.
+        before = OrdersRead();
+        ModalScript customer;
+        customer.on("frmEditACustomer", [](QDialog* d) {
+            auto* dialog = static_cast<TfrmEditACustomer*>(d);
+            dialog->edEmailAddress->setText("ann@field.example");
+            dialog->btnFinish->click();
+        });
+        customer.run([&] { t.action("tbiCustomer")->trigger(); });
+        QCOMPARE(customer.done(), 1);
+        QCOMPARE(OrdersRead() - before, 2);
+        QCOMPARE(loaded(annsOther)->EmailAddress, QString("ann@field.example"));
+        QCOMPARE(loaded(bobs), bob);
+        QCOMPARE(t.w().CurrentOrder, loaded(t.s.order));
+
+        before = OrdersRead();
+        MessageBoxHook::queueAnswer(mrYes);
+        t.w().DeleteSelectedOrder();
+        QCOMPARE(OrdersRead() - before, 0);
+        QVERIFY(!loaded(t.s.order));
+        QVERIFY(!t.w().CurrentOrder);
+        QCOMPARE(loaded(bobs), bob);
+        QCOMPARE(t.w().findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 2);
+    }
+
+    // A product edited in its list is read again in the orders that have it, and in no other.
+    void productEditReadsItsOrders()
+    {
+        OrderEditTest t;
+        QVERIFY(t.start());
+        const int bobs = AddOrder("PO-3", "W00003", 1, addOtherCustomer(), 0);
+        t.w().ReloadOrders();
+        TOrder* const bob = t.loaded(bobs);
+        QVERIFY(bob);
+        const qint64 before = OrdersRead();
+        ModalScript script;
+        script.on("frmManageProducts", [&t](QDialog* d) {
+            auto* list = static_cast<TfrmManageProducts*>(d);
+            for (int row = 0; row < list->Rows().size(); ++row)
+                if (list->Rows()[row].ID == t.s.tv)
+                    list->tree->setCurrentItem(list->tree->topLevelItem(row));
+            actInModal("frmEditAProduct", [](QDialog* e) {
+                static_cast<TfrmEditAProduct*>(e)->edProdModel->setText("TV-2");
+                static_cast<TfrmEditAProduct*>(e)->btnFinish->click();
+            });
+            list->btnEdit->click();
+            list->btnClose->click();
+        });
+        script.run([&] { t.action("tbiManageProducts")->trigger(); });
+        QCOMPARE(script.done(), 1);
+        QCOMPARE(OrdersRead() - before, 1);
+        QCOMPARE(t.loaded(bobs), bob);
+        QStringList models;
+        for (const TOrderItem* item : t.loaded(t.s.order)->Items)
+            models << item->ProductModel;
+        QVERIFY2(models.contains("TV-2"), qPrintable(models.join(',')));
     }
 
     // Edit Customer Details: the order's customer loaded; Cancel writes nothing, Finish writes.

@@ -433,6 +433,7 @@ private slots:
         TfrmMainPellomarAlpha& w = *f.window;
         const int ordersBefore = int(w.LoadedOrders.size());
         const int statesBefore = rows("States");
+        const qint64 readBefore = OrdersRead();
         ModalScript script;
         script.on("frmMainAddAnOrder",
                   [](QDialog* d) { typeCustomer(d, "Nordic AB", QString::fromUtf8("Zoë Ångström")); });
@@ -445,6 +446,9 @@ private slots:
         QVERIFY(!ModalFormOpen());
         QCOMPARE(w.LoadedOrders.size(), ordersBefore + 1);
         QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), ordersBefore + 1);
+        // Only the new order is read, and it goes where the newest are.
+        QCOMPARE(OrdersRead() - readBefore, 1);
+        QCOMPARE(w.LoadedOrders.value(0)->CustomerOrderNo, QString("PO-NEW-1"));
         QCOMPARE(rows("States"), statesBefore + 3);
         QCOMPARE(Db::count("select count(*) from Products where ProductModel = 'Brand New 9'"), 1);
         QCOMPARE(w.Settings.NextInternalOrderNo, 42);

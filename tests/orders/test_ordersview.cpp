@@ -10,6 +10,7 @@
 #include "orders/uClasses.h"
 #include "orders/uInvoicesAndPayments.h"
 #include "orders/uOrderImages.h"
+#include "orders/uOrderLoading.h"
 #include "orders/uOrdersNotes.h"
 #include "orders/uOrdersTree.h"
 
@@ -625,9 +626,21 @@ private slots:
         QVERIFY(w.cbSampleOrders->isEnabled());
         QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 0);
         QCOMPARE(Db::select("select * from Customers").size(), 0);
+        const qint64 read = OrdersRead();
         w.cbSampleOrders->click(); // and back
         QVERIFY(w.cbSampleOrders->isChecked());
         QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 3);
+        // Only the three are read, and they stand as a whole reload puts them.
+        QCOMPARE(OrdersRead() - read, 3);
+        const auto ids = [&w] {
+            QList<int> ids;
+            for (const TOrder* order : w.LoadedOrders)
+                ids << order->OrderID;
+            return ids;
+        };
+        const QList<int> added = ids();
+        w.ReloadOrders();
+        QCOMPARE(ids(), added);
 
         MessageBoxHook::clear();
         w.findChild<QTreeWidget*>("treeBrevanta")->clearSelection();
