@@ -78,6 +78,7 @@ public:
     void ReleaseInstanceChannel();
     void LoadSettings();
     void ReloadOrders() override; // LoadAllOrders followed by RebuildTree
+    void ReloadAndSelect(int orderID) override;
     void LoadAllOrders();
     void RebuildTree();
     void DrawToday();

@@ -39,7 +39,7 @@ public:
     QAction* tbiAddOrder = nullptr;
     QAction* tbiDeleteOrder = nullptr;
     QAction* tbiNewOrderPopup = nullptr;
-    QMenu* popupmenuCustomerTree = nullptr;    // the tree's pop-up menu
+    QMenu* popupmenuCustomerTree = nullptr;     // the tree's pop-up menu
     QMenu* popupmenuEditThisOrder = nullptr;    // its submenu "Edit this Order"
     QMenu* popupmenuEditOrderDetails = nullptr; // that one's submenu "Edit Order Details"
     QAction* tbiEditCustomerOrderProgressChart = nullptr;
@@ -47,6 +47,9 @@ public:
     // False when the settings file could not be written (the user is told once).
     virtual bool SaveSettings() = 0;
     virtual void ReloadOrders() = 0; // the orders read again and the tree rebuilt
+    // ReloadOrders, then that order selected and shown, as after its edit or entry (nothing selected
+    // when the search hides it).
+    virtual void ReloadAndSelect(int orderID) = 0;
     virtual QString CurrentSortClause() const = 0;
     // True when an order is selected; tells the user to select one otherwise.
     virtual bool OrderSelected() = 0;

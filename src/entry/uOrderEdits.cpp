@@ -123,6 +123,7 @@ bool RunFullOrderEdit(TOrderHost& main)
     if (!main.OrderSelected())
         return false;
     TWizardModalGuard modal;
+    const int orderID = main.CurrentOrder->OrderID;
     std::unique_ptr<TfrmMainAddAnOrder> step1 = createStep1(main, &TfrmMainAddAnOrder::LoadExistingOrder);
     if (!step1)
         return false;
@@ -146,7 +147,7 @@ bool RunFullOrderEdit(TOrderHost& main)
     step4.setWindowTitle(title.arg(4));
     if (!WizardStepAccepted(step4))
         return false;
-    main.ReloadOrders();
+    main.ReloadAndSelect(orderID);
     return true;
 }
 
@@ -176,8 +177,7 @@ bool EditOrderBasics(TOrderHost& main)
             }
         }
     }
-    main.ReloadOrders();
-    main.RefreshDetails();
+    main.ReloadAndSelect(orderID);
     return stored;
 }
 
@@ -199,7 +199,7 @@ bool EditSelectCustomer(TOrderHost& main)
         tellFailure(e, QStringLiteral("Unable to update CustomerID for this Order."));
         return false;
     }
-    main.ReloadOrders();
+    main.ReloadAndSelect(orderID);
     return true;
 }
 
@@ -208,6 +208,7 @@ bool EditOrderedItems(TOrderHost& main)
     if (!main.OrderSelected())
         return false;
     TWizardModalGuard modal;
+    const int orderID = main.CurrentOrder->OrderID;
     std::unique_ptr<TfrmMainAddAnOrder> step1 = createStep1(main, &TfrmMainAddAnOrder::LoadExistingOrder);
     if (!step1)
         return false;
@@ -238,8 +239,7 @@ bool EditOrderedItems(TOrderHost& main)
                 return false;
         }
     }
-    main.ReloadOrders();
-    main.RefreshDetails();
+    main.ReloadAndSelect(orderID);
     return true;
 }
 
@@ -251,10 +251,11 @@ bool EditOrderCustomerDetails(TOrderHost& main)
     CreateFormChecked(frmEditACustomer, &main);
     if (!frmEditACustomer)
         return false;
+    const int orderID = main.CurrentOrder->OrderID;
     frmEditACustomer->Load(main.CurrentOrder->CustomerID);
     if (ShowCreatedFormModal(frmEditACustomer) != QDialog::Accepted)
         return false;
-    main.ReloadOrders();
+    main.ReloadAndSelect(orderID);
     return true;
 }
 
@@ -266,6 +267,7 @@ void InstallOrderEditCommands(TOrderHost& main)
         return a;
     };
     QAction* tbiEditOrder = action("tbiEditOrder", QStringLiteral("Edit this Order..."));
+    tbiEditOrder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     QObject::connect(tbiEditOrder, &QAction::triggered, &main, [&main] { RunFullOrderEdit(main); });
     for (QObject* owner : main.tbiAddOrder->associatedObjects())
         if (auto* orders = qobject_cast<QMenu*>(owner))

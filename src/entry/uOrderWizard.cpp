@@ -6,6 +6,7 @@
 #include "entry/uCompleteOrder.h"
 #include "entry/uMainAddAnOrder.h"
 #include "entry/uSetupProcessChart.h"
+#include "orders/uClasses.h"
 
 #include <memory>
 
@@ -50,6 +51,7 @@ bool RunNewOrderWizard(TOrderHost& main, const std::function<void(TfrmMainAddAnO
     TfrmCompleteOrder step4(*step1, &step2, main.Settings, &main);
     if (!WizardStepAccepted(step4))
         return false;
-    main.ReloadOrders();
+    // Storing gave the order its number.
+    main.ReloadAndSelect(step1->Order()->OrderID);
     return true;
 }

@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
@@ -50,9 +49,12 @@ TOrderSearch::TOrderSearch(QWidget* parent, QTreeWidget* tree, const QList<TOrde
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #94A6D4; border-radius: 4px; "
                                          "padding: 1px 4px; background: white; }"));
     m_edit->installEventFilter(this);
-    auto* focus = new QShortcut(QKeySequence::Find, parent->window());
-    focus->setObjectName(QStringLiteral("scFindOrder"));
-    connect(focus, &QShortcut::activated, this, [this] {
+    // An action, so that a menu can show its key.
+    FindAction = new QAction(QStringLiteral("Find an Order"), parent->window());
+    FindAction->setObjectName(QStringLiteral("tbiFindOrder"));
+    FindAction->setShortcut(QKeySequence::Find);
+    parent->window()->addAction(FindAction);
+    connect(FindAction, &QAction::triggered, this, [this] {
         m_edit->setFocus(Qt::ShortcutFocusReason);
         m_edit->selectAll();
     });
@@ -65,10 +67,18 @@ bool TOrderSearch::eventFilter(QObject* watched, QEvent* event)
     // wait for them, while a start that never searches neither waits nor keeps them.
     if (watched == m_edit && event->type() == QEvent::FocusIn)
         QTimer::singleShot(0, this, &TOrderSearch::prepareTexts);
-    if (watched == m_edit && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        m_edit->clear();
-        return true;
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            m_edit->clear();
+            return true;
+        }
+        // Down goes on to the results, its first row selected (and so shown).
+        if (key == Qt::Key_Down && m_tree->topLevelItemCount() > 0) {
+            m_tree->setFocus(Qt::TabFocusReason);
+            m_tree->setCurrentItem(m_tree->topLevelItem(0));
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

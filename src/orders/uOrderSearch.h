@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVector>
 
+class QAction;
 class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -18,7 +19,8 @@ QString OrderSearchText(const TOrder& order);
 QString OrdersTitle(int shown, int total, bool searching);
 
 // The search field above the orders tree: narrows the tree, as the user types, to the matching
-// orders of those loaded (in memory, no query). Ctrl+F focuses it, Escape clears it.
+// orders of those loaded (in memory, no query). Ctrl+F focuses it, Escape clears it, Down goes on to
+// the results.
 class TOrderSearch : public QObject
 {
     Q_OBJECT
@@ -27,6 +29,7 @@ public:
     ~TOrderSearch() override;
 
     QLineEdit* edit() const { return m_edit; }
+    QAction* FindAction; // Ctrl+F: focuses the field
     bool Active() const { return !m_text.isEmpty(); }
     int Shown() const { return m_shown; }
     // Leaves only the matching rows in the tree, in their order; after a rebuild every row is checked

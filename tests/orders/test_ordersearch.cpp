@@ -4,10 +4,12 @@
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"
+#include "orders/uBox32.h"
 #include "orders/uClasses.h"
 #include "orders/uOrderSearch.h"
 #include "orders/uOrdersTree.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QtTest>
@@ -34,6 +36,14 @@ QStringList shownNames(QTreeWidget* tree)
     return names;
 }
 
+int orderIdOf(TfrmMainPellomarAlpha& w, const QString& customerOrderNo)
+{
+    for (const TOrder* order : w.LoadedOrders)
+        if (order->CustomerOrderNo == customerOrderNo)
+            return order->OrderID;
+    return -1;
+}
+
 } // namespace
 
 class TestOrderSearch : public QObject
@@ -41,6 +51,7 @@ class TestOrderSearch : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { InitTestEnvironment(); }
+    void init() { MessageBoxHook::clear(); }
 
     void title_data()
     {
@@ -62,8 +73,9 @@ private slots:
         QCOMPARE(OrdersTitle(shown, total, searching), title);
     }
 
-    // Typing leaves only the matching orders in the tree (names, companies, both order numbers, item models, any case); the
-    // selection stays; a reload keeps the search; Escape brings every order back; Ctrl+F focuses.
+    // Typing leaves only the matching orders in the tree (names, companies, both order numbers, item models,
+    // any case); the selection stays; a reload keeps the search; Escape brings every order back; Ctrl+F
+    // focuses.
     void narrowsTheTree()
     {
         MainWindowFixture f;
@@ -118,6 +130,69 @@ private slots:
         QVERIFY(edit->text().isEmpty());
         QCOMPARE(shownNames(w.findChild<QTreeWidget*>("treeBrevanta")).size(), 3);
         QCOMPARE(search->Title(), QString("Customer Orders (3)"));
+    }
+
+    // An order the search hides is not selected: the right half is cleared and the commands ask for a
+    // selection; clearing the search brings it back selected and shown.
+    void hiddenOrderIsNotSelected()
+    {
+        MainWindowFixture f;
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        storeOrder("Ann Field", "Field Ltd", "PO-100", "TV-1");
+        storeOrder("Bob Stone", "Stone & Sons", "PO-200", "Plasma 9");
+        w.ReloadOrders();
+        auto* tree = w.findChild<QTreeWidget*>("treeBrevanta");
+        QVERIFY(w.OrdersTree()->SelectOrder(orderIdOf(w, "PO-200")));
+        QCOMPARE(w.SummaryBox->heading(), QString("PO-200"));
+        QLineEdit* edit = w.OrdersTree()->Search()->edit();
+        edit->setText("field");
+        QVERIFY(tree->selectedItems().isEmpty());
+        QVERIFY(!w.CurrentOrder);
+        QCOMPARE(w.SummaryBox->heading(), QString("None Selected"));
+        MessageBoxHook::clear();
+        w.findChild<QAction*>("tbiDeleteOrder")->trigger();
+        QCOMPARE(MessageBoxHook::lastText(), QString("Please select an Order first."));
+        edit->setText("fiel"); // still hidden
+        QVERIFY(!w.CurrentOrder);
+        edit->clear();
+        QCOMPARE(tree->selectedItems().size(), 1);
+        QVERIFY(w.CurrentOrder);
+        QCOMPARE(w.CurrentOrder->CustomerOrderNo, QString("PO-200"));
+        QCOMPARE(w.SummaryBox->heading(), QString("PO-200"));
+    }
+
+    // Down in the search field goes on to the results with the first selected and shown; Enter on a
+    // result shows it.
+    void keyboardIntoTheResults()
+    {
+        MainWindowFixture f;
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        storeOrder("Ann Field", "Field Ltd", "PO-100", "TV-1");
+        storeOrder("Bob Stone", "Stone & Sons", "PO-200", "Plasma 9");
+        storeOrder("Cy Fielding", "Other plc", "PO-300", "TV-2");
+        w.ReloadOrders();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto* tree = w.findChild<QTreeWidget*>("treeBrevanta");
+        QLineEdit* edit = w.OrdersTree()->Search()->edit();
+        edit->setFocus();
+        QTest::keyClicks(edit, "field");
+        QTest::keyClick(edit, Qt::Key_Down);
+        QVERIFY(tree->hasFocus());
+        QCOMPARE(tree->selectedItems().value(0), tree->topLevelItem(0));
+        QVERIFY(w.CurrentOrder);
+        const QString first = w.CurrentOrder->FullName;
+        QVERIFY(first == "Ann Field" || first == "Cy Fielding");
+        // The row unselected (Ctrl+Space), then Enter on it.
+        QTest::keyClick(tree, Qt::Key_Space, Qt::ControlModifier);
+        QVERIFY(tree->selectedItems().isEmpty());
+        QVERIFY(!w.CurrentOrder);
+        QTest::keyClick(tree, Qt::Key_Return);
+        QCOMPARE(tree->selectedItems().size(), 1);
+        QVERIFY(w.CurrentOrder);
+        QCOMPARE(w.CurrentOrder->FullName, first);
     }
 };
 
