@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 120
 
-.PHONY: deps build run test bench package package-test fuzz clean
+.PHONY: deps build run test bench soak package package-test fuzz clean
 
 deps:
 	./scripts/install-deps.sh
@@ -22,6 +22,10 @@ test: build
 
 bench: build
 	./scripts/bench.sh $(BUILD_DIR)
+
+# Not part of test: five PCs on one server for SOAK_SECONDS (120), the server restarted halfway.
+soak: build
+	./scripts/soak.sh $(BUILD_DIR)
 
 # The .deb (build/pellomar-brevanta-lite_*.deb); package-test installs it in a fresh Debian root.
 package:

@@ -122,6 +122,9 @@ void TfrmMainPellomarAlpha::RebuildTree()
 
 void TfrmMainPellomarAlpha::ReloadOrders()
 {
+    // While the server is away the orders shown stay; they are read again once it answers.
+    if (!Db::ServerAnswers())
+        return;
     LoadAllOrders();
     RebuildTree();
     // From the first load on, and after a reconnect, other PCs' changes are followed.

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <cstdio>
 
@@ -19,6 +20,9 @@ void LogDbError(const DbError& error)
 }
 
 namespace {
+
+// The change counter of a row two PCs may edit; rows from before it count from 0.
+const char* const kRowVersionType = "INTEGER DEFAULT 0";
 
 struct ColumnDef
 {
@@ -65,6 +69,7 @@ QVector<ColumnDef> customerColumns()
     for (const char* n : {"WorkPhone", "WorkExtension", "HomePhone", "MobilePhone", "FaxNumber",
                           "ImportedType", "ImportFile"})
         c.append(ColumnDef{n, "TEXT"});
+    c.append(ColumnDef{"RowVersion", kRowVersionType});
     return c;
 }
 
@@ -92,7 +97,8 @@ QVector<ColumnDef> tableColumns(const QString& table)
                 {"PackingAndCarriage", "REAL"},
                 {"DeliveryCourier", "TEXT"},
                 {"TrackingNumber", "TEXT"},
-                {"OrderNotes", "TEXT"}};
+                {"OrderNotes", "TEXT"},
+                {"RowVersion", kRowVersionType}};
     if (table == QLatin1String("OrderItems"))
         return {{"OrderItemsID", "INTEGER PRIMARY KEY AUTOINCREMENT"},
                 {"BrevantaID", "INTEGER"},
@@ -105,7 +111,8 @@ QVector<ColumnDef> tableColumns(const QString& table)
                 {"ProductCategory", "TEXT"},
                 {"ProductModel", "TEXT"},
                 {"Price", "REAL"},
-                {"DefaultStateID", "INTEGER"}};
+                {"DefaultStateID", "INTEGER"},
+                {"RowVersion", kRowVersionType}};
     if (table == QLatin1String("States")) {
         QVector<ColumnDef> c{{"StateID", "INTEGER PRIMARY KEY AUTOINCREMENT"}, {"EntryKey", "TEXT"}};
         for (int n = 1; n <= 7; ++n) {
@@ -224,6 +231,33 @@ const char* const kIndexes[] = {"ixBrevantaCustomer on Brevanta(CustomerID)",
                                 "ixAttachmentsMessage on EmailAttachments(MessageID)",
                                 "ixFailuresMessage on EmailFailures(MessageID)"};
 
+// Whether a failed statement met a connection the server no longer answers on: the server's own
+// "connection" and "shutting down" states, or a failure that a probe of the connection shares.
+bool connectionLost(const QSqlDatabase& db, const QSqlError& error)
+{
+    if (Db::engine(db) != TDbEngine::PostgreSQL)
+        return false;
+    const QString state = error.nativeErrorCode();
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
+        return true;
+    if (!state.isEmpty())
+        return false;
+    QSqlQuery probe(db);
+    return !probe.exec(QStringLiteral("select 1"));
+}
+
+// Throws the failure of a statement on the orders connection: TServerAway when the server is gone.
+[[noreturn]] void fail(const QSqlDatabase& db, const QSqlError& error, const QString& context)
+{
+    const DbError failure(error.text() + context);
+    if (dmOrders && db.connectionName() == TdmOrders::connectionName() && connectionLost(db, error)) {
+        LogDbError(failure);
+        dmOrders->NoteConnectionLost();
+        throw TServerAway();
+    }
+    throw failure;
+}
+
 void run(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery q(db);
@@ -231,7 +265,33 @@ void run(QSqlDatabase& db, const QString& sql)
         throw DbError(q.lastError().text() + QStringLiteral(" in: ") + sql);
 }
 
+// The columns the table has, lower case.
+QSet<QString> presentColumns(QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery q(db);
+    const bool ok = Db::engine(db) == TDbEngine::PostgreSQL
+                        ? q.exec(QStringLiteral("select column_name from information_schema.columns where "
+                                                "table_schema = current_schema() and table_name = '%1'")
+                                     .arg(table.toLower()))
+                        : q.exec(QStringLiteral("pragma table_info(%1)").arg(table));
+    if (!ok)
+        throw DbError(q.lastError().text());
+    const int name = Db::engine(db) == TDbEngine::PostgreSQL ? 0 : q.record().indexOf(QStringLiteral("name"));
+    QSet<QString> columns;
+    while (q.next())
+        columns.insert(q.value(name).toString().toLower());
+    return columns;
+}
+
 } // namespace
+
+TServerAway::TServerAway() : DbError(Sentence()) {}
+
+QString TServerAway::Sentence()
+{
+    return QStringLiteral("The database server is not answering at the moment, so this was not done; "
+                          "Pellomar Brevanta Lite keeps trying to reach it.");
+}
 
 TCollision TCollision::OrderDeleted()
 {
@@ -245,6 +305,30 @@ TCollision TCollision::OrderChanged()
         QStringLiteral("This order was changed on another computer; your changes were not saved."));
 }
 
+TCollision TCollision::CustomerChanged()
+{
+    return TCollision(
+        QStringLiteral("This customer was changed on another computer; your changes were not saved."));
+}
+
+TCollision TCollision::CustomerDeleted()
+{
+    return TCollision(
+        QStringLiteral("This customer was deleted on another computer; your changes were not saved."));
+}
+
+TCollision TCollision::ProductChanged()
+{
+    return TCollision(
+        QStringLiteral("This product was changed on another computer; your changes were not saved."));
+}
+
+TCollision TCollision::ProductDeleted()
+{
+    return TCollision(
+        QStringLiteral("This product was deleted on another computer; your changes were not saved."));
+}
+
 QString TDatabaseTarget::describe() const
 {
     if (!server())
@@ -252,10 +336,73 @@ QString TDatabaseTarget::describe() const
     return QStringLiteral("the database %1 on %2:%3").arg(Name, Host).arg(Port);
 }
 
-TdmOrders::TdmOrders(QObject* parent) : QObject(parent)
+TdmOrders::TdmOrders(QObject* parent) : QObject(parent), m_retry(new QTimer(this))
 {
     dmOrders = this;
-    m_target = ConfiguredDatabaseTarget();
+    m_target = m_chosen = ConfiguredDatabaseTarget();
+    // On a server: tries a lost connection again, and notices a server that went away while idle (its
+    // change notices would stop unnoticed).
+    m_retry->setInterval(RetryIntervalMs());
+    connect(m_retry, &QTimer::timeout, this, [this] {
+        if (m_away) {
+            Reconnect();
+            return;
+        }
+        if (!QSqlDatabase::contains(connectionName()))
+            return;
+        QSqlDatabase db = dbOrders();
+        // The driver closes a connection whose server went away.
+        if (!db.isOpen()) {
+            NoteConnectionLost();
+            return;
+        }
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("select 1")) && connectionLost(db, probe.lastError()))
+            NoteConnectionLost();
+    });
+}
+
+int TdmOrders::RetryIntervalMs()
+{
+    return 3000;
+}
+
+bool TdmOrders::UsingChosen() const
+{
+    return m_target.server() == m_chosen.server() &&
+           (!m_target.server() || (m_target.Host == m_chosen.Host && m_target.Port == m_chosen.Port &&
+                                   m_target.Name == m_chosen.Name && m_target.User == m_chosen.User));
+}
+
+void TdmOrders::NoteConnectionLost()
+{
+    if (m_away || !m_target.server())
+        return;
+    m_away = true;
+    emit serverAway();
+}
+
+bool TdmOrders::Reconnect()
+{
+    if (!m_away)
+        return true;
+    if (!QSqlDatabase::contains(connectionName()))
+        return false;
+    {
+        // The same connection opened again, so every holder of it carries on.
+        QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
+        db.close();
+        if (!db.open())
+            return false;
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("select 1"))) {
+            db.close();
+            return false;
+        }
+    }
+    m_away = false;
+    emit serverBack();
+    return true;
 }
 
 TdmOrders::~TdmOrders()
@@ -310,6 +457,8 @@ bool TdmOrders::Open(const TDatabaseTarget& target, const QString& name, QString
 bool TdmOrders::Connect()
 {
     Disconnect();
+    m_away = false;
+    m_retry->stop();
     m_lastError.clear();
     if (!Open(m_target, connectionName(), &m_lastError))
         return false;
@@ -322,6 +471,8 @@ bool TdmOrders::Connect()
         db.close();
         return false;
     }
+    if (m_target.server())
+        m_retry->start();
     emit opened();
     return true;
 }
@@ -334,6 +485,12 @@ void TdmOrders::CreateSchema(QSqlDatabase& db)
         for (const ColumnDef& c : tableColumns(table))
             defs << quoted(c.name, engine) + ' ' + columnType(c.type, engine);
         run(db, "create table if not exists " + table + " (" + defs.join(", ") + ")");
+        // A database made by an older version gets the columns added since.
+        const QSet<QString> present = presentColumns(db, table);
+        for (const ColumnDef& c : tableColumns(table))
+            if (!present.contains(c.name.toLower()))
+                run(db, "alter table " + table + " add column " + quoted(c.name, engine) + ' ' +
+                            columnType(c.type, engine));
     }
     for (const char* index : kIndexes)
         run(db, Db::dialect("create index if not exists " + QString::fromLatin1(index), engine));
@@ -362,7 +519,7 @@ bool TCursor::next()
     if (m_query.next())
         return true;
     if (m_query.lastError().isValid())
-        throw DbError(m_query.lastError().text());
+        fail(QSqlDatabase::database(TdmOrders::connectionName(), false), m_query.lastError(), QString());
     return false;
 }
 
@@ -400,6 +557,7 @@ bool TCursor::boolean(int column) const
 
 void TdmOrders::Disconnect()
 {
+    m_retry->stop();
     if (!QSqlDatabase::contains(connectionName()))
         return;
     {
@@ -423,11 +581,21 @@ QSqlDatabase TdmOrders::dbOrders() const
 
 namespace Db {
 
+bool ServerAnswers()
+{
+    return !dmOrders || !dmOrders->ServerAway() || dmOrders->Reconnect();
+}
+
 QSqlDatabase database()
 {
     if (!QSqlDatabase::contains(TdmOrders::connectionName()))
         throw DbError(QStringLiteral("The database is not connected."));
     QSqlDatabase db = QSqlDatabase::database(TdmOrders::connectionName(), false);
+    if (dmOrders && !db.isOpen())
+        dmOrders->NoteConnectionLost(); // the driver closed it: the server went away
+    // An action that needs the server tries it at once.
+    if (dmOrders && dmOrders->ServerAway() && !dmOrders->Reconnect())
+        throw TServerAway();
     if (!db.isOpen())
         throw DbError(QStringLiteral("The database is not connected."));
     return db;
@@ -472,15 +640,15 @@ QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const TParams& para
     // A statement without values runs as it is: the server prepares no schema changes.
     if (params.isEmpty()) {
         if (!q.exec(text))
-            throw DbError(q.lastError().text() + QStringLiteral(" in: ") + text);
+            fail(db, q.lastError(), QStringLiteral(" in: ") + text);
         return q;
     }
     if (!q.prepare(text))
-        throw DbError(q.lastError().text() + QStringLiteral(" in: ") + text);
+        fail(db, q.lastError(), QStringLiteral(" in: ") + text);
     for (const auto& p : params)
         q.bindValue(':' + p.first, bindable(p.second));
     if (!q.exec())
-        throw DbError(q.lastError().text() + QStringLiteral(" in: ") + text);
+        fail(db, q.lastError(), QStringLiteral(" in: ") + text);
     return q;
 }
 
@@ -611,6 +779,35 @@ void LockOrder(int orderID)
         throw TCollision::OrderDeleted();
 }
 
+int ClaimRow(const QString& table, const QString& keyColumn, int key, int loadedVersion,
+             const TCollision& changed, const TCollision& deleted)
+{
+    // One statement compares and counts, so two stores of the same version cannot both pass; on the
+    // server it also holds the row until the transaction ends.
+    const QSqlQuery q = exec("update " + table + " set [RowVersion] = coalesce([RowVersion], 0) + 1 where [" +
+                                 keyColumn + "] = :p_key and coalesce([RowVersion], 0) = :p_version",
+                             {{QStringLiteral("p_key"), key}, {QStringLiteral("p_version"), loadedVersion}});
+    if (q.numRowsAffected() > 0)
+        return loadedVersion + 1;
+    if (count("select count(*) from " + table + " where [" + keyColumn + "] = :p_key",
+              {{QStringLiteral("p_key"), key}}) == 0)
+        throw deleted;
+    throw changed;
+}
+
+void CountChange(const QString& table, const QString& keyColumn, int key)
+{
+    exec("update " + table + " set [RowVersion] = coalesce([RowVersion], 0) + 1 where [" + keyColumn +
+             "] = :p_key",
+         {{QStringLiteral("p_key"), key}});
+}
+
+int ClaimOrder(int orderID, int loadedVersion)
+{
+    return ClaimRow(QStringLiteral("Brevanta"), QStringLiteral("OrderID"), orderID, loadedVersion,
+                    TCollision::OrderChanged(), TCollision::OrderDeleted());
+}
+
 QString cut255(const QString& text)
 {
     return text.left(255);
@@ -618,9 +815,10 @@ QString cut255(const QString& text)
 
 Transaction::Transaction()
 {
-    m_active = database().transaction();
+    QSqlDatabase db = database();
+    m_active = db.transaction();
     if (!m_active)
-        throw DbError(QStringLiteral("A transaction could not be started."));
+        fail(db, db.lastError(), QStringLiteral(" (a transaction could not be started)"));
 }
 
 Transaction::~Transaction()
@@ -631,8 +829,11 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    if (m_active && !database().commit())
-        throw DbError(database().lastError().text());
+    if (m_active) {
+        QSqlDatabase db = database();
+        if (!db.commit())
+            fail(db, db.lastError(), QString());
+    }
     m_active = false;
 }
 

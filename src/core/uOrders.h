@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -26,6 +27,18 @@ public:
     QString UserMessage() const { return QString::fromStdString(what()); }
     static TCollision OrderDeleted();
     static TCollision OrderChanged();
+    static TCollision CustomerChanged();
+    static TCollision CustomerDeleted();
+    static TCollision ProductChanged();
+    static TCollision ProductDeleted();
+};
+
+// The server does not answer (stopped, restarting, out of reach); nothing was written.
+class TServerAway : public DbError
+{
+public:
+    TServerAway();
+    static QString Sentence();
 };
 
 // Writes what the database driver said to standard error; message boxes never show it.
@@ -69,8 +82,25 @@ public:
     QString databaseFile() const;
     // The database Connect opens: the settings' choice unless set here.
     const TDatabaseTarget& Target() const { return m_target; }
-    void SetTarget(const TDatabaseTarget& target) { m_target = target; }
+    // Sets both the database to open and the one chosen.
+    void SetTarget(const TDatabaseTarget& target) { m_target = m_chosen = target; }
+    // The database the settings choose; another is in use after the server did not answer at start.
+    const TDatabaseTarget& Chosen() const { return m_chosen; }
+    void SetChosen(const TDatabaseTarget& chosen) { m_chosen = chosen; }
+    // Opens the file for this session, the server staying the choice.
+    void UseFileForNow() { m_target = TDatabaseTarget(); }
+    bool UsingChosen() const;
     QString LastError() const { return m_lastError; }
+
+    // A server connection that stopped answering (a restart, the network): until it answers again
+    // every statement fails with TServerAway. It is tried again every few seconds, and at once when a
+    // statement needs it.
+    bool ServerAway() const { return m_away; }
+    // Opens the lost connection again; true once the server answers.
+    bool Reconnect();
+    // A statement met a lost connection.
+    void NoteConnectionLost();
+    static int RetryIntervalMs();
 
     static QString connectionName() { return QStringLiteral("dbOrders"); }
     // Opens a connection of that name to the target (without the schema); false with the reason.
@@ -81,10 +111,16 @@ public:
 signals:
     // Connect made the connection anew (the old one, with what listened on it, is gone).
     void opened();
+    // The server stopped answering; it answers again (what listened on the connection must listen again).
+    void serverAway();
+    void serverBack();
 
 private:
     TDatabaseTarget m_target;
+    TDatabaseTarget m_chosen;
     QString m_lastError;
+    bool m_away = false;
+    QTimer* m_retry = nullptr;
 };
 
 // The database the settings choose: the environment's PELLOMAR_DATABASE
@@ -119,6 +155,8 @@ private:
 
 namespace Db {
 QSqlDatabase database();
+// False while the server is away and does not answer a try made now; true on a file.
+bool ServerAnswers();
 TDbEngine engine(const QSqlDatabase& db);
 // The statement in the dialect of the connection's engine: [Column] quoting and LIKE matching as
 // SQLite has them. Statements are written once, for both engines.
@@ -146,6 +184,15 @@ int update(const QString& table, const QString& keyColumn, int key, const TParam
 // Inside a transaction: holds the order's row until the transaction ends, so another PC cannot change
 // or delete it meanwhile; throws TCollision::OrderDeleted when it is gone.
 void LockOrder(int orderID);
+// Orders, customers and products count their stores in RowVersion. Inside a transaction: counts a store
+// of the row as read at loadedVersion and returns the new count; throws `changed` when another PC stored
+// it since, `deleted` when it is gone. Nothing is written then.
+int ClaimRow(const QString& table, const QString& keyColumn, int key, int loadedVersion,
+             const TCollision& changed, const TCollision& deleted);
+// The same for an order: TCollision::OrderChanged or OrderDeleted.
+int ClaimOrder(int orderID, int loadedVersion);
+// Counts a store of the row that needs no check (an edit of the order rewriting its customer).
+void CountChange(const QString& table, const QString& keyColumn, int key);
 // Cuts a text to the 255 characters a text column holds.
 QString cut255(const QString& text);
 

@@ -405,6 +405,7 @@ void TfrmMainAddAnOrder::LoadExistingOrder(const TOrder& stored)
     order->OrderID = stored.OrderID;
     order->CustomerID = stored.CustomerID;
     order->MasterStatesID = stored.MasterStatesID;
+    order->RowVersion = stored.RowVersion;
     for (int i = 0; i < CustomerDetails::count(); ++i)
         CustomerDetails::field(*order, i) = CustomerDetails::field(stored, i);
     // The loaded orders carry only the customer's names: the details shown and stored again are the

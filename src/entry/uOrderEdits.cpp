@@ -60,11 +60,11 @@ QString cut(const QString& text)
 
 } // namespace
 
-void StoreOrderBasics(int orderID, const QString& customerOrderNo, const QString& internalOrderNo,
-                      TDateTime dueDate)
+int StoreOrderBasics(int orderID, int loadedVersion, const QString& customerOrderNo,
+                     const QString& internalOrderNo, TDateTime dueDate)
 {
     Db::Transaction transaction;
-    Db::LockOrder(orderID);
+    const int version = Db::ClaimOrder(orderID, loadedVersion);
     Db::exec(
         QStringLiteral("Update Brevanta set CustomerOrderNo =:p_con, InternalOrderNo =:p_ion, OrderDueDate "
                        "=:p_odd where OrderID =:p_oid"),
@@ -73,12 +73,13 @@ void StoreOrderBasics(int orderID, const QString& customerOrderNo, const QString
          {"p_odd", dueDate},
          {"p_oid", orderID}});
     transaction.commit();
+    return version;
 }
 
-int StoreSelectedCustomer(const TOrder& c, int orderID)
+int StoreSelectedCustomer(const TOrder& c, int orderID, int loadedVersion)
 {
     Db::Transaction transaction;
-    Db::LockOrder(orderID);
+    Db::ClaimOrder(orderID, loadedVersion);
     const QString find = QStringLiteral(
         "Select CustomerID from Customers where FullName =:p_name and CompanyName =:p_company");
     const TParams names{{"p_name", cut(c.FullName)}, {"p_company", cut(c.CompanyName)}};
@@ -89,9 +90,10 @@ int StoreSelectedCustomer(const TOrder& c, int orderID)
         if (row.next())
             customerID = row.integer(0);
     }
-    if (customerID > 0)
+    if (customerID > 0) {
         Db::update(QStringLiteral("Customers"), QStringLiteral("CustomerID"), customerID, values);
-    else
+        Db::CountChange(QStringLiteral("Customers"), QStringLiteral("CustomerID"), customerID);
+    } else
         customerID = Db::insert(QStringLiteral("Customers"), values);
     Db::exec(QStringLiteral("Update Brevanta set CustomerID =:p_cid where OrderID =:p_oid"),
              {{"p_cid", customerID}, {"p_oid", orderID}});
@@ -99,10 +101,10 @@ int StoreSelectedCustomer(const TOrder& c, int orderID)
     return customerID;
 }
 
-void StoreOrderedItems(const TOrder& order, const QStringList& itemEditLog)
+int StoreOrderedItems(const TOrder& order, const QStringList& itemEditLog)
 {
     Db::Transaction transaction;
-    Db::LockOrder(order.OrderID);
+    const int version = Db::ClaimOrder(order.OrderID, order.RowVersion);
     RemoveLoggedItems(itemEditLog);
     for (const TOrderItem* item : order.Items) {
         if (item->OrderItemsID < 1) {
@@ -116,6 +118,7 @@ void StoreOrderedItems(const TOrder& order, const QStringList& itemEditLog)
         UpdateKeptItem(*item, ResolveChangedProduct(*item, false));
     }
     transaction.commit();
+    return version;
 }
 
 bool RunFullOrderEdit(TOrderHost& main)
@@ -157,24 +160,31 @@ bool EditOrderBasics(TOrderHost& main)
         return false;
     TWizardModalGuard modal;
     const int orderID = main.CurrentOrder->OrderID;
+    const int loadedVersion = main.CurrentOrder->RowVersion;
     std::unique_ptr<TfrmMainAddAnOrder> step1 =
         createStep1(main, &TfrmMainAddAnOrder::PrepareOrderBasicsEdit);
     if (!step1)
         return false;
-    if (!WizardStepAccepted(*step1))
-        return false;
-    const TOrder* o = step1->Order();
     bool stored = false;
-    if (o->CustomerOrderNo != step1->LoadedCustomerOrderNo ||
-        o->InternalOrderNo != step1->LoadedInternalOrderNo || o->OrderDueDate != step1->LoadedDueDate) {
+    // While the server is away the window comes back with what was typed, to try again or cancel.
+    for (;;) {
+        if (!WizardStepAccepted(*step1))
+            return false;
+        const TOrder* o = step1->Order();
+        if (o->CustomerOrderNo == step1->LoadedCustomerOrderNo &&
+            o->InternalOrderNo == step1->LoadedInternalOrderNo && o->OrderDueDate == step1->LoadedDueDate)
+            break;
         try {
-            StoreOrderBasics(orderID, o->CustomerOrderNo, o->InternalOrderNo, o->OrderDueDate);
+            StoreOrderBasics(orderID, loadedVersion, o->CustomerOrderNo, o->InternalOrderNo, o->OrderDueDate);
             stored = true;
+            break;
         } catch (const DbError& e) {
             if (!ReportCollision(e)) {
                 LogDbError(e);
                 ShowPlainMessage(QStringLiteral("Unable to update Order Basic details for this Order."));
             }
+            if (!dynamic_cast<const TServerAway*>(&e))
+                break;
         }
     }
     main.ReloadAndSelect(orderID);
@@ -187,17 +197,23 @@ bool EditSelectCustomer(TOrderHost& main)
         return false;
     TWizardModalGuard modal;
     const int orderID = main.CurrentOrder->OrderID;
+    const int loadedVersion = main.CurrentOrder->RowVersion;
     std::unique_ptr<TfrmMainAddAnOrder> step1 =
         createStep1(main, &TfrmMainAddAnOrder::PrepareSelectCustomerEdit);
     if (!step1)
         return false;
-    if (!WizardStepAccepted(*step1))
-        return false;
-    try {
-        StoreSelectedCustomer(*step1->Order(), orderID);
-    } catch (const DbError& e) {
-        tellFailure(e, QStringLiteral("Unable to update CustomerID for this Order."));
-        return false;
+    for (;;) {
+        if (!WizardStepAccepted(*step1))
+            return false;
+        try {
+            StoreSelectedCustomer(*step1->Order(), orderID, loadedVersion);
+            break;
+        } catch (const DbError& e) {
+            tellFailure(e, QStringLiteral("Unable to update CustomerID for this Order."));
+            // While the server is away the window comes back with what was typed.
+            if (!dynamic_cast<const TServerAway*>(&e))
+                return false;
+        }
     }
     main.ReloadAndSelect(orderID);
     return true;

@@ -20,13 +20,16 @@ bool EditOrderCustomerDetails(TOrderHost& main);
 // Adds the edit commands to the Orders menu, the tree pop-up and the toolbar.
 void InstallOrderEditCommands(TOrderHost& main);
 
-// The writes of the flows, callable without windows. Each throws DbError with nothing written.
-void StoreOrderBasics(int orderID, const QString& customerOrderNo, const QString& internalOrderNo,
-                      TDateTime dueDate);
+// The writes of the flows, callable without windows. Each throws DbError with nothing written, and
+// TCollision when the order is no longer as it was read (loadedVersion, the order's RowVersion). The
+// version stored, where told, is the order's new RowVersion.
+int StoreOrderBasics(int orderID, int loadedVersion, const QString& customerOrderNo,
+                      const QString& internalOrderNo, TDateTime dueDate);
 // Finds the customer by full name and company (overwriting its details) or inserts it, and links
 // the order to it; the customer's key.
-int StoreSelectedCustomer(const TOrder& customer, int orderID);
+int StoreSelectedCustomer(const TOrder& customer, int orderID, int loadedVersion);
 // Removes the items logged as removed, inserts new items (no chart of their own) and rewrites kept
 // ones, re-resolving the product of an item whose category or model changed. Throws
-// TProductUnavailable when an item's product can be neither found nor created.
-void StoreOrderedItems(const TOrder& order, const QStringList& itemEditLog);
+// TProductUnavailable when an item's product can be neither found nor created. The order's
+// RowVersion is the one it was read with.
+int StoreOrderedItems(const TOrder& order, const QStringList& itemEditLog);

@@ -350,14 +350,16 @@ namespace {
 void storeEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedMasterStatesID)
 {
     Db::Transaction transaction;
-    Db::LockOrder(order.OrderID);
+    const int version = Db::ClaimOrder(order.OrderID, order.RowVersion);
     // The names of another stored customer link the order to that customer, and both customers stay as
     // they are: the old one is not renamed under its other orders.
     const int customerID = CustomerOfEditedOrder(order);
     // The order's own customer gets what step 1 shows, the addresses and other details included.
-    if (customerID == order.CustomerID)
+    if (customerID == order.CustomerID) {
         Db::update(QStringLiteral("Customers"), QStringLiteral("CustomerID"), order.CustomerID,
                    CustomerColumns(order));
+        Db::CountChange(QStringLiteral("Customers"), QStringLiteral("CustomerID"), order.CustomerID);
+    }
     order.CustomerID = customerID;
     Db::exec(
         QStringLiteral("Update Brevanta set CustomerID =:p_cid, CustomerOrderNo =:p_con, InternalOrderNo "
@@ -382,6 +384,7 @@ void storeEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedM
     if (loadedMasterStatesID > 0)
         order.Chart()->WriteDefinitions(order.MasterStatesID);
     transaction.commit();
+    order.RowVersion = version;
 }
 } // namespace
 

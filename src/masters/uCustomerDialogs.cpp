@@ -82,7 +82,7 @@ void TCustomerDialog::onExtraDetails()
 void TCustomerDialog::onFinish()
 {
     syncCarrier();
-    FinishMasterDialog(*this, QStringLiteral("Customer"), [this] { store(); });
+    FinishMasterDialog(*this, QStringLiteral("Customer"), [this] { store(); }, [this] { return reloadStored(); });
 }
 
 TfrmAddACustomer::TfrmAddACustomer(QWidget* parent)
@@ -103,7 +103,7 @@ TfrmEditACustomer::TfrmEditACustomer(QWidget* parent)
 bool TfrmEditACustomer::Load(int customerID)
 {
     try {
-        if (!LoadCustomerInto(customerID, Carrier()))
+        if (!LoadCustomerInto(customerID, Carrier(), &LoadedVersion))
             return false;
     } catch (const DbError& e) {
         LogDbError(e);
@@ -127,5 +127,5 @@ void TfrmEditACustomer::showEvent(QShowEvent* event)
 void TfrmEditACustomer::store()
 {
     if (LoadedCustomerID > 0)
-        UpdateCustomerFrom(LoadedCustomerID, Carrier());
+        LoadedVersion = UpdateCustomerFrom(LoadedCustomerID, LoadedVersion, Carrier());
 }

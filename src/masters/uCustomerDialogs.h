@@ -29,6 +29,8 @@ protected:
     TCustomerDialog(const char* name, const QString& title, const QString& heading, QWidget* parent);
     // Writes the carrier (its four main fields taken from the edits). Throws DbError.
     virtual void store() = 0;
+    // Shows the row as stored after another PC changed it; false when it is gone.
+    virtual bool reloadStored() { return false; }
 
 private:
     void onFinish();
@@ -57,8 +59,10 @@ public:
     // Loads the customer; false (message shown) when it cannot be read.
     bool Load(int customerID);
     int LoadedCustomerID = 0;
+    int LoadedVersion = 0; // the customer's RowVersion as loaded
 
 protected:
     void showEvent(QShowEvent* event) override;
     void store() override;
+    bool reloadStored() override { return Load(LoadedCustomerID); }
 };

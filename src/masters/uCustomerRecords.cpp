@@ -28,12 +28,14 @@ TDeleteOutcome DeleteCustomerNotInUse(int customerID)
         QStringLiteral("An error occurred while deleting the Customer"));
 }
 
-bool LoadCustomerInto(int customerID, TOrder& carrier)
+bool LoadCustomerInto(int customerID, TOrder& carrier, int* rowVersion)
 {
     TCursor row(QStringLiteral("Select * from Customers where CustomerID =:p_cid"), {{"p_cid", customerID}});
     if (!row.next())
         return false;
     carrier.CustomerID = customerID;
+    if (rowVersion)
+        *rowVersion = row.integer(row.column(QStringLiteral("RowVersion")));
     carrier.FullName = row.text(row.column(QStringLiteral("FullName")));
     carrier.Salutation = row.text(row.column(QStringLiteral("Salutation")));
     carrier.CompanyName = row.text(row.column(QStringLiteral("CompanyName")));
@@ -49,11 +51,12 @@ int InsertCustomerFrom(const TOrder& carrier)
     return Db::insert(QStringLiteral("Customers"), customerValues(carrier));
 }
 
-void UpdateCustomerFrom(int customerID, const TOrder& carrier)
+int UpdateCustomerFrom(int customerID, int loadedVersion, const TOrder& carrier)
 {
-    // No row to change: another computer deleted the customer meanwhile.
-    if (Db::update(QStringLiteral("Customers"), QStringLiteral("CustomerID"), customerID,
-                   customerValues(carrier)) == 0)
-        throw TCollision(
-            QStringLiteral("This customer was deleted on another computer; your changes were not saved."));
+    Db::Transaction transaction;
+    const int version = Db::ClaimRow(QStringLiteral("Customers"), QStringLiteral("CustomerID"), customerID,
+                                     loadedVersion, TCollision::CustomerChanged(), TCollision::CustomerDeleted());
+    Db::update(QStringLiteral("Customers"), QStringLiteral("CustomerID"), customerID, customerValues(carrier));
+    transaction.commit();
+    return version;
 }

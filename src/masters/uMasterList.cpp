@@ -20,13 +20,15 @@ namespace {
 const QRect kPanel(392, 52, 180, 150);
 }
 
-void FinishMasterDialog(QDialog& dialog, const QString& noun, const std::function<void()>& store)
+void FinishMasterDialog(QDialog& dialog, const QString& noun, const std::function<void()>& store,
+                        const std::function<bool()>& reloadStored)
 {
     try {
         store();
-    } catch (const TCollision& gone) {
-        ShowPlainMessage(gone.UserMessage());
-        dialog.reject();
+    } catch (const TCollision& collision) {
+        ShowPlainMessage(collision.UserMessage());
+        if (!reloadStored || !reloadStored())
+            dialog.reject();
         return;
     } catch (const DbError& e) {
         LogDbError(e);

@@ -79,7 +79,10 @@ private:
 
 // Runs a customer or product window's store and closes the window as the outcome says: OK when stored,
 // Cancel when the row was deleted on another computer; a refused store keeps the window and its entries.
-void FinishMasterDialog(QDialog& dialog, const QString& noun, const std::function<void()>& store);
+// A row another computer changed meanwhile is told, and reloadStored (when given) shows the row as stored
+// in the window, which stays open; it returns false when the row is gone, and the window then closes.
+void FinishMasterDialog(QDialog& dialog, const QString& noun, const std::function<void()>& store,
+                        const std::function<bool()>& reloadStored = {});
 
 // The look of a link label: blue, underlined on hover, no frame.
 void StyleAsLink(QPushButton* button);

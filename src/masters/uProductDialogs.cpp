@@ -75,7 +75,8 @@ void TProductDialog::onFinish()
         ShowPlainMessage(problem);
         return;
     }
-    FinishMasterDialog(*this, QStringLiteral("Product"), [this, price] { store(price); });
+    FinishMasterDialog(
+        *this, QStringLiteral("Product"), [this, price] { store(price); }, [this] { return reloadStored(); });
 }
 
 TfrmAddAProduct::TfrmAddAProduct(const QString& currencySymbol, QWidget* parent)
@@ -105,6 +106,7 @@ bool TfrmEditAProduct::Load(int productID)
         edUnitPrice->setText(
             FormatFloat(QStringLiteral("#,##0.00"), row.number(row.column(QStringLiteral("Price")))));
         LoadedDefaultStateID = row.integer(row.column(QStringLiteral("DefaultStateID")));
+        LoadedVersion = row.integer(row.column(QStringLiteral("RowVersion")));
     } catch (const DbError& e) {
         LogDbError(e);
         ShowPlainMessage(QStringLiteral("The Product could not be read from the database."));
@@ -122,5 +124,5 @@ void TfrmEditAProduct::showEvent(QShowEvent* event)
 void TfrmEditAProduct::store(double price)
 {
     if (LoadedProductID > 0)
-        UpdateProduct(LoadedProductID, edProdBaseType->text(), edProdModel->text(), price);
+        LoadedVersion = UpdateProduct(LoadedProductID, LoadedVersion, edProdBaseType->text(), edProdModel->text(), price);
 }

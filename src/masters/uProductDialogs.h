@@ -27,6 +27,8 @@ protected:
     virtual bool isNew() const = 0;
     // Writes the checked entry. Throws DbError.
     virtual void store(double price) = 0;
+    // Shows the row as stored after another PC changed it; false when it is gone.
+    virtual bool reloadStored() { return false; }
 
 private:
     void onFinish();
@@ -53,9 +55,11 @@ public:
     bool Load(int productID);
     int LoadedProductID = 0;
     int LoadedDefaultStateID = 0;
+    int LoadedVersion = 0; // the product's RowVersion as loaded
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool isNew() const override { return false; }
+    bool reloadStored() override { return Load(LoadedProductID); }
     void store(double price) override;
 };

@@ -32,15 +32,16 @@ int InsertProduct(const QString& category, const QString& model, double price)
                                                    {"DefaultStateID", 0}});
 }
 
-void UpdateProduct(int productID, const QString& category, const QString& model, double price)
+int UpdateProduct(int productID, int loadedVersion, const QString& category, const QString& model,
+                  double price)
 {
-    // No row to change: another computer deleted the product meanwhile.
-    if (Db::update(QStringLiteral("Products"), QStringLiteral("ProductID"), productID,
-                   {{"ProductCategory", Db::cut255(category)},
-                    {"ProductModel", Db::cut255(model)},
-                    {"Price", price}}) == 0)
-        throw TCollision(
-            QStringLiteral("This product was deleted on another computer; your changes were not saved."));
+    Db::Transaction transaction;
+    const int version = Db::ClaimRow(QStringLiteral("Products"), QStringLiteral("ProductID"), productID,
+                                     loadedVersion, TCollision::ProductChanged(), TCollision::ProductDeleted());
+    Db::update(QStringLiteral("Products"), QStringLiteral("ProductID"), productID,
+               {{"ProductCategory", Db::cut255(category)}, {"ProductModel", Db::cut255(model)}, {"Price", price}});
+    transaction.commit();
+    return version;
 }
 
 QString CleanPriceText(const QString& text)

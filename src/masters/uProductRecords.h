@@ -12,8 +12,11 @@ QString CheckProductEntry(const QString& category, const QString& cleanedPrice, 
                           double* price);
 // Inserts a product without a default chart; the new key. Throws DbError.
 int InsertProduct(const QString& category, const QString& model, double price);
-// Changes category, model and price; the default chart stays. Throws DbError.
-void UpdateProduct(int productID, const QString& category, const QString& model, double price);
+// Changes category, model and price unless another PC stored or deleted the product since it was read
+// at loadedVersion (TCollision, nothing written); the default chart stays. The new version. Throws
+// DbError.
+int UpdateProduct(int productID, int loadedVersion, const QString& category, const QString& model,
+                  double price);
 
 // Keeps only digits and "." of a typed price.
 QString CleanPriceText(const QString& text);

@@ -213,7 +213,7 @@ void TChartArea::DoubleClicked(const QPoint& viewPoint)
         try {
             Db::Transaction transaction;
             if (chart->SaveStagesProgress(chart->ChangedStages())) {
-                StoreOrderInformation(*order);
+                StoreOrderInformation(*order, TOrderFlags::Completion);
                 transaction.commit();
                 stored = true;
             }

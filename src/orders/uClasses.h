@@ -68,6 +68,7 @@ public:
     double OrderValue = 0;
     QString DeliveryCourier, TrackingNumber;
     int MasterStatesID = 0;
+    int RowVersion = 0; // of the order's row as read, for Db::ClaimOrder
     bool ChartLoaded = false;
     QList<TOrderItem*> Items; // owned
 

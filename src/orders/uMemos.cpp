@@ -202,15 +202,17 @@ void TMemoPanel::CommitMemo()
                                                           {"CreatedDate", created}});
             transaction.commit();
         } catch (const DbError& e) {
-            if (ReportCollision(e)) {
+            const bool away = dynamic_cast<const TServerAway*>(&e) != nullptr;
+            if (!away && ReportCollision(e)) {
                 edTasks->clear();
                 m_committing = false;
                 return;
             }
             // Not listed as if stored: the text stays in the edit to try again or copy.
             LogDbError(e);
-            ShowPlainMessage(QStringLiteral("The new memo could not be saved to the database.\r\n\r\n"
-                                            "Your text is kept in the memo field."));
+            ShowPlainMessage(away ? TServerAway::Sentence() + QStringLiteral("\r\n\r\nYour text is kept in the memo field.")
+                                  : QStringLiteral("The new memo could not be saved to the database.\r\n\r\n"
+                                                   "Your text is kept in the memo field."));
             if (m_shown) {
                 lblTasks->hide();
                 edTasks->show();

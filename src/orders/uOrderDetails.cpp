@@ -3,6 +3,7 @@
 #include "core/Fonts.h"
 #include "core/ImageView.h"
 #include "core/OrderHost.h"
+#include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "orders/uBox32.h"
 #include "orders/uClasses.h"
@@ -150,10 +151,25 @@ void TOrderDetails::EditInvoices()
         return;
     if (!OrderStillStored(order->OrderID))
         return;
-    if (ApplyInvoiceFlags(*order, invoiced, paid).any()) {
-        UpdateOrderInformation(order);
-        RefreshDetails();
+    const bool wasInvoiced = order->OrderInvoiced, wasPaid = order->OrderPaid;
+    const TDateTime invoicedOn = order->OrderInvoicedDate, paidOn = order->OrderPaidDate;
+    if (!ApplyInvoiceFlags(*order, invoiced, paid).any())
+        return;
+    try {
+        StoreOrderInformation(*order, TOrderFlags::Invoicing);
+    } catch (const DbError& e) {
+        // The window keeps showing what is stored.
+        order->OrderInvoiced = wasInvoiced;
+        order->OrderPaid = wasPaid;
+        order->OrderInvoicedDate = invoicedOn;
+        order->OrderPaidDate = paidOn;
+        if (!ReportCollision(e)) {
+            LogDbError(e);
+            ShowPlainMessage(QStringLiteral("Error updating Order Information"));
+        }
+        return;
     }
+    RefreshDetails();
 }
 
 void TOrderDetails::EditNotes()

@@ -98,11 +98,13 @@ struct OrderColumns
         valid = row.column(QStringLiteral("Valid"));
         packing = row.column(QStringLiteral("PackingAndCarriage"));
         masterStatesID = row.column(QStringLiteral("MasterStatesID"));
+        // The order's comes before the customer's.
+        rowVersion = row.column(QStringLiteral("RowVersion"));
     }
     int text[kTextCount];
     int date[kDateCount];
     int flag[kFlagCount];
-    int orderID, customerID, valid, packing, masterStatesID;
+    int orderID, customerID, valid, packing, masterStatesID, rowVersion;
 };
 
 // Copies the columns of the current row; the customer's from `sameCustomer` when given.
@@ -124,6 +126,7 @@ void readOrder(TOrder* order, const TCursor& row, const OrderColumns& c, const T
     order->Valid = sameCustomer ? sameCustomer->Valid : row.integer(c.valid);
     order->PackingAndCarriage = float(row.number(c.packing));
     order->MasterStatesID = row.integer(c.masterStatesID);
+    order->RowVersion = row.integer(c.rowVersion);
     order->ChartLoaded = false;
     order->FreeItems();
     order->OrderValue = 0;
@@ -270,16 +273,20 @@ bool ReadOrderByID(int orderID, TOrder* order)
     return true;
 }
 
-void StoreOrderInformation(const TOrder& order)
+void StoreOrderInformation(const TOrder& order, TOrderFlags flags)
 {
-    Db::update(QStringLiteral("Brevanta"), QStringLiteral("OrderID"), order.OrderID,
-               {{"OrderCreationDate", order.OrderCreationDate},
-                {"OrderCompletionDate", order.OrderCompletionDate},
-                {"OrderInvoiced", order.OrderInvoiced},
-                {"OrderPaid", order.OrderPaid},
-                {"OrderInvoicedDate", order.OrderInvoicedDate},
-                {"OrderPaidDate", order.OrderPaidDate},
-                {"OrderCompleted", order.OrderCompleted}});
+    TParams values;
+    if (flags == TOrderFlags::All)
+        values.append({"OrderCreationDate", order.OrderCreationDate});
+    if (flags != TOrderFlags::Invoicing)
+        values += TParams{{"OrderCompletionDate", order.OrderCompletionDate},
+                          {"OrderCompleted", order.OrderCompleted}};
+    if (flags != TOrderFlags::Completion)
+        values += TParams{{"OrderInvoiced", order.OrderInvoiced},
+                          {"OrderPaid", order.OrderPaid},
+                          {"OrderInvoicedDate", order.OrderInvoicedDate},
+                          {"OrderPaidDate", order.OrderPaidDate}};
+    Db::update(QStringLiteral("Brevanta"), QStringLiteral("OrderID"), order.OrderID, values);
 }
 
 void UpdateOrderInformation(TOrder* order)

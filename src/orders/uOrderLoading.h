@@ -25,5 +25,8 @@ bool ReadOrderByID(int orderID, TOrder* order);
 
 // Writes the order's dates and flags back to its row; a row that no longer exists is left alone.
 void UpdateOrderInformation(TOrder* order);
+// Which of them an action writes: only its own, so that a copy of the order read earlier does not
+// write back what another PC changed meanwhile.
+enum class TOrderFlags { All, Completion, Invoicing };
 // The same without a message; throws DbError.
-void StoreOrderInformation(const TOrder& order);
+void StoreOrderInformation(const TOrder& order, TOrderFlags flags = TOrderFlags::All);

@@ -29,8 +29,10 @@ bool DeleteOrder(TOrder* order, QList<TOrder*>& loadedOrders)
             Db::exec(QStringLiteral("delete from OrderItems where BrevantaID = :p_oid"), byOrder);
             transaction.commit();
         }
-    } catch (const DbError&) {
-        ShowPlainMessage(QStringLiteral("An error occurred while Deleting the Order."));
+    } catch (const DbError& e) {
+        ShowPlainMessage(dynamic_cast<const TServerAway*>(&e)
+                             ? TServerAway::Sentence()
+                             : QStringLiteral("An error occurred while Deleting the Order."));
         return false;
     }
     for (int i = 0; i < loadedOrders.size(); ++i) {

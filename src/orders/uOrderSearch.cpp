@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <numeric>
+
 namespace {
 QString grouped(qsizetype n)
 {
@@ -59,14 +61,18 @@ TOrderSearch::TOrderSearch(QWidget* parent, QTreeWidget* tree, const QList<TOrde
         m_edit->selectAll();
     });
     connect(m_edit, &QLineEdit::textChanged, this, [this] { Apply(); });
+    // The texts are made a slice at a time while the window has nothing else to do.
+    m_preparing = new QTimer(this);
+    m_preparing->setInterval(0);
+    connect(m_preparing, &QTimer::timeout, this, [this] {
+        prepareTexts(int(m_texts.size()) + 2000);
+        if (m_texts.size() == m_all.size())
+            m_preparing->stop();
+    });
 }
 
 bool TOrderSearch::eventFilter(QObject* watched, QEvent* event)
 {
-    // The search texts are made when the user comes to the field, so that the first keystroke does not
-    // wait for them, while a start that never searches neither waits nor keeps them.
-    if (watched == m_edit && event->type() == QEvent::FocusIn)
-        QTimer::singleShot(0, this, &TOrderSearch::prepareTexts);
     if (watched == m_edit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Escape) {
@@ -90,23 +96,45 @@ TOrderSearch::~TOrderSearch()
 
 void TOrderSearch::Forget()
 {
-    qDeleteAll(m_out);
+    // The rows in the tree are the tree's; those taken out are deleted here.
+    for (QTreeWidgetItem* row : std::as_const(m_out))
+        delete row;
     m_out.clear();
     m_all.clear();
     m_texts.clear();
+    m_inTree.clear();
+    m_found.clear();
     m_selected = nullptr;
+    m_preparing->stop();
 }
 
-void TOrderSearch::prepareTexts()
+void TOrderSearch::prepareTexts(int upTo)
 {
-    if (m_texts.size() == m_all.size())
-        return;
-    m_texts.clear();
+    upTo = qMin(upTo, int(m_all.size()));
     m_texts.reserve(m_all.size());
-    for (QTreeWidgetItem* row : m_all) {
-        const TOrder* order = m_orders.value(row->text(2).toInt());
+    while (m_texts.size() < upTo) {
+        const TOrder* order = m_orders.value(m_all[m_texts.size()]->text(2).toInt());
         m_texts.append(order ? OrderSearchText(*order) : QString());
     }
+}
+
+QVector<int> TOrderSearch::matching(const QString& text, const QVector<int>* candidates)
+{
+    prepareTexts(int(m_all.size()));
+    const QString needle = text.toCaseFolded();
+    QVector<int> found;
+    if (candidates) {
+        found.reserve(candidates->size());
+        for (int row : *candidates)
+            if (m_texts[row].contains(needle))
+                found.append(row);
+    } else {
+        found.reserve(m_all.size());
+        for (int row = 0; row < m_all.size(); ++row)
+            if (m_texts[row].contains(needle))
+                found.append(row);
+    }
+    return found;
 }
 
 void TOrderSearch::Apply(bool rebuilt)
@@ -115,13 +143,17 @@ void TOrderSearch::Apply(bool rebuilt)
     if (rebuilt) {
         m_all.clear();
         m_texts.clear();
+        m_found.clear();
         m_selected = nullptr;
         const int count = m_tree->topLevelItemCount();
         m_all.reserve(count);
         for (int i = 0; i < count; ++i)
             m_all.append(m_tree->topLevelItem(i));
+        m_inTree.resize(count);
+        std::iota(m_inTree.begin(), m_inTree.end(), 0);
         m_shown = count;
         m_text.clear();
+        m_preparing->start();
         if (text.isEmpty()) {
             emit narrowed();
             return;
@@ -129,33 +161,94 @@ void TOrderSearch::Apply(bool rebuilt)
     } else if (text == m_text) {
         return;
     }
-    // Hiding rows one by one costs a persistent index each; taking them out and handing the matches
-    // back at once stays fast with tens of thousands of orders.
-    prepareTexts();
-    const QString needle = text.toCaseFolded();
-    QList<QTreeWidgetItem*> matches;
-    matches.reserve(m_all.size());
-    m_out.clear();
-    for (int i = 0; i < m_all.size(); ++i)
-        (needle.isEmpty() || m_texts[i].contains(needle) ? matches : m_out).append(m_all[i]);
+    QVector<int> rows;
+    if (text.isEmpty()) {
+        rows.resize(m_all.size());
+        std::iota(rows.begin(), rows.end(), 0);
+        m_found.clear();
+    } else {
+        // Every match of a longer text is a match of the text it holds: only those are looked at.
+        const QVector<int>* candidates = nullptr;
+        bool same = false;
+        for (qsizetype i = m_found.size() - 1; i >= 0 && !candidates; --i) {
+            if (text.contains(m_found[i].first, Qt::CaseInsensitive)) {
+                candidates = &m_found[i].second;
+                same = text.size() == m_found[i].first.size();
+            }
+        }
+        rows = same ? *candidates : matching(text, candidates);
+        if (!same) {
+            if (m_found.size() >= 32)
+                m_found.removeFirst();
+            m_found.append({text, rows});
+        }
+    }
+    show(rows);
+    m_text = text;
+    m_shown = int(rows.size());
+    emit narrowed();
+}
+
+void TOrderSearch::show(const QVector<int>& rows)
+{
     const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
     if (!selected.isEmpty())
         m_selected = selected.first()->parent() ? selected.first()->parent() : selected.first();
     QTreeWidgetItem* current = selected.isEmpty() ? m_selected : selected.first();
+    // The rows that leave the tree and those that come back, both in tree order.
+    QVector<int> leaving, coming;
+    for (qsizetype i = 0, j = 0; i < m_inTree.size() || j < rows.size();) {
+        if (j == rows.size() || (i < m_inTree.size() && m_inTree[i] < rows[j]))
+            leaving.append(m_inTree[i++]);
+        else if (i == m_inTree.size() || rows[j] < m_inTree[i])
+            coming.append(rows[j++]);
+        else
+            ++i, ++j;
+    }
+    if (leaving.isEmpty() && coming.isEmpty())
+        return;
     {
         // The orders tree must not take the rows leaving and coming back for a change of selection.
         const QSignalBlocker blocker(m_tree);
-        m_tree->invisibleRootItem()->takeChildren();
-        m_tree->addTopLevelItems(matches);
+        // A row moved on its own shifts the rows after it; handing over all rows costs each row once.
+        // The cheaper way is taken: a few rows on their own, else all at once.
+        const double alone =
+            double(leaving.size() + coming.size()) * (20.0 + double(m_inTree.size()) / 1000.0);
+        const double all = double(m_inTree.size() + rows.size());
+        if (alone < all) {
+            for (qsizetype k = leaving.size() - 1, position = m_inTree.size() - 1; k >= 0; --position) {
+                if (m_inTree[position] != leaving[k])
+                    continue;
+                m_out.insert(m_tree->takeTopLevelItem(int(position)));
+                --k;
+            }
+            for (qsizetype j = 0, k = 0; k < coming.size(); ++j) {
+                if (rows[j] != coming[k])
+                    continue;
+                QTreeWidgetItem* row = m_all[coming[k]];
+                m_out.remove(row);
+                m_tree->insertTopLevelItem(int(j), row);
+                ++k;
+            }
+        } else {
+            m_tree->invisibleRootItem()->takeChildren();
+            for (int row : std::as_const(leaving))
+                m_out.insert(m_all[row]);
+            for (int row : std::as_const(coming))
+                m_out.remove(m_all[row]);
+            QList<QTreeWidgetItem*> items;
+            items.reserve(rows.size());
+            for (int row : rows)
+                items.append(m_all[row]);
+            m_tree->addTopLevelItems(items);
+        }
         if (current && m_selected && m_selected->treeWidget()) {
             m_selected->setExpanded(true);
             m_tree->setCurrentItem(current);
         }
     }
+    m_inTree = rows;
     m_tree->viewport()->update();
-    m_text = text;
-    m_shown = int(matches.size());
-    emit narrowed();
 }
 
 QString TOrderSearch::Title() const

@@ -2,11 +2,13 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
 class QAction;
 class QLineEdit;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TOrder;
@@ -33,7 +35,8 @@ public:
     bool Active() const { return !m_text.isEmpty(); }
     int Shown() const { return m_shown; }
     // Leaves only the matching rows in the tree, in their order; after a rebuild every row is checked
-    // again. Rows taken out are kept here; the selected row stays selected while it is shown.
+    // again. Rows taken out are kept here; the selected row stays selected while it is shown. Only the
+    // rows that leave or come back are moved, where that is cheaper than handing over all of them.
     void Apply(bool rebuilt = false);
     // Frees the rows taken out, before the tree is rebuilt.
     void Forget();
@@ -47,7 +50,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void prepareTexts();
+    // The rows (indexes into m_all) whose orders match the text, found among the candidates.
+    QVector<int> matching(const QString& text, const QVector<int>* candidates);
+    // Makes the search texts of the first rows, up to that many.
+    void prepareTexts(int upTo);
+    void show(const QVector<int>& rows);
 
     QLineEdit* m_edit;
     QTreeWidget* m_tree;
@@ -55,7 +62,12 @@ private:
     QString m_text;
     int m_shown = 0;
     QList<QTreeWidgetItem*> m_all;         // every order row of the tree, in tree order
-    QList<QTreeWidgetItem*> m_out;         // the rows taken out of the tree, owned here
+    QVector<QString> m_texts;              // OrderSearchText of the first rows of m_all, made once per build
+    QTimer* m_preparing;                   // makes the texts while the window is idle
+    QVector<int> m_inTree;                 // the rows of m_all in the tree, while searching
+    QSet<QTreeWidgetItem*> m_out;          // the rows taken out of the tree, owned here
     QTreeWidgetItem* m_selected = nullptr; // the row last selected, while it is kept
-    QVector<QString> m_texts;              // OrderSearchText of each of m_all
+    // The matches of the texts typed since the rows were built, newest last: a longer text is looked for
+    // only among the matches of a text it holds, and going back needs no search at all.
+    QVector<QPair<QString, QVector<int>>> m_found;
 };

@@ -157,6 +157,11 @@ void TChangeListener::Start()
     if (dmOrders && m_module != dmOrders) {
         m_module = dmOrders;
         connect(dmOrders, &TdmOrders::opened, this, &TChangeListener::subscribe);
+        // What others changed while the server was away is known only by reading everything again.
+        connect(dmOrders, &TdmOrders::serverBack, this, [this] {
+            subscribe();
+            ReloadSoon();
+        });
     }
     subscribe();
 }
@@ -166,13 +171,17 @@ void TChangeListener::subscribe()
     if (!m_module || !m_module->Connected() || !m_module->Target().server())
         return;
     QSqlDriver* driver = m_module->dbOrders().driver();
-    if (!driver || driver == m_driver)
+    if (!driver)
         return;
+    // A connection opened again listens on nothing, whatever the driver still lists.
+    if (driver->subscribedToNotifications().contains(kChannel))
+        driver->unsubscribeFromNotification(kChannel);
     if (!driver->subscribeToNotification(kChannel)) {
         LogDbError(DbError(QStringLiteral("no change notices from the server")));
         return;
     }
-    connect(driver, &QSqlDriver::notification, this, &TChangeListener::onNotice);
+    if (driver != m_driver)
+        connect(driver, &QSqlDriver::notification, this, &TChangeListener::onNotice);
     m_driver = driver;
 }
 
@@ -294,6 +303,10 @@ void TChangeListener::redrawSelected()
 
 bool ReportCollision(const DbError& error)
 {
+    if (dynamic_cast<const TServerAway*>(&error)) {
+        ShowPlainMessage(TServerAway::Sentence());
+        return true;
+    }
     const auto* collision = dynamic_cast<const TCollision*>(&error);
     if (!collision)
         return false;
@@ -309,6 +322,9 @@ bool OrderStillStored(int orderID)
         if (Db::count(QStringLiteral("select count(*) from Brevanta where OrderID = :p_oid"),
                       {{"p_oid", orderID}}) > 0)
             return true;
+    } catch (const TServerAway&) {
+        ShowPlainMessage(TServerAway::Sentence());
+        return false;
     } catch (const DbError& e) {
         LogDbError(e);
         return true;

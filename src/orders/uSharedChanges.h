@@ -85,10 +85,11 @@ private:
     bool m_flushing = false;
 };
 
-// Tells the user of a collision in its own sentence and has the list read again; false (nothing shown)
-// for any other error.
+// Tells the user of a collision in its own sentence and has the list read again, or that the server is
+// not answering; false (nothing shown) for any other error.
 bool ReportCollision(const DbError& error);
 
 // False, after telling the user and having the list read again, when another PC deleted the order
-// meanwhile; true when it is stored (or the check itself failed: the action then tells its own error).
+// meanwhile, or after telling that the server is not answering; true when it is stored (or the check
+// itself failed: the action then tells its own error).
 bool OrderStillStored(int orderID);

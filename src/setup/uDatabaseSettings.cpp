@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "core/uDatabaseTarget.h"
 #include "core/uPellomarShow.h"
+#include "setup/uDatabaseStatus.h"
 #include "transfer/uDatabaseCopy.h"
 
 #include <QApplication>
@@ -204,22 +205,32 @@ QString TestConnection(const TDatabaseTarget& target)
     return QStringLiteral("Could not connect to %1: %2").arg(target.describe(), firstLine(error));
 }
 
+namespace {
+// Opens the target in place of the database in use; on failure the previous one stays, with the reason
+// shown.
+bool connectTo(const TDatabaseTarget& target)
+{
+    const TDatabaseTarget previous = dmOrders->Target();
+    const TDatabaseTarget previousChoice = dmOrders->Chosen();
+    dmOrders->SetTarget(target);
+    if (dmOrders->Connect())
+        return true;
+    const QString reason = firstLine(dmOrders->LastError());
+    dmOrders->SetTarget(previous);
+    dmOrders->SetChosen(previousChoice);
+    dmOrders->Connect();
+    ShowMessageBox(QStringLiteral("Pellomar Brevanta Lite could not open %1: %2\r\n\r\nThe database in use "
+                                  "has not changed.")
+                       .arg(target.describe(), reason),
+                   mtError, mbOK);
+    return false;
+}
+} // namespace
+
 bool Switch(TOrderHost& window, const TDatabaseTarget& target)
 {
-    if (!dmOrders)
+    if (!dmOrders || !connectTo(target))
         return false;
-    const TDatabaseTarget previous = dmOrders->Target();
-    dmOrders->SetTarget(target);
-    if (!dmOrders->Connect()) {
-        const QString reason = firstLine(dmOrders->LastError());
-        dmOrders->SetTarget(previous);
-        dmOrders->Connect();
-        ShowMessageBox(QStringLiteral("Pellomar Brevanta Lite could not open %1: %2\r\n\r\nThe database in use "
-                                      "has not changed.")
-                           .arg(target.describe(), reason),
-                       mtError, mbOK);
-        return false;
-    }
     DatabaseTargets::ToSettings(target, window.Settings);
     window.SaveSettings();
     QString error;
@@ -228,6 +239,23 @@ bool Switch(TOrderHost& window, const TDatabaseTarget& target)
                                       "be asked for the server again at the next start.")
                            .arg(firstLine(error)),
                        mtWarning, mbOK);
+    window.ReloadOrders();
+    return true;
+}
+
+bool BackToServer(TOrderHost& window)
+{
+    if (!dmOrders || !dmOrders->Chosen().server())
+        return false;
+    const TDatabaseTarget server = dmOrders->Chosen();
+    const QString answer = TestConnection(server);
+    if (!answer.startsWith(QLatin1String("Connected"))) {
+        ShowMessageBox(QStringLiteral("%1\r\n\r\nThe orders file of this computer stays in use.").arg(answer),
+                       mtWarning, mbOK);
+        return false;
+    }
+    if (!connectTo(server))
+        return false;
     window.ReloadOrders();
     return true;
 }
@@ -287,7 +315,7 @@ bool ConnectAtStart(TdmOrders& module)
                 .arg(module.Target().describe(), firstLine(module.LastError())),
             mtWarning, mbYesNo);
         if (answer != mrYes)
-            module.SetTarget(TDatabaseTarget());
+            module.UseFileForNow();
     }
     return true;
 }
@@ -306,6 +334,15 @@ void InstallDatabaseCommands(TOrderHost& window)
     move->setObjectName(QStringLiteral("tbiMoveToServer"));
     QAction* copy = menu->addAction(QStringLiteral("Copy the Server Database to a File..."));
     copy->setObjectName(QStringLiteral("tbiCopyServerToFile"));
+    QAction* back = menu->addAction(QStringLiteral("Back to the Server"));
+    back->setObjectName(QStringLiteral("tbiBackToServer"));
+    auto* status = new TDatabaseStatus(window, back);
+    status->setObjectName(QStringLiteral("databaseStatus"));
+    status->Refresh();
+    QObject::connect(back, &QAction::triggered, &window, [&window] {
+        if (dmOrders && DatabaseStatus::OffersServer(*dmOrders))
+            DatabaseChoice::BackToServer(window);
+    });
     QObject::connect(menu, &QMenu::aboutToShow, menu, [move, copy] {
         const bool server = dmOrders && dmOrders->Target().server();
         move->setEnabled(!server);

@@ -49,6 +49,10 @@ int PortOf(const QString& text);
 // Connects the program to the target, writes the choice to the settings (password to the keychain)
 // and reloads the orders. On failure the previous database stays in use and the reason is shown.
 bool Switch(TOrderHost& window, const TDatabaseTarget& target);
+// After the server did not answer at start: connects to the server chosen in the settings again (the
+// orders entered on the file meanwhile stay in the file). False, with the reason shown, when it still
+// does not answer.
+bool BackToServer(TOrderHost& window);
 // Copies the local file's orders to an empty server database and switches to it; asks first and
 // shows the outcome. The file is left as it was.
 bool MoveToServer(TOrderHost& window, const TDatabaseTarget& server);

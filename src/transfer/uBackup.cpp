@@ -15,6 +15,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringEncoder>
 #include <QTextStream>
 #include <QUuid>
 #include <cstdio>
@@ -121,21 +122,116 @@ void writeHeader(QTextStream& out, const QString& name, int columns)
 }
 
 // The column-name line and each value line end in a tab; sub-list headings do not.
-void writeNames(QTextStream& out, const QStringList& names, bool trailingTab)
+QByteArray namesLine(const QStringList& names, bool trailingTab)
 {
-    out << names.join(QLatin1Char('\t')) << (trailingTab ? "\t" : "") << "\r\n";
-}
-
-void writeValues(QTextStream& out, const QSqlQuery& q, const QStringList& names, int first)
-{
-    for (int i = 0; i < names.size(); ++i)
-        out << exportValue(names[i], q.value(first + i)) << '\t';
-    out << "\r\n";
+    return (names.join(QLatin1Char('\t')) + (trailingTab ? QStringLiteral("\t") : QString()) +
+            QStringLiteral("\r\n"))
+        .toUtf8();
 }
 
 QStringList columnNames(const QSqlQuery& q, int first)
 {
     return Db::columnNames(q.record()).mid(first);
+}
+
+// The export's columns as exportValue treats them, decided once per column instead of once per value.
+// Dates and prices recur on many rows, so each one is formatted once and its bytes kept.
+class TExportColumns
+{
+public:
+    explicit TExportColumns(const QStringList& names)
+    {
+        for (const QString& name : names) {
+            m_kinds.append(name == QLatin1String("Price") || dateColumns().contains(name) ? Formatted
+                           : yesNoColumns().contains(name)                                 ? YesNo
+                                                                                           : Text);
+            m_names.append(name);
+        }
+        m_cache.resize(names.size());
+    }
+    qsizetype size() const { return m_kinds.size(); }
+
+    // Appends one line of values from the query's columns first, first + 1, ..., each followed by a tab.
+    void appendLine(QByteArray& out, const QSqlQuery& q, int first)
+    {
+        for (int i = 0; i < m_kinds.size(); ++i) {
+            appendValue(out, i, q.value(first + i));
+            out.append('\t');
+        }
+        out.append("\r\n", 2);
+    }
+
+private:
+    enum Kind { Text, Formatted, YesNo };
+
+    void appendValue(QByteArray& out, int column, const QVariant& value)
+    {
+        if (value.isNull())
+            return;
+        switch (m_kinds[column]) {
+        case YesNo:
+            out.append(value.toLongLong() != 0 ? QByteArrayView("True") : QByteArrayView("False"));
+            return;
+        case Formatted: {
+            const double key = value.toDouble();
+            QHash<double, QByteArray>& cache = m_cache[column];
+            auto found = cache.constFind(key);
+            if (found == cache.constEnd()) {
+                if (cache.size() > 100000)
+                    cache.clear();
+                found = cache.insert(key, exportValue(m_names[column], value).toUtf8());
+            }
+            out.append(*found);
+            return;
+        }
+        case Text:
+            break;
+        }
+        if (value.typeId() == QMetaType::QString)
+            appendText(out, *static_cast<const QString*>(value.constData()));
+        else
+            appendText(out, value.toString());
+    }
+
+    // The text as UTF-8; an apostrophe or a line break would break the one-line records.
+    void appendText(QByteArray& out, QStringView text)
+    {
+        const qsizetype used = out.size();
+        out.resize(used + m_encoder.requiredSpace(text.size()));
+        char* const begin = out.data() + used;
+        char* const end = m_encoder.appendToBuffer(begin, text);
+        out.resize(end - out.constData());
+        for (char* c = begin; c != end; ++c)
+            if (*c == '\'' || *c == '\r' || *c == '\n')
+                *c = '_';
+    }
+
+    QVector<Kind> m_kinds;
+    QStringList m_names;
+    QVector<QHash<double, QByteArray>> m_cache;
+    QStringEncoder m_encoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+};
+
+// The lines of a sub-list (an order's items or memos) of every order, read in one statement whose first
+// column is the order: the heading, then one line per row, as each order's block is written.
+QHash<int, QByteArray> subLists(const QString& sql)
+{
+    QHash<int, QByteArray> lists;
+    try {
+        QSqlQuery q = Db::exec(sql);
+        const QStringList names = columnNames(q, 1);
+        const QByteArray heading = namesLine(names, false);
+        TExportColumns columns(names);
+        while (q.next()) {
+            QByteArray& list = lists[q.value(0).toInt()];
+            if (list.isEmpty())
+                list = heading;
+            columns.appendLine(list, q, 1);
+        }
+    } catch (const DbError& e) {
+        LogDbError(e);
+    }
+    return lists;
 }
 
 int countRows(const QString& sql)
@@ -349,48 +445,61 @@ bool WriteExport(TExport which, const QString& folder, const std::function<void(
     };
     if (!file.open())
         return writeFailed();
-    QTextStream out(&file);
-    out.setEncoding(QStringConverter::Utf8);
     const int first = which == exOrders ? 1 : 0; // the orders' OrderID is read, not written
     const QStringList names = columnNames(q, first);
     const QString title = which == exOrders      ? QStringLiteral("Customer Orders")
                           : which == exCustomers ? QStringLiteral("Customers")
                                                  : QStringLiteral("Products");
-    writeHeader(out, title, int(names.size()) + first);
+    QByteArray out;
+    {
+        QString header;
+        QTextStream headerOut(&header);
+        writeHeader(headerOut, title, int(names.size()) + first);
+        headerOut.flush();
+        out = header.toUtf8();
+    }
+    const QByteArray namesWithTab = namesLine(names, true);
     if (which != exOrders)
-        writeNames(out, names, true);
+        out += namesWithTab;
+    // Each order's items and memos follow it; each list is read whole once, not once per order.
+    QHash<int, QByteArray> items, memos;
+    if (which == exOrders) {
+        items = subLists(QStringLiteral(
+            "select OrderItems.BrevantaID, Products.ProductCategory, Products.ProductModel, OrderItems.Price, "
+            "OrderItems.Quantity\nfrom OrderItems inner join Products on OrderItems.ProductID = "
+            "Products.ProductID\norder by OrderItems.BrevantaID, OrderItems.OrderItemsID"));
+        memos = subLists(QStringLiteral("select OrderID, TaskShort,TaskLong,CreatedDate,Completed,CompletedDate\n"
+                                        "from Tasks\norder by OrderID, TaskID"));
+    }
+    TExportColumns columns(names);
+    // The bytes go to the file in large blocks, not value by value.
+    constexpr qsizetype kBlock = 1 << 18;
+    out.reserve(kBlock + 4096);
+    bool written = true;
+    auto flush = [&] {
+        written = written && file.write(out) == out.size();
+        out.resize(0);
+    };
     int done = 0;
-    while (q.next() && out.status() == QTextStream::Ok) {
+    while (written && q.next()) {
         ++done;
         if (progress)
             progress(done, qMax(total, done));
         if (which != exOrders) {
-            writeValues(out, q, names, 0);
-            continue;
+            columns.appendLine(out, q, 0);
+        } else {
+            out.append("\r\n", 2);
+            out += namesWithTab;
+            columns.appendLine(out, q, 1);
+            const int orderID = q.value(0).toInt();
+            out += items.value(orderID);
+            out += memos.value(orderID);
         }
-        out << "\r\n";
-        writeNames(out, names, true);
-        writeValues(out, q, names, 1);
-        const int orderID = q.value(0).toInt();
-        try {
-            for (const auto& [subSql, param] : {std::make_pair(Queries::qryArchiveOrderItems, "P_BrevantaID"),
-                                                std::make_pair(Queries::qryArchiveOrderTasks, "P_OrderID")}) {
-                QSqlQuery sub = Db::exec(subSql, {{QString::fromLatin1(param), orderID}});
-                const QStringList subNames = columnNames(sub, 0);
-                bool heading = false;
-                while (sub.next()) {
-                    if (!heading)
-                        writeNames(out, subNames, false);
-                    heading = true;
-                    writeValues(out, sub, subNames, 0);
-                }
-            }
-        } catch (const DbError& e) {
-            LogDbError(e);
-        }
+        if (out.size() >= kBlock)
+            flush();
     }
-    out.flush();
-    if (out.status() != QTextStream::Ok || !file.commit())
+    flush();
+    if (!written || !file.commit())
         return writeFailed();
     return true;
 }

@@ -310,8 +310,8 @@ double ImportDateValue(const QString& text)
     return 0;
 }
 
-void StoreImportRows(const TImportTarget& target, const QVector<TImportLink>& links, const TImportRows& rows,
-                     bool cleanText, const std::function<void(int, int)>& progress)
+TImportStore::TImportStore(const TImportTarget& target, const QVector<TImportLink>& links, bool cleanText)
+    : m_target(target), m_links(links), m_cleanText(cleanText), m_insert(Db::database())
 {
     // Column names come from the offered list, never from the file.
     const QStringList offered = OfferedColumns(target);
@@ -324,13 +324,12 @@ void StoreImportRows(const TImportTarget& target, const QVector<TImportLink>& li
         places.append(QStringLiteral("?"));
     }
     // The parts of a composed column in their order (first name before last name).
-    QVector<int> parts;
     if (!target.composed.isEmpty() && !columns.contains(target.composed)) {
         for (const QString& part : target.composedFrom)
             for (int i = 0; i < links.size(); ++i)
                 if (links.at(i).column == part)
-                    parts.append(i);
-        if (!parts.isEmpty()) {
+                    m_parts.append(i);
+        if (!m_parts.isEmpty()) {
             columns.append(target.composed);
             places.append(QStringLiteral("?"));
         }
@@ -338,33 +337,135 @@ void StoreImportRows(const TImportTarget& target, const QVector<TImportLink>& li
     const QString sql =
         QStringLiteral("Insert Into %1 (%2) Values (%3)")
             .arg(target.table, columns.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")));
-    Db::Transaction transaction;
-    QSqlQuery insert(Db::database());
-    if (!insert.prepare(sql))
-        throw DbError(insert.lastError().text() + QStringLiteral(" in: ") + sql);
+    m_transaction = std::make_unique<Db::Transaction>();
+    if (!m_insert.prepare(sql))
+        throw DbError(m_insert.lastError().text() + QStringLiteral(" in: ") + sql);
+}
+
+TImportStore::~TImportStore() = default;
+
+void TImportStore::Store(const TImportRow& row)
+{
+    QStringList texts;
+    for (int i = 0; i < m_links.size(); ++i) {
+        const TImportLink& link = m_links.at(i);
+        QString value = link.index >= 0 && link.index < row.size() ? row.at(link.index) : QString();
+        if (m_cleanText)
+            value = SqlText(value);
+        if (!m_parts.isEmpty())
+            texts.append(value);
+        m_insert.bindValue(i, storedValue(m_target.table, link.column, value));
+    }
+    if (!m_parts.isEmpty()) {
+        QStringList named;
+        for (int i : std::as_const(m_parts))
+            if (const QString part = texts.at(i).trimmed(); !part.isEmpty())
+                named.append(part);
+        m_insert.bindValue(int(m_links.size()), named.join(QLatin1Char(' ')));
+    }
+    if (!m_insert.exec())
+        throw DbError(m_insert.lastError().text() + QStringLiteral(" in row ") + QString::number(m_stored + 1));
+    ++m_stored;
+}
+
+void TImportStore::Commit()
+{
+    m_transaction->commit();
+}
+
+void StoreImportRows(const TImportTarget& target, const QVector<TImportLink>& links, const TImportRows& rows,
+                     bool cleanText, const std::function<void(int, int)>& progress)
+{
+    TImportStore store(target, links, cleanText);
     const int total = int(rows.size());
     for (int r = 0; r < total; ++r) {
-        const TImportRow& row = rows.at(r);
-        QStringList texts;
-        for (int i = 0; i < links.size(); ++i) {
-            const TImportLink& link = links.at(i);
-            QString value = link.index >= 0 && link.index < row.size() ? row.at(link.index) : QString();
-            if (cleanText)
-                value = SqlText(value);
-            texts.append(value);
-            insert.bindValue(i, storedValue(target.table, link.column, value));
-        }
-        if (!parts.isEmpty()) {
-            QStringList named;
-            for (int i : std::as_const(parts))
-                if (const QString part = texts.at(i).trimmed(); !part.isEmpty())
-                    named.append(part);
-            insert.bindValue(int(links.size()), named.join(QLatin1Char(' ')));
-        }
-        if (!insert.exec())
-            throw DbError(insert.lastError().text() + QStringLiteral(" in row ") + QString::number(r + 1));
+        store.Store(rows.at(r));
         if (progress)
             progress(r + 1, total);
     }
-    transaction.commit();
+    store.Commit();
+}
+
+TImportRowFilter::TImportRowFilter(const TImportChoices& choices, TSkippedRows* skipped,
+                                   const std::function<void(TImportRow&)>& onRow)
+    : m_choices(choices), m_skipped(skipped), m_onRow(onRow)
+{}
+
+void TImportRowFilter::Add(TImportRow& row)
+{
+    if (m_expected != kUndecided) {
+        pass(row);
+        return;
+    }
+    // Until the rows above the first row and the title row are known to be there, rows wait.
+    m_waiting.append(row);
+    const qsizetype leading = qMax(0, m_choices.firstDataRow - 1);
+    if (m_waiting.size() < leading + 2)
+        return;
+    m_waiting.remove(0, leading);
+    if (m_skipped && !m_waiting.isEmpty()) {
+        const int firstLine = m_waiting.first().Line;
+        m_skipped->removeIf([firstLine](const TSkippedRow& s) { return s.Line < firstLine; });
+    }
+    if (m_choices.firstRowHasTitles) {
+        m_expected = m_waiting.first().size();
+        m_waiting.removeFirst();
+    } else {
+        m_expected = m_waiting.first().size();
+    }
+    TImportRows waiting;
+    waiting.swap(m_waiting);
+    for (TImportRow& r : waiting)
+        pass(r);
+}
+
+void TImportRowFilter::Finish()
+{
+    if (m_expected == kUndecided) {
+        // A file shorter than the rows chosen to leave out: as SkipLeadingRows has it.
+        TImportRows waiting;
+        waiting.swap(m_waiting);
+        SkipLeadingRows(waiting, m_choices.firstDataRow, m_choices.firstRowHasTitles, m_choices.dropOthers,
+                        m_skipped);
+        for (TImportRow& r : waiting)
+            m_onRow(r);
+    }
+    if (m_skipped)
+        std::stable_sort(m_skipped->begin(), m_skipped->end(),
+                         [](const TSkippedRow& a, const TSkippedRow& b) { return a.Line < b.Line; });
+}
+
+void TImportRowFilter::pass(TImportRow& row)
+{
+    if (FixRowLength(row, m_choices.dropOthers, m_skipped, m_expected))
+        m_onRow(row);
+}
+
+int CountImportRows(const TRowReader& read, const TImportChoices& choices)
+{
+    int total = 0;
+    TImportRowFilter counter(choices, nullptr, [&total](TImportRow&) { ++total; });
+    if (!read([&counter](TImportRow& row) { counter.Add(row); }, false))
+        return -1;
+    counter.Finish();
+    return total;
+}
+
+bool ImportFileRows(const TImportTarget& target, const QVector<TImportLink>& links, const TRowReader& read,
+                    const TImportChoices& choices, bool cleanText, TSkippedRows* skipped, int* stored,
+                    int total, const std::function<void(int, int)>& progress)
+{
+    TImportStore store(target, links, cleanText);
+    TImportRowFilter filter(choices, skipped, [&](TImportRow& row) {
+        store.Store(row);
+        if (progress)
+            progress(store.Stored(), qMax(total, store.Stored()));
+    });
+    if (!read([&filter](TImportRow& row) { filter.Add(row); }, true))
+        return false;
+    filter.Finish();
+    store.Commit();
+    if (stored)
+        *stored = store.Stored();
+    return true;
 }

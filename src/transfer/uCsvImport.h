@@ -4,8 +4,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <QSqlQuery>
 #include <QVector>
 #include <functional>
+#include <memory>
+
+namespace Db {
+class Transaction;
+}
 
 // The caption of a field without a link.
 QString NoneLink();
@@ -65,3 +71,69 @@ QString ImportedMessage(int stored, const TSkippedRows& skipped, const QString& 
 // called after every row. Throws DbError on the first failing row, with nothing stored.
 void StoreImportRows(const TImportTarget& target, const QVector<TImportLink>& links, const TImportRows& rows,
                      bool cleanText, const std::function<void(int, int)>& progress = {});
+
+// StoreImportRows one row at a time, for rows read as a stream: the transaction begins with the store
+// and ends with Commit (without it nothing is stored). Store throws DbError on a failing row.
+class TImportStore
+{
+public:
+    TImportStore(const TImportTarget& target, const QVector<TImportLink>& links, bool cleanText);
+    ~TImportStore();
+    void Store(const TImportRow& row);
+    void Commit();
+    int Stored() const { return m_stored; }
+
+private:
+    TImportTarget m_target;
+    QVector<TImportLink> m_links;
+    bool m_cleanText;
+    QVector<int> m_parts;
+    std::unique_ptr<Db::Transaction> m_transaction;
+    QSqlQuery m_insert;
+    int m_stored = 0;
+};
+
+// What the user chose about the rows of a file (SkipLeadingRows).
+struct TImportChoices
+{
+    int firstDataRow = 1;
+    bool firstRowHasTitles = false;
+    bool dropOthers = false;
+};
+
+// SkipLeadingRows for rows that come one at a time: each row is handed on as soon as the rows above
+// it decide about it, so only the first few are held.
+class TImportRowFilter
+{
+public:
+    TImportRowFilter(const TImportChoices& choices, TSkippedRows* skipped,
+                     const std::function<void(TImportRow&)>& onRow);
+    void Add(TImportRow& row);
+    void Finish(); // after the last row
+
+private:
+    static constexpr qsizetype kUndecided = -2;
+    void pass(TImportRow& row);
+
+    TImportChoices m_choices;
+    TSkippedRows* m_skipped;
+    std::function<void(TImportRow&)> m_onRow;
+    TImportRows m_waiting;
+    qsizetype m_expected = kUndecided;
+};
+
+// Reads a file's rows into onRow (values: false when only their number and lengths are wanted); false when
+// the file cannot be read.
+using TRowReader = std::function<bool(const std::function<void(TImportRow&)>& onRow, bool values)>;
+
+// The rows an import of the file would store (SkipLeadingRows), counted on a reading that keeps no
+// values; -1 when the file cannot be read.
+int CountImportRows(const TRowReader& read, const TImportChoices& choices);
+
+// The import of a file read as a stream: its rows are left out and fixed as SkipLeadingRows does and
+// stored as StoreImportRows does, while no more than a few of them are held. progress(done, total) after
+// every row. False when the file cannot be read (nothing stored); throws DbError on the first failing
+// row, with nothing stored.
+bool ImportFileRows(const TImportTarget& target, const QVector<TImportLink>& links, const TRowReader& read,
+                    const TImportChoices& choices, bool cleanText, TSkippedRows* skipped, int* stored,
+                    int total = 0, const std::function<void(int, int)>& progress = {});

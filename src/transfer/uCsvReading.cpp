@@ -3,6 +3,9 @@
 #include "core/TextDecoding.h"
 
 #include <QFile>
+#include <QUtf8StringView>
+
+#include <deque>
 
 #include <csv.h>
 
@@ -44,24 +47,29 @@ QString valueCount(qsizetype n)
 
 struct CsvCollector
 {
-    TImportRows rows;
+    std::function<void(TImportRow&)> sink;
     TImportRow current;
     int line = 0; // where the record being read begins
     int maxRows = -1;
+    int count = 0;        // rows handed on
+    bool values = true; // off: rows of empty values, only their number counts
 };
 
 void onField(void* data, size_t length, void* target)
 {
     auto* collector = static_cast<CsvCollector*>(target);
-    collector->current.append(QString::fromUtf8(static_cast<const char*>(data), qsizetype(length)));
+    collector->current.append(collector->values ? QString::fromUtf8(static_cast<const char*>(data),
+                                                                    qsizetype(length))
+                                                : QString());
 }
 
 void onRowEnd(int, void* target)
 {
     auto* collector = static_cast<CsvCollector*>(target);
-    if (collector->maxRows < 0 || collector->rows.size() < collector->maxRows) {
+    if (collector->maxRows < 0 || collector->count < collector->maxRows) {
         collector->current.Line = collector->line;
-        collector->rows.append(collector->current);
+        ++collector->count;
+        collector->sink(collector->current);
     }
     collector->current.clear();
 }
@@ -246,6 +254,21 @@ TImportRows ReadCustomerRows(const QStringList& lines, TImportType type, TSkippe
     return rows;
 }
 
+bool FixRowLength(TImportRow& row, bool dropOthers, TSkippedRows* skipped, qsizetype expected)
+{
+    if (row.size() == expected)
+        return true;
+    if (dropOthers) {
+        if (skipped)
+            skipped->append(
+                {row.Line, QStringLiteral("%1 where %2 expected").arg(valueCount(row.size())).arg(expected)});
+        return false;
+    }
+    while (row.size() < expected)
+        row.append(QString());
+    return true;
+}
+
 void FixRowLengths(TImportRows& rows, bool dropOthers, TSkippedRows* skipped, qsizetype expected)
 {
     if (rows.isEmpty())
@@ -254,20 +277,9 @@ void FixRowLengths(TImportRows& rows, bool dropOthers, TSkippedRows* skipped, qs
         expected = rows.first().size();
     TImportRows kept;
     kept.reserve(rows.size());
-    for (TImportRow& row : rows) {
-        if (row.size() != expected) {
-            if (dropOthers) {
-                if (skipped)
-                    skipped->append(
-                        {row.Line,
-                         QStringLiteral("%1 where %2 expected").arg(valueCount(row.size())).arg(expected)});
-                continue;
-            }
-            while (row.size() < expected)
-                row.append(QString());
-        }
-        kept.append(std::move(row));
-    }
+    for (TImportRow& row : rows)
+        if (FixRowLength(row, dropOthers, skipped, expected))
+            kept.append(std::move(row));
     rows = std::move(kept);
 }
 
@@ -365,72 +377,219 @@ private:
     bool m_ok = false;
 };
 
-// Where each physical line of the bytes begins; a line ends after LF, CR or CR LF.
-QVector<qsizetype> lineStarts(const QByteArray& bytes)
+// The reading of RFC 4180 records from UTF-8 lines given one at a time. The lines since the record
+// being read began are kept, so that a stray quote can be read again as a line of its own; no more.
+class StandardCsvLines
 {
-    QVector<qsizetype> starts;
-    for (qsizetype i = 0; i < bytes.size();) {
-        starts.append(i);
-        while (i < bytes.size() && bytes.at(i) != '\n' && bytes.at(i) != '\r')
-            ++i;
-        if (i < bytes.size() && bytes.at(i) == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
-            ++i;
-        if (i < bytes.size())
-            ++i;
+public:
+    StandardCsvLines(char separator, int maxRows, const std::function<void(TImportRow&)>& sink, bool values)
+        : m_parser(separator)
+    {
+        m_collector.sink = sink;
+        m_collector.maxRows = maxRows;
+        m_collector.values = values;
     }
-    starts.append(bytes.size());
-    return starts;
+    bool ok() const { return m_parser.ok(); }
+    bool full() const { return m_collector.maxRows >= 0 && m_collector.count >= m_collector.maxRows; }
+
+    // One physical line with its line break.
+    void add(QByteArray line)
+    {
+        m_lines.push_back(std::move(line));
+        // Whether a line is the last one decides how a quote open in it ends, so the newest line waits.
+        run(false);
+    }
+    // After the last line.
+    void finish()
+    {
+        run(true);
+        m_parser.finish(m_collector);
+    }
+
+private:
+    const QByteArray& lineAt(qsizetype line) const { return m_lines[size_t(line - m_first)]; }
+    qsizetype lineEnd() const { return m_first + qsizetype(m_lines.size()); }
+
+    void run(bool atEnd)
+    {
+        const qsizetype lineCount = lineEnd();
+        while (m_next < (atEnd ? lineCount : lineCount - 1) && !full()) {
+            if (!m_parser.insideRecord()) {
+                m_recordStart = m_next;
+                m_collector.line = int(m_next + 1);
+            }
+            const QByteArray& text = lineAt(m_next);
+            m_parser.feed(text.constData(), text.size(), m_collector);
+            ++m_next;
+            if (m_parser.insideQuotes() && (m_next - m_recordStart > kMaxJoinedLines || m_next == lineCount)) {
+                // A quote that does not close in time (or at all) is a stray one: its line is read alone,
+                // and the lines after it as records of their own.
+                m_parser.restart();
+                m_collector.current.clear();
+                const QByteArray& first = lineAt(m_recordStart);
+                qsizetype length = first.size();
+                while (length > 0 && (first[length - 1] == '\n' || first[length - 1] == '\r'))
+                    --length;
+                m_parser.feed(first.constData(), length, m_collector);
+                m_parser.finish(m_collector);
+                m_next = m_recordStart + 1;
+            }
+            // Lines before the record being read are not needed again.
+            const qsizetype keepFrom = m_parser.insideRecord() ? m_recordStart : m_next;
+            while (m_first < keepFrom) {
+                m_lines.pop_front();
+                ++m_first;
+            }
+        }
+    }
+
+    StandardCsvParser m_parser;
+    CsvCollector m_collector;
+    std::deque<QByteArray> m_lines; // the lines from m_first on
+    qsizetype m_first = 0;
+    qsizetype m_next = 0; // the next line to read
+    qsizetype m_recordStart = 0;
+};
+
+// Splits bytes into physical lines (a line ends after LF, CR or CR LF), keeping the line breaks; the
+// rest that may still grow is left in the bytes.
+void takeLines(QByteArray& bytes, bool atEnd, StandardCsvLines& reader)
+{
+    qsizetype start = 0;
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size && !reader.full(); ++i) {
+        const char c = bytes.at(i);
+        if (c != '\n' && c != '\r')
+            continue;
+        if (c == '\r' && i + 1 == size && !atEnd)
+            break; // an LF may follow in the next block
+        if (c == '\r' && i + 1 < size && bytes.at(i + 1) == '\n')
+            ++i;
+        reader.add(bytes.mid(start, i + 1 - start));
+        start = i + 1;
+    }
+    if (atEnd && start < size && !reader.full()) {
+        reader.add(bytes.mid(start));
+        start = size;
+    }
+    bytes.remove(0, start);
 }
+
+// DetectSeparator over text given in parts (the characters it looks for are the same bytes in UTF-8
+// and in Windows-1252).
+class SeparatorDetector
+{
+public:
+    void add(QByteArrayView bytes)
+    {
+        for (qsizetype i = 0; i < bytes.size() && !m_decided; ++i) {
+            const char c = bytes[i];
+            if (c == '"') {
+                m_inside = !m_inside;
+            } else if (!m_inside && (c == '\n' || c == '\r')) {
+                if (m_commas + m_semicolons > 0)
+                    m_decided = true;
+            } else if (!m_inside && c == ',') {
+                ++m_commas;
+            } else if (!m_inside && c == ';') {
+                ++m_semicolons;
+            }
+        }
+    }
+    char separator() const { return m_semicolons > m_commas ? ';' : ','; }
+
+private:
+    int m_commas = 0, m_semicolons = 0;
+    bool m_inside = false, m_decided = false;
+};
+
+// The length of the bytes that holds whole UTF-8 sequences only; the rest waits for the next block.
+qsizetype wholeUtf8(QByteArrayView bytes)
+{
+    qsizetype end = bytes.size();
+    for (qsizetype back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const uchar c = uchar(bytes[bytes.size() - back]);
+        if ((c & 0xC0) == 0x80)
+            continue; // a continuation byte: look further back for its lead
+        if (c >= 0xC0) {
+            const qsizetype needed = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            if (back < needed)
+                end = bytes.size() - back;
+        }
+        break;
+    }
+    return end;
+}
+
+constexpr qint64 kBlockSize = 1 << 20;
 } // namespace
 
 TImportRows ReadStandardCsv(const QString& text, int maxRows)
 {
-    const QChar separator = DetectSeparator(text);
-    const QByteArray bytes = text.toUtf8();
-    const QVector<qsizetype> starts = lineStarts(bytes);
-    const qsizetype lineCount = starts.size() - 1;
-    StandardCsvParser parser(char(separator.toLatin1()));
-    if (!parser.ok())
+    TImportRows rows;
+    StandardCsvLines reader(char(DetectSeparator(text).toLatin1()), maxRows,
+                            [&rows](TImportRow& row) { rows.append(row); }, true);
+    if (!reader.ok())
         return {};
-    CsvCollector collector;
-    collector.maxRows = maxRows;
-    auto lineText = [&](qsizetype line) { return bytes.constData() + starts.at(line); };
-    auto lineLength = [&](qsizetype line) { return starts.at(line + 1) - starts.at(line); };
-    qsizetype recordStart = 0;
-    for (qsizetype line = 0; line < lineCount && (maxRows < 0 || collector.rows.size() < maxRows);) {
-        if (!parser.insideRecord()) {
-            recordStart = line;
-            collector.line = int(line + 1);
+    QByteArray bytes = text.toUtf8();
+    takeLines(bytes, true, reader);
+    reader.finish();
+    return rows;
+}
+
+bool ReadStandardCsvFile(const QString& fileName, int maxRows, const std::function<void(TImportRow&)>& onRow,
+                         bool values)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The encoding is the whole file's (DecodeImportText), so a first reading checks it and finds
+    // the separator; the second one hands on the rows.
+    SeparatorDetector separator;
+    bool utf8 = true;
+    {
+        QByteArray pending;
+        while (!file.atEnd()) {
+            const QByteArray block = file.read(kBlockSize);
+            if (block.isEmpty())
+                break;
+            separator.add(block);
+            if (!utf8)
+                continue;
+            pending += block;
+            const qsizetype whole = wholeUtf8(pending);
+            utf8 = QUtf8StringView(QByteArrayView(pending).first(whole)).isValidUtf8();
+            pending.remove(0, whole);
         }
-        parser.feed(lineText(line), lineLength(line), collector);
-        ++line;
-        if (parser.insideQuotes() && (line - recordStart > kMaxJoinedLines || line == lineCount)) {
-            // A quote that does not close in time (or at all) is a stray one: its line is read alone,
-            // and the lines after it as records of their own.
-            parser.restart();
-            collector.current.clear();
-            qsizetype length = lineLength(recordStart);
-            while (length > 0 &&
-                   (lineText(recordStart)[length - 1] == '\n' || lineText(recordStart)[length - 1] == '\r'))
-                --length;
-            parser.feed(lineText(recordStart), length, collector);
-            parser.finish(collector);
-            line = recordStart + 1;
-        }
+        if (utf8 && !pending.isEmpty())
+            utf8 = QUtf8StringView(pending).isValidUtf8();
     }
-    parser.finish(collector);
-    return collector.rows;
+    if (file.error() != QFileDevice::NoError || !file.seek(0))
+        return false;
+    StandardCsvLines reader(separator.separator(), maxRows, onRow, values);
+    if (!reader.ok())
+        return file.error() == QFileDevice::NoError;
+    QByteArray bytes;
+    while (!file.atEnd() && !reader.full()) {
+        const QByteArray block = file.read(kBlockSize);
+        if (block.isEmpty())
+            break;
+        bytes += utf8 ? block : FromWindows1252(block).toUtf8();
+        takeLines(bytes, false, reader);
+    }
+    if (!reader.full())
+        takeLines(bytes, true, reader);
+    reader.finish();
+    return file.error() == QFileDevice::NoError;
 }
 
 bool ReadCustomerFile(const QString& fileName, TImportType type, bool preview, TImportRows& rows,
                       TSkippedRows* skipped)
 {
     if (type == TImportType::Standard) {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        rows = ReadStandardCsv(DecodeImportText(file.readAll()), preview ? kPreviewLines : -1);
-        return file.error() == QFileDevice::NoError;
+        rows.clear();
+        return ReadStandardCsvFile(fileName, preview ? kPreviewLines : -1,
+                                   [&rows](TImportRow& row) { rows.append(row); });
     }
     QStringList lines;
     if (!ReadImportLines(fileName, lines, preview ? kPreviewLines : -1))

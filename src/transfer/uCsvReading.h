@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 // One row read from an import file: its values, left to right, and the file line it begins on.
 struct TImportRow : QStringList
@@ -54,6 +55,8 @@ TImportRows ReadQuotedRows(const QStringList& lines, TSkippedRows* skipped = nul
 TImportRows ReadCustomerRows(const QStringList& lines, TImportType type, TSkippedRows* skipped = nullptr);
 // Rows of another length than the expected one (-1: the first row's) are dropped (dropOthers) and
 // noted in skipped, or shorter ones padded.
+// One row's part of FixRowLengths: false when the row is dropped.
+bool FixRowLength(TImportRow& row, bool dropOthers, TSkippedRows* skipped, qsizetype expected);
 void FixRowLengths(TImportRows& rows, bool dropOthers, TSkippedRows* skipped = nullptr,
                    qsizetype expected = -1);
 
@@ -74,6 +77,11 @@ void SkipLeadingRows(TImportRows& rows, int firstDataRow, bool firstRowHasTitles
 // At most maxRows rows (-1: all).
 TImportRows ReadStandardCsv(const QString& text, int maxRows = -1);
 QChar DetectSeparator(const QString& text);
+// ReadStandardCsv of a file's decoded text, read as a stream: each row goes to onRow as it is read,
+// so that no more than a block of the file and the lines of one record are held. Without values the rows
+// hold empty values, as many as they would have (for counting). False when the file cannot be read.
+bool ReadStandardCsvFile(const QString& fileName, int maxRows, const std::function<void(TImportRow&)>& onRow,
+                         bool values = true);
 
 // Reads an import file as the given type, before the row lengths are fixed; the preview reads the
 // first lines (rows for Standard). Lines that give no row are noted in skipped. False when the file

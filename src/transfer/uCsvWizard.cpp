@@ -469,28 +469,47 @@ void TCsvImportWizard::RunImport()
     lblImportingRecordProgress->setText(QStringLiteral("Please wait - this may take a while!"));
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    TImportRows rows;
-    TSkippedRows skipped;
-    if (!readRows(false, rows, skipped)) {
-        ShowPlainMessage(unreadableMessage());
-        reject();
-        return;
-    }
-    SkipLeadingRows(rows, FirstDataRow, FirstRowHasTitles, dropOtherLengths(), &skipped);
-    lblImportingRecordProgress->setText(QStringLiteral("Line %1 of %1").arg(rows.size()));
-    prgRestore->setMaximum(qMax(1, int(rows.size())));
     QVector<TImportLink> links;
     for (int i = 0; i < MappedColumns.size(); ++i)
         links.append({MappedColumns.at(i), MappedCaptions.at(i), MappedIndexes.at(i)});
+    // The window keeps up without redrawing for every one of many rows.
+    auto progress = [this](int done, int total) {
+        if (done % 500 != 0 && done != total)
+            return;
+        prgRestore->setValue(done);
+        lblImportingRecordProgress->setText(QStringLiteral("Record %1 of %2").arg(done).arg(total));
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    TSkippedRows skipped;
+    int stored = 0;
     try {
-        StoreImportRows(m_target, links, rows, cleanText(), [this](int done, int total) {
-            // The window keeps up without redrawing for every one of many rows.
-            if (done % 500 != 0 && done != total)
+        if (const TRowReader stream = rowStream()) {
+            // A file read as a stream: counted first for the progress, then stored as it is read again.
+            const TImportChoices choices{FirstDataRow, FirstRowHasTitles, dropOtherLengths()};
+            const int total = CountImportRows(stream, choices);
+            bool read = total >= 0;
+            if (read) {
+                startStoring(total);
+                read = ImportFileRows(m_target, links, stream, choices, cleanText(), &skipped, &stored, total,
+                                      progress);
+            }
+            if (!read) {
+                ShowPlainMessage(unreadableMessage());
+                reject();
                 return;
-            prgRestore->setValue(done);
-            lblImportingRecordProgress->setText(QStringLiteral("Record %1 of %2").arg(done).arg(total));
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+            }
+        } else {
+            TImportRows rows;
+            if (!readRows(false, rows, skipped)) {
+                ShowPlainMessage(unreadableMessage());
+                reject();
+                return;
+            }
+            SkipLeadingRows(rows, FirstDataRow, FirstRowHasTitles, dropOtherLengths(), &skipped);
+            startStoring(int(rows.size()));
+            StoreImportRows(m_target, links, rows, cleanText(), progress);
+            stored = int(rows.size());
+        }
     } catch (const DbError& error) {
         LogDbError(error);
         ShowPlainMessage(QStringLiteral(
@@ -500,6 +519,12 @@ void TCsvImportWizard::RunImport()
     }
     prgRestore->setValue(prgRestore->maximum());
     lblImportComplete->show();
-    ShowPlainMessage(ImportedMessage(int(rows.size()), skipped));
+    ShowPlainMessage(ImportedMessage(stored, skipped));
     btnImportFieldsFinish->setEnabled(true);
+}
+
+void TCsvImportWizard::startStoring(int total)
+{
+    lblImportingRecordProgress->setText(QStringLiteral("Line %1 of %1").arg(total));
+    prgRestore->setMaximum(qMax(1, total));
 }

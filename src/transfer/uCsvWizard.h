@@ -70,6 +70,9 @@ protected:
     // How the file is read: the whole file or the preview, before the row lengths are fixed; lines
     // that give no row are noted in skipped.
     virtual bool readRows(bool preview, TImportRows& rows, TSkippedRows& skipped) = 0;
+    // A reading of the whole file row by row, for the types that can be read as a stream (a large file
+    // is then never held whole); empty for the others.
+    virtual TRowReader rowStream() const { return {}; }
     // Rows of another length than the first are dropped rather than padded.
     virtual bool dropOtherLengths() const = 0;
     // Text values lose quotes and line breaks (not where the file's values arrive as written).
@@ -89,6 +92,8 @@ private:
     void onTreeDoubleClicked(QTreeWidgetItem* item, int column);
     void closeLinkEditor();
     void showImportPage();
+    // The progress before the first row is stored.
+    void startStoring(int total);
     QLabel* pagePicture(QWidget* page);
     QString unreadableMessage() const;
 

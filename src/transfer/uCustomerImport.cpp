@@ -56,6 +56,16 @@ bool TfrmCustomerImport::readRows(bool preview, TImportRows& rows, TSkippedRows&
     return ReadCustomerFile(ImportFileName, SourceDialect, preview, rows, &skipped);
 }
 
+TRowReader TfrmCustomerImport::rowStream() const
+{
+    if (SourceDialect != TImportType::Standard)
+        return {};
+    const QString fileName = ImportFileName;
+    return [fileName](const std::function<void(TImportRow&)>& onRow, bool values) {
+        return ReadStandardCsvFile(fileName, -1, onRow, values);
+    };
+}
+
 bool TfrmCustomerImport::dropOtherLengths() const
 {
     return SourceDialect == TImportType::Maximizer;

@@ -24,6 +24,7 @@ public:
 
 protected:
     bool readRows(bool preview, TImportRows& rows, TSkippedRows& skipped) override;
+    TRowReader rowStream() const override;
     bool dropOtherLengths() const override;
     bool cleanText() const override;
     bool readyForNext() const override;

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QUuid>
 
 namespace {
@@ -45,13 +46,25 @@ private:
     bool m_open = false;
 };
 
-QString selectAll(const QString& table)
+QString selectAll(const QString& table, const QStringList& names)
 {
     QStringList columns;
-    for (const QString& c : Schema::columns(table))
+    for (const QString& c : names)
         columns << '[' + c + ']';
     return "select " + columns.join(", ") + " from " + table + " order by [" +
            Schema::columns(table).value(0) + ']';
+}
+
+// The table's columns the source has: a file of an older version lacks those added since, which then
+// get their defaults.
+QStringList sourceColumns(const QSqlDatabase& from, const QString& table)
+{
+    const QSqlRecord present = from.record(Db::engine(from) == TDbEngine::PostgreSQL ? table.toLower() : table);
+    QStringList columns;
+    for (const QString& c : Schema::columns(table))
+        if (present.isEmpty() || present.contains(c))
+            columns << c;
+    return columns;
 }
 
 // Rolls the target back unless committed.
@@ -132,7 +145,7 @@ void CopyAllRows(QSqlDatabase& from, QSqlDatabase& to, bool replace, const TProg
             Db::execOn(to, "delete from " + table);
         if (!hasTable(from, table))
             continue;
-        const QStringList columns = Schema::columns(table);
+        const QStringList columns = sourceColumns(from, table);
         QStringList names, holders;
         for (const QString& c : columns) {
             names << '[' + c + ']';
@@ -144,7 +157,7 @@ void CopyAllRows(QSqlDatabase& from, QSqlDatabase& to, bool replace, const TProg
                                         Db::engine(to));
         if (!insert.prepare(sql))
             throw DbError(insert.lastError().text());
-        QSqlQuery rows = Db::execOn(from, selectAll(table));
+        QSqlQuery rows = Db::execOn(from, selectAll(table, columns));
         const bool server = Db::engine(to) == TDbEngine::PostgreSQL;
         while (rows.next()) {
             if (server)

@@ -316,3 +316,49 @@ QMap<QString, QByteArray> FolderSnapshot(const QString& folder)
     }
     return files;
 }
+
+bool IsOtherPc()
+{
+    return qEnvironmentVariableIsSet("PELLOMAR_TEST_OTHER_PC");
+}
+
+QString RunOtherPc(const QStringList& args, const QString& programDir)
+{
+    QTemporaryDir own;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PELLOMAR_TEST_OTHER_PC"), QStringLiteral("1"));
+    env.insert(QStringLiteral("PELLOMAR_PROGRAM_DIR"), programDir.isEmpty() ? own.path() : programDir);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), args);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return QStringLiteral("failed");
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+#include "charts/uStateCharts.h"
+#include "entry/uOrderStoring.h"
+#include "orders/uClasses.h"
+
+int StoreTestOrder(const QString& customerOrderNo, const QString& customer)
+{
+    TOrder order;
+    order.FullName = customer;
+    order.CompanyName = QStringLiteral("Shared Ltd");
+    order.Salutation = customer.section(' ', 0, 0);
+    order.CustomerOrderNo = customerOrderNo;
+    order.InternalOrderNo = QStringLiteral("W-") + customerOrderNo;
+    order.OrderDueDate = Now() + 10;
+    order.Chart()->AddStage(QStringLiteral("Acknowledge"), false, 0, 0, QString(), true, false, false, false);
+    TOrderItem* item = order.AddItem();
+    item->ProductCategory = QStringLiteral("Lamp");
+    item->ProductModel = QStringLiteral("L-1");
+    item->Quantity = 2;
+    item->Price = 5;
+    QVector<TSummaryRow> customers, products;
+    StoreNewOrder(order, BuildNewOrderSummary(order, QStringLiteral("$"), customers, products));
+    return order.OrderID;
+}
+

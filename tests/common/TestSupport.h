@@ -121,3 +121,14 @@ namespace Db {
 // All rows of a select, read at once.
 QVector<TRow> select(const QString& sql, const TParams& params = {});
 } // namespace Db
+
+// Another PC on the same database: this test program run again with PELLOMAR_TEST_OTHER_PC set, in
+// programDir (empty: a program directory of its own; on SQLite the same one shares the file). Its
+// main hands the arguments to its own other-PC code. Its standard output, or "failed" when it did not
+// end with 0.
+QString RunOtherPc(const QStringList& args, const QString& programDir = QString());
+bool IsOtherPc();
+
+// An order of a one-stage chart and one item (2 x "Lamp L-1" at 5) for the customer of company "Shared
+// Ltd", stored as the wizard's Finish stores it; its key.
+int StoreTestOrder(const QString& customerOrderNo, const QString& customer);

@@ -219,7 +219,7 @@ private slots:
                 QVERIFY2(rec.indexOf(c) >= 0, qPrintable(t + "." + c));
         }
         QCOMPARE(Schema::columns("States").size(), 2 + 7 * 7);
-        QCOMPARE(Schema::columns("Customers").size(), 40);
+        QCOMPARE(Schema::columns("Customers").size(), 41);
     }
 
     void nullReadsAsEmptyAndApostrophes()

@@ -12,6 +12,7 @@
 #include "masters/uMasterList.h"
 #include "masters/uProductDialogs.h"
 #include "orders/uClasses.h"
+#include "orders/uOrdersTree.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -76,7 +77,7 @@ private slots:
         areas.append({"Orders menu", orders->grab().toImage(), orders->rect().adjusted(2, 2, -2, -2)});
         orders->hide();
 
-        QTreeWidget* tree = f.window->treeBrevanta;
+        QTreeWidget* tree = f.window->OrdersTree()->treeBrevanta;
         tree->clearSelection();
         tree->setCurrentItem(nullptr);
         QApplication::processEvents();

@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(row.text("Notes"), QString("one\r\n\ttwo"));
 
         carrier.CompanyName = "Bolt\nand" + nul + " Co";
-        UpdateCustomerFrom(key, carrier);
+        UpdateCustomerFrom(key, 0, carrier);
         QCOMPARE(rowOf("Customers", "CustomerID", key).text("CompanyName"), QString("Bolt and Co"));
 
         Db::exec("update Customers set Salutation = :s where CustomerID = :c",

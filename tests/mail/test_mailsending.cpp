@@ -15,6 +15,7 @@
 #include "mail/uSentEmails.h"
 #include "mail/uTemplates.h"
 #include "orders/uClasses.h"
+#include "orders/uOrdersTree.h"
 #include "reports/uReports.h"
 #include "setup/uOptions.h"
 #include "support/uFeatureRequest.h"
@@ -1105,7 +1106,7 @@ private slots:
     void packingListNeedsAnOrder()
     {
         startWindowWithOrder();
-        w().treeBrevanta->clearSelection();
+        w().OrdersTree()->treeBrevanta->clearSelection();
         ModalDriver driver;
         int dialogs = 0;
         driver.onMailDialog = [&](TMailDialogBase* d) {

@@ -44,6 +44,15 @@ int orderIdOf(TfrmMainPellomarAlpha& w, const QString& customerOrderNo)
     return -1;
 }
 
+// The names of the order rows in the tree, top to bottom.
+QStringList rowNames(QTreeWidget* tree)
+{
+    QStringList names;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        names << tree->topLevelItem(i)->text(0).section("<br>", 0, 0).mid(6);
+    return names;
+}
+
 } // namespace
 
 class TestOrderSearch : public QObject
@@ -193,6 +202,45 @@ private slots:
         QCOMPARE(tree->selectedItems().size(), 1);
         QVERIFY(w.CurrentOrder);
         QCOMPARE(w.CurrentOrder->FullName, first);
+    }
+
+    // With many rows a key that changes few of them moves only those; a key that changes many hands
+    // over all. Either way the tree shows the matches in their order, the selection stays, and going back
+    // brings every row back in its place.
+    void fewOrManyRowsChange()
+    {
+        MainWindowFixture f;
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        for (int i = 0; i < 30; ++i)
+            storeOrder(QString("Person %1").arg(i, 2, 10, QChar('0')), "Firm", QString("PO-%1").arg(i), "TV");
+        storeOrder("Zed Other", "Firm", "PO-Z", "TV");
+        w.ReloadOrders();
+        QLineEdit* edit = w.OrdersTree()->Search()->edit();
+        const QStringList all = rowNames(w.OrdersTree()->treeBrevanta);
+        QCOMPARE(all.size(), 31);
+        auto only = [&all](const QString& part) {
+            QStringList names;
+            for (const QString& name : all)
+                if (name.contains(part, Qt::CaseInsensitive))
+                    names << name;
+            return names;
+        };
+        QTreeWidgetItem* kept = w.OrdersTree()->treeBrevanta->topLevelItem(5);
+        w.OrdersTree()->treeBrevanta->setCurrentItem(kept);
+        TOrder* selected = w.CurrentOrder;
+        QVERIFY(selected);
+
+        for (const QString& text :
+             {"per", "pers", "person 1", "person 17", "person 1", "", "zed", "", "PERSON"}) {
+            edit->setText(text);
+            QCOMPARE(rowNames(w.OrdersTree()->treeBrevanta), text.isEmpty() ? all : only(text));
+            QCOMPARE(w.OrdersTree()->Search()->Shown(), int(rowNames(w.OrdersTree()->treeBrevanta).size()));
+        }
+        QCOMPARE(w.OrdersTree()->treeBrevanta->currentItem(), kept);
+        QCOMPARE(w.CurrentOrder, selected);
+        edit->clear();
+        QCOMPARE(rowNames(w.OrdersTree()->treeBrevanta), all);
     }
 };
 

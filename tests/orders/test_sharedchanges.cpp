@@ -36,32 +36,15 @@
 
 namespace {
 
-const char* const kOtherPc = "PELLOMAR_TEST_OTHER_PC";
 const QByteArray kQuiet = "[Preferences]\r\nShowTutorial=0\r\nShowTips=0\r\n";
 const QString kDeleted =
     QStringLiteral("This order was deleted on another computer; your changes were not saved.");
 // Long enough for a notice to travel and be gathered, short enough for "about two seconds".
 constexpr int kNoticeWaitMs = 3000;
 
-// An order of one one-stage chart and one item, stored as the wizard's Finish stores it.
 int storeOrder(const QString& customerOrderNo, const QString& customer)
 {
-    TOrder order;
-    order.FullName = customer;
-    order.CompanyName = QStringLiteral("Shared Ltd");
-    order.Salutation = customer.section(' ', 0, 0);
-    order.CustomerOrderNo = customerOrderNo;
-    order.InternalOrderNo = QStringLiteral("W-") + customerOrderNo;
-    order.OrderDueDate = Now() + 10;
-    order.Chart()->AddStage(QStringLiteral("Acknowledge"), false, 0, 0, QString(), true, false, false, false);
-    TOrderItem* item = order.AddItem();
-    item->ProductCategory = QStringLiteral("Lamp");
-    item->ProductModel = QStringLiteral("L-1");
-    item->Quantity = 2;
-    item->Price = 5;
-    QVector<TSummaryRow> customers, products;
-    StoreNewOrder(order, BuildNewOrderSummary(order, QStringLiteral("$"), customers, products));
-    return order.OrderID;
+    return StoreTestOrder(customerOrderNo, customer);
 }
 
 // Deletes the order as the Delete command does; empty when that failed.
@@ -103,7 +86,8 @@ int runOtherPc(const QStringList& args)
         } else if (action == QLatin1String("due")) {
             TOrder order;
             LoadOrderByID(id, &order);
-            StoreOrderBasics(id, order.CustomerOrderNo, order.InternalOrderNo, Now() + args.value(2).toInt());
+            StoreOrderBasics(id, order.RowVersion, order.CustomerOrderNo, order.InternalOrderNo,
+                             Now() + args.value(2).toInt());
         } else if (action == QLatin1String("memo")) {
             return AddTask(args.value(2), false, id) > 0 ? 0 : 1;
         } else if (action == QLatin1String("deletequietly")) {
@@ -137,18 +121,7 @@ int runOtherPc(const QStringList& args)
 // Runs the other PC on the same server database; its standard output, or "failed".
 QString otherPc(const QStringList& args)
 {
-    QTemporaryDir programDir;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kOtherPc), QStringLiteral("1"));
-    env.insert(QStringLiteral("PELLOMAR_PROGRAM_DIR"), programDir.path());
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QCoreApplication::applicationFilePath(), args);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        return QStringLiteral("failed");
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return RunOtherPc(args);
 }
 
 int otherPcStores(const QString& customerOrderNo, const QString& customer)
@@ -353,6 +326,45 @@ private slots:
         QVERIFY(!ModalFormOpen());
     }
 
+    // The same edits when another PC changed the order (its due date) while the edit's first window was
+    // open: the sentence, no row written, and the window shows the order as the other PC stored it.
+    void editOfAnOrderChangedMeanwhile_data() { editOfAnOrderDeletedMeanwhile_data(); }
+    void editOfAnOrderChangedMeanwhile()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, steps);
+        SharedWindow s;
+        QVERIFY(s.start());
+        TfrmMainPellomarAlpha& w = s.w();
+        QString afterChange;
+        ModalScript script;
+        for (const QString& step : steps)
+            script.on(step, [&, first = step == steps.first()](QDialog* d) {
+                if (first) {
+                    QCOMPARE(otherPc({"due", QString::number(s.mine), "30"}), QString());
+                    afterChange = rowCounts();
+                }
+                fillInAndGoOn(d);
+            });
+        script.run([&] { w.findChild<QAction*>(action)->trigger(); });
+        QCOMPARE(script.done(), steps.size());
+        QCOMPARE(MessageBoxHook::lastText(),
+                 QString("This order was changed on another computer; your changes were not saved."));
+        QCOMPARE(MessageBoxHook::shown().size(), 1);
+        QCOMPARE(rowCounts(), afterChange);
+        TOrder stored;
+        QVERIFY(ReadOrderByID(s.mine, &stored));
+        QCOMPARE(stored.CustomerOrderNo, QString("PO-MINE"));
+        QCOMPARE(stored.FullName, QString("Mia Mine"));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return w.LoadedOrders.size() == 1 && w.LoadedOrders.first()->OrderDueDate > Now() + 29 &&
+                       w.LoadedOrders.first()->CustomerOrderNo == "PO-MINE";
+            },
+            kNoticeWaitMs));
+        QVERIFY(!ModalFormOpen());
+    }
+
     // Every store of an existing order refuses an order that is gone, or an item another PC removed,
     // and leaves every table as it was; deleting it again is told and takes it from the list.
     void storesMeetingAnotherPcsChange()
@@ -378,12 +390,12 @@ private slots:
         QCOMPARE(otherPc({"delete", QString::number(order)}), QString());
         const QString afterDelete = rowCounts();
         try {
-            StoreOrderBasics(order, "PO-2", "W-2", Now());
+            StoreOrderBasics(order, loaded.RowVersion, "PO-2", "W-2", Now());
             QFAIL("stored on a deleted order");
         } catch (const TCollision& e) {
             QCOMPARE(e.UserMessage(), kDeleted);
         }
-        QVERIFY_THROWS_EXCEPTION(TCollision, StoreSelectedCustomer(loaded, order));
+        QVERIFY_THROWS_EXCEPTION(TCollision, StoreSelectedCustomer(loaded, order, loaded.RowVersion));
         QVERIFY_THROWS_EXCEPTION(TCollision, StoreOrderedItems(loaded, {}));
         QVERIFY_THROWS_EXCEPTION(TCollision, StoreEditedOrder(loaded, {}, loaded.MasterStatesID));
         QCOMPARE(rowCounts(), afterDelete);
@@ -489,7 +501,7 @@ private:
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet(kOtherPc))
+    if (IsOtherPc())
         return runOtherPc(app.arguments().mid(1));
     TestSharedChanges test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -9,6 +9,7 @@
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"
 #include "setup/uDatabaseSettings.h"
+#include "setup/uDatabaseStatus.h"
 #include "transfer/uDatabaseCopy.h"
 
 #include <QLineEdit>
@@ -140,6 +141,19 @@ private slots:
         QVERIFY(!f.module->Target().server());
         QVERIFY(f.module->Connected());
         QVERIFY(QFile::exists(f.dir.file("PellomarBrevantaLite.mdb")));
+        // The window says which database is in use, and offers the server again.
+        QVERIFY2(f.window->windowTitle().endsWith(" - on the orders file of this computer, not the server"),
+                 qPrintable(f.window->windowTitle()));
+        auto* status = f.window->findChild<TDatabaseStatus*>("databaseStatus");
+        QVERIFY(status);
+        QVERIFY2(status->LineShown().startsWith("Working on the orders file of this computer, not on the "
+                                                "server chosen"),
+                 qPrintable(status->LineShown()));
+        auto* back = f.window->findChild<QAction*>("tbiBackToServer");
+        QVERIFY(back && back->isVisible());
+        back->trigger();
+        QVERIFY(MessageBoxHook::lastText().endsWith("The orders file of this computer stays in use."));
+        QVERIFY(!f.module->Target().server());
     }
 
     // The file's orders reach the server row for row, keys kept, and come back to a file the same;

@@ -247,6 +247,109 @@ private slots:
                          "line 14: no value in double quotes\r\n(and 2 more)\r\n\r\nA note."));
     }
 
+    // A standard file read as a stream gives the rows of its whole text read at once, also where a
+    // block of the reading ends inside a character, between CR and LF or inside a quoted value, and
+    // where the only byte that is not UTF-8 comes after the first block.
+    void streamedStandardFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray fill(1024 * 1024 - 7, 'x');
+        QTest::newRow("short") << QByteArray("Name;Note\r\n\"a\";\"x\r\ny\"\r\n\r\nb;z");
+        QTest::newRow("character across blocks") << "A,B\n" + fill + ",\xC3\xA9t\xC3\xA9\n" + "c,d";
+        QTest::newRow("CR LF across blocks") << "A,B\r\n" + fill.left(fill.size() - 4) + ",x\r\nc,d\r\n";
+        QTest::newRow("quoted value across blocks") << "A,B\n" + fill.left(fill.size() - 9) + ",\"q\r\nr\",s\n";
+        QTest::newRow("stray quote at the end") << "A,B\n" + fill + ",\"open\nc,d\ne,f";
+        QTest::newRow("Windows-1252 after a block") << "A,B\n" + fill + ",M\xFCller\n\xE9,\x80\n";
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBFName,City\r\nA,B\r\n");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void streamedStandardFile()
+    {
+        QFETCH(QByteArray, bytes);
+        TempProgramDir dir;
+        const QString file = writeFile(dir.file("s.csv"), bytes);
+        const TImportRows whole = ReadStandardCsv(DecodeImportText(bytes));
+        TImportRows streamed;
+        QVERIFY(ReadCustomerFile(file, TImportType::Standard, false, streamed));
+        QCOMPARE(streamed.size(), whole.size());
+        for (qsizetype i = 0; i < whole.size(); ++i) {
+            QCOMPARE(streamed.at(i), whole.at(i));
+            QCOMPARE(streamed.at(i).Line, whole.at(i).Line);
+        }
+        int counted = 0;
+        QVERIFY(ReadStandardCsvFile(file, -1, [&](TImportRow& row) {
+            QCOMPARE(row.size(), whole.at(counted).size());
+            ++counted;
+        }, false));
+        QCOMPARE(counted, whole.size());
+        TImportRows preview;
+        QVERIFY(ReadCustomerFile(file, TImportType::Standard, true, preview));
+        QCOMPARE(preview.size(), qMin(whole.size(), qsizetype(kPreviewLines)));
+    }
+
+    // The import of a file read as a stream stores what the rows read whole would store, with the
+    // same rows named as skipped: first rows left out, titles, other lengths dropped or padded.
+    void streamedImport_data()
+    {
+        QTest::addColumn<int>("firstDataRow");
+        QTest::addColumn<bool>("titles");
+        QTest::addColumn<bool>("dropOthers");
+        QTest::newRow("titles") << 1 << true << false;
+        QTest::newRow("from the third row") << 3 << true << true;
+        QTest::newRow("no titles, dropped") << 2 << false << true;
+        QTest::newRow("beyond the last row") << 40 << true << false;
+        QTest::newRow("the last two rows") << 6 << true << false;
+    }
+    void streamedImport()
+    {
+        QFETCH(int, firstDataRow);
+        QFETCH(bool, titles);
+        QFETCH(bool, dropOthers);
+        TestDatabase db;
+        const QString file = writeFile(db.dir.file("c.csv"), "Exported 2026\r\nFullName,City,Notes\r\n"
+                                                             "Ann,Leeds,a\r\nBob,York\r\nCy,Hull,c,extra\r\n"
+                                                             "Di,Bath,d\r\nEd\r\nFay,Ely,\"f\r\ng\"\r\n");
+        const QVector<TImportLink> links{{"FullName", "", 0}, {"City", "", 1}, {"Notes", "", 2}};
+        auto storedRows = [] {
+            QStringList out;
+            for (const TRow& row : Db::select("select * from Customers order by CustomerID"))
+                out << row.text("FullName") + '|' + row.text("City") + '|' + row.text("Notes");
+            Db::exec("delete from Customers");
+            return out;
+        };
+        TImportRows rows;
+        QVERIFY(ReadCustomerFile(file, TImportType::Standard, false, rows));
+        TSkippedRows wholeSkipped;
+        SkipLeadingRows(rows, firstDataRow, titles, dropOthers, &wholeSkipped);
+        StoreImportRows(CustomerTarget(), links, rows, false);
+        const QStringList whole = storedRows();
+
+        const TRowReader read = [&file](const std::function<void(TImportRow&)>& onRow, bool values) {
+            return ReadStandardCsvFile(file, -1, onRow, values);
+        };
+        const TImportChoices choices{firstDataRow, titles, dropOthers};
+        QCOMPARE(CountImportRows(read, choices), whole.size());
+        TSkippedRows skipped;
+        int stored = 0;
+        int lastDone = 0, lastTotal = 0;
+        QVERIFY(ImportFileRows(CustomerTarget(), links, read, choices, false, &skipped, &stored, int(whole.size()),
+                               [&](int done, int total) {
+                                   lastDone = done;
+                                   lastTotal = total;
+                               }));
+        QCOMPARE(storedRows(), whole);
+        QCOMPARE(stored, whole.size());
+        QCOMPARE(lastDone, int(whole.size()));
+        QCOMPARE(lastTotal, int(whole.size()));
+        QCOMPARE(ImportedMessage(stored, skipped), ImportedMessage(int(rows.size()), wholeSkipped));
+
+        const TRowReader missing = [&db](const std::function<void(TImportRow&)>& onRow, bool values) {
+            return ReadStandardCsvFile(db.dir.file("missing.csv"), -1, onRow, values);
+        };
+        QCOMPARE(CountImportRows(missing, choices), -1);
+        QVERIFY(!ImportFileRows(CustomerTarget(), links, missing, choices, false, nullptr, nullptr));
+    }
+
     // Exact names link first, each column once; then the titles other programs write.
     void autoLinking_data()
     {
