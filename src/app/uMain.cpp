@@ -4,6 +4,7 @@
 #include "core/Fonts.h"
 #include "core/ImageView.h"
 #include "core/IniFile.h"
+#include "core/Mnemonics.h"
 #include "core/ProgramDir.h"
 #include "core/SingleInstance.h"
 #include "core/uOrders.h"
@@ -90,6 +91,9 @@ TfrmMainPellomarAlpha::TfrmMainPellomarAlpha(const QStringList& arguments, QWidg
     InstallSupportCommands(*this);
     InstallOptionsCommands(*this);
     InstallDatabaseCommands(*this);
+    // Every menu's items reachable by a letter, whoever added them.
+    for (QMenu* menu : findChildren<QMenu*>())
+        KeepMnemonics(menu);
 
     // Errors that escape a handler reach the application's handler (installed by the entry), which
     // resets the cursor and reports them.
@@ -223,18 +227,21 @@ void TfrmMainPellomarAlpha::buildMenus()
     tbMain->addWidget(btnNewOrder);
 
     QMenu* orders = menuBar()->addMenu(QStringLiteral("&Orders"));
+    orders->setObjectName(QStringLiteral("menuOrders"));
     tbiAddOrder = orders->addAction(QStringLiteral("Add an Order..."));
     tbiAddOrder->setObjectName(QStringLiteral("tbiAddOrder"));
-    tbiAddOrder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    tbiAddOrder->setShortcut(QKeySequence::New);
     connect(tbiAddOrder, &QAction::triggered, this, [this] { RunNewOrderWizard(*this); });
     connect(btnNewOrder, &QToolButton::clicked, tbiAddOrder, &QAction::trigger);
     tbiDeleteOrder = orders->addAction(QStringLiteral("Delete this Order..."));
     tbiDeleteOrder->setObjectName(QStringLiteral("tbiDeleteOrder"));
+    // A field with the focus keeps its own Delete key (it takes the shortcut override).
+    tbiDeleteOrder->setShortcut(QKeySequence::Delete);
     connect(tbiDeleteOrder, &QAction::triggered, this, &TfrmMainPellomarAlpha::DeleteSelectedOrder);
     orders->addSeparator();
     tbiExit = orders->addAction(QStringLiteral("Exit"));
     tbiExit->setObjectName(QStringLiteral("tbiExit"));
-    tbiExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    tbiExit->setShortcut(QKeySequence::Quit);
     tbiExit->setShortcutContext(Qt::ApplicationShortcut);
     connect(tbiExit, &QAction::triggered, this, &QWidget::close);
 
@@ -386,13 +393,13 @@ void TfrmMainPellomarAlpha::DrawToday()
     p.setPen(QColor::fromRgba(0xFFB9B9AF));
     const QFontMetrics tm(title, &bmp);
     const QString today = QStringLiteral("Today");
-    p.drawText(bmp.width() - tm.horizontalAdvance(today), 5 + tm.ascent(), today);
+    p.drawText(LogicalSize(bmp).width() - tm.horizontalAdvance(today), 5 + tm.ascent(), today);
     const QFont dateFont = TahomaFont(10, true);
     const QFontMetrics dm(dateFont, &bmp);
     const QString date = FormatDateTime(QStringLiteral("dd mmm yyyy"), Now()) + ' ';
     p.setFont(dateFont);
     p.setPen(QColor::fromRgba(0xFF000080));
-    p.drawText(bmp.width() - dm.horizontalAdvance(date), 28 + dm.ascent(), date);
+    p.drawText(LogicalSize(bmp).width() - dm.horizontalAdvance(date), 28 + dm.ascent(), date);
     p.end();
     imgToday->update();
     TodayShownAt = Now();

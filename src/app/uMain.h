@@ -79,6 +79,7 @@ public:
     void LoadSettings();
     void ReloadOrders() override; // LoadAllOrders followed by RebuildTree
     void RefreshOrders(const QSet<int>& orderIDs) override;
+    void SelectOrder(int orderID) override;
     void LoadAllOrders();
     void RebuildTree();
     void DrawToday();

@@ -19,6 +19,7 @@
 #include "orders/uOrderDetails.h"
 #include "orders/uOrderLoading.h"
 #include "orders/uOrderRecords.h"
+#include "orders/uOrderSearch.h"
 #include "orders/uOrdersTree.h"
 #include "orders/uSharedChanges.h"
 
@@ -27,6 +28,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -54,6 +56,11 @@ void TfrmMainPellomarAlpha::createControllers()
              m_tree->btnTreeSortOrder, cbSampleOrders, m_tree->treeBrevanta, m_details->btnEditInvoices,
              m_details->btnNotes, m_chartArea->imgOrderProgressScroll, m_memos->edTasks})
         setTabOrder(std::exchange(previous, next), next);
+    // Ctrl+F shown on the Orders menu, with the order commands.
+    if (auto* orders = findChild<QMenu*>(QStringLiteral("menuOrders"))) {
+        const QList<QAction*> items = orders->actions();
+        orders->insertAction(items.value(items.indexOf(tbiDeleteOrder) + 1), m_tree->Search()->FindAction);
+    }
     m_emptyChart = std::make_unique<TGraphicalStateChart>(nullptr, nullptr, false);
     m_details->CreateSummaryBox();
 }
@@ -150,6 +157,11 @@ void TfrmMainPellomarAlpha::RefreshOrders(const QSet<int>& orderIDs)
         RefreshDetails();
         LoadMemos(CurrentOrder->OrderID);
     }
+}
+
+void TfrmMainPellomarAlpha::SelectOrder(int orderID)
+{
+    m_tree->SelectOrder(orderID);
 }
 
 void TfrmMainPellomarAlpha::DrawTotals()
@@ -287,4 +299,5 @@ void TfrmMainPellomarAlpha::EditOrderProgressChart()
     }
     RefreshOrders({order->OrderID});
     RefreshDetails();
+    SelectOrder(order->OrderID);
 }

@@ -347,11 +347,11 @@ void TStagePages::RedrawPreview()
     // Room for the vertical scroll bar, so that a long chart never needs a horizontal one.
     const QSize view = PreviewScroll->size();
     const int width = view.width() - 8;
-    if (Preview->Bitmap().width() != width)
+    if (Preview->BitmapSize().width() != width)
         Preview->SetBitmapSize(width, view.height(), TGraphicalStateChart::DefaultBackground);
     m_chart->Surface = &Preview->Bitmap();
     m_chart->Layout(width, view.height());
-    Preview->resize(Preview->Bitmap().size());
+    Preview->resize(Preview->BitmapSize());
     Preview->update();
 }
 

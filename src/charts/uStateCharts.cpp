@@ -36,7 +36,11 @@ QString templateSection(int n)
 // so a copy without alpha (the e-mail picture) shows them white.
 void whitenClearCorners(QImage& image, int left, int top, int right, int bottom)
 {
-    const int corner = 8;
+    // The frame is given in the picture's units; its pixels may be more (a high-DPI picture).
+    const qreal ratio = image.devicePixelRatio();
+    left = qRound(left * ratio), top = qRound(top * ratio), right = qRound(right * ratio);
+    bottom = qRound(bottom * ratio);
+    const int corner = qRound(8 * ratio);
     const QRect area = QRect(left, top, right - left, bottom - top).intersected(image.rect());
     for (int y = area.top(); y <= area.bottom(); ++y) {
         if (y >= top + corner && y < bottom - corner)
@@ -258,9 +262,10 @@ void TGraphicalStateChart::Layout(int width, int minHeight)
         total += stage->Measure(width);
     total = std::min(total, MaxStagesHeight) + (ShowFrame ? 32 : 12);
     total = std::max(total, minHeight);
-    if (Surface && Surface->height() != total) {
+    const qreal ratio = Surface ? Surface->devicePixelRatio() : 1;
+    if (Surface && Surface->height() != qRound(total * ratio)) {
         // Pixels right of the chart belong to whoever shares the surface: keep them.
-        *Surface = Surface->copy(0, 0, Surface->width(), total);
+        *Surface = Surface->copy(0, 0, Surface->width(), qRound(total * ratio));
         Surface->setDotsPerMeterX(ChartSurfaceDotsPerMeter);
         Surface->setDotsPerMeterY(ChartSurfaceDotsPerMeter);
     }

@@ -1,5 +1,7 @@
 #include "core/ImageView.h"
 
+#include "core/DialogArt.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -14,7 +16,7 @@ TImage32View::TImage32View(QWidget* parent, const QString& name) : QWidget(paren
 
 void TImage32View::SetBitmapSize(int width, int height, QRgb fill)
 {
-    m_bitmap = QImage(qMax(1, width), qMax(1, height), QImage::Format_ARGB32);
+    m_bitmap = ScreenImage(QSize(qMax(1, width), qMax(1, height)));
     m_bitmap.fill(QColor::fromRgba(fill));
     update();
 }

@@ -40,7 +40,7 @@ public:
     QAction* tbiAddOrder = nullptr;
     QAction* tbiDeleteOrder = nullptr;
     QAction* tbiNewOrderPopup = nullptr;
-    QMenu* popupmenuCustomerTree = nullptr;    // the tree's pop-up menu
+    QMenu* popupmenuCustomerTree = nullptr;     // the tree's pop-up menu
     QMenu* popupmenuEditThisOrder = nullptr;    // its submenu "Edit this Order"
     QMenu* popupmenuEditOrderDetails = nullptr; // that one's submenu "Edit Order Details"
     QAction* tbiEditCustomerOrderProgressChart = nullptr;
@@ -51,6 +51,9 @@ public:
     // Only these orders read again after a change made here: new ones added, gone ones removed, the
     // selection, search and scroll kept and the selected order redrawn when it is among them.
     virtual void RefreshOrders(const QSet<int>& orderIDs) = 0;
+    // That order selected and shown, as after its edit or entry (nothing selected when the search
+    // hides it).
+    virtual void SelectOrder(int orderID) = 0;
     virtual QString CurrentSortClause() const = 0;
     // True when an order is selected; tells the user to select one otherwise.
     virtual bool OrderSelected() = 0;

@@ -356,10 +356,12 @@ bool DrawFittedText(QImage& bitmap, const QFont& font, int rightMargin, int bott
                     const QString& text, int antiAliasLevel, QRgb argb)
 {
     const QFontMetrics metrics(font, &bitmap);
-    if (y + metrics.height() > bitmap.height() - bottomMargin)
+    // In the picture's units, which a high-DPI picture has fewer of than pixels.
+    const QSize size = bitmap.deviceIndependentSize().toSize();
+    if (y + metrics.height() > size.height() - bottomMargin)
         return false;
-    const int available = bitmap.width() - rightMargin - x;
-    const QString shown = x + metrics.horizontalAdvance(text) <= bitmap.width() - rightMargin
+    const int available = size.width() - rightMargin - x;
+    const QString shown = x + metrics.horizontalAdvance(text) <= size.width() - rightMargin
                               ? text
                               : ShortenToWidth(text, available, metrics);
     QPainter p(&bitmap);

@@ -226,8 +226,8 @@ void TfrmCompleteOrder::showEvent(QShowEvent* event)
     SummaryChart = order->Chart();
     imgChart->SetBitmapSize(m_chartScroll->width() - 10, m_chartScroll->height() - 10, 0xFFFFF3DA);
     SummaryChart->Surface = &imgChart->Bitmap();
-    SummaryChart->Layout(imgChart->Bitmap().width(), imgChart->Bitmap().height());
-    imgChart->resize(imgChart->Bitmap().size());
+    SummaryChart->Layout(imgChart->BitmapSize().width(), imgChart->BitmapSize().height());
+    imgChart->resize(imgChart->BitmapSize());
     imgChart->update();
     Shown = true;
 }

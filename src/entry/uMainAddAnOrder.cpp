@@ -499,6 +499,13 @@ bool TfrmMainAddAnOrder::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    // Tab leaves the due date as it leaves any field; its parts are walked with the arrow keys.
+    if (watched == dtpEstimatedCompletionDate && (key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
+        !(static_cast<QKeyEvent*>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        focusNextPrevChild(key == Qt::Key_Tab &&
+                           !(static_cast<QKeyEvent*>(event)->modifiers() & Qt::ShiftModifier));
+        return true;
+    }
     if ((watched == edCompany || watched == edFullName) && (key == Qt::Key_Down || key == Qt::Key_Up)) {
         m_lookup->MoveSelection(key == Qt::Key_Down ? 1 : -1);
         return true;

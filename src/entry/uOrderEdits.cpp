@@ -153,6 +153,7 @@ bool RunFullOrderEdit(TOrderHost& main)
         return false;
     // The customer's row was stored with the order: its other orders show it too.
     RefreshOrdersOfCustomers(main, {loadedCustomerID, step1->Order()->CustomerID}, {orderID});
+    main.SelectOrder(orderID);
     return true;
 }
 
@@ -191,6 +192,7 @@ bool EditOrderBasics(TOrderHost& main)
     }
     main.RefreshOrders({orderID});
     main.RefreshDetails();
+    main.SelectOrder(orderID);
     return stored;
 }
 
@@ -221,6 +223,7 @@ bool EditSelectCustomer(TOrderHost& main)
     }
     // The chosen customer's row was stored as shown: its other orders show it too.
     RefreshOrdersOfCustomers(main, {customerID}, {orderID});
+    main.SelectOrder(orderID);
     return true;
 }
 
@@ -262,6 +265,7 @@ bool EditOrderedItems(TOrderHost& main)
     }
     main.RefreshOrders({orderID});
     main.RefreshDetails();
+    main.SelectOrder(orderID);
     return true;
 }
 
@@ -273,11 +277,13 @@ bool EditOrderCustomerDetails(TOrderHost& main)
     CreateFormChecked(frmEditACustomer, &main);
     if (!frmEditACustomer)
         return false;
+    const int orderID = main.CurrentOrder->OrderID;
     const int customerID = main.CurrentOrder->CustomerID;
     frmEditACustomer->Load(customerID);
     if (ShowCreatedFormModal(frmEditACustomer) != QDialog::Accepted)
         return false;
     RefreshOrdersOfCustomers(main, {customerID});
+    main.SelectOrder(orderID);
     return true;
 }
 
@@ -289,6 +295,7 @@ void InstallOrderEditCommands(TOrderHost& main)
         return a;
     };
     QAction* tbiEditOrder = action("tbiEditOrder", QStringLiteral("Edit this Order..."));
+    tbiEditOrder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     QObject::connect(tbiEditOrder, &QAction::triggered, &main, [&main] { RunFullOrderEdit(main); });
     for (QObject* owner : main.tbiAddOrder->associatedObjects())
         if (auto* orders = qobject_cast<QMenu*>(owner))

@@ -59,5 +59,6 @@ bool RunNewOrderWizard(TOrderHost& main, const std::function<void(TfrmMainAddAnO
     }
     // A known customer's row takes the details typed for it: its other orders show them too.
     RefreshOrdersOfCustomers(main, {stored->CustomerID}, {stored->OrderID});
+    main.SelectOrder(stored->OrderID);
     return true;
 }

@@ -167,19 +167,20 @@ void TMailDialogBase::applyBackground()
 
 void TMailDialogBase::drawHeader(const QString& accountName)
 {
-    QImage bmp(imgHeader->size(), QImage::Format_ARGB32);
+    QImage bmp = ScreenImage(imgHeader->size());
+    const QSize size = imgHeader->size();
     bmp.fill(0xFFEEF2FA);
     QPainter p(&bmp);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QColor(0xA7, 0xBA, 0xE4));
-    p.drawRoundedRect(QRectF(0.5, 0.5, bmp.width() - 1, bmp.height() - 1), 6, 6);
+    p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 6, 6);
     p.setFont(TahomaFont(8));
     p.setPen(QColor(0xA9, 0xA9, 0x9F));
-    p.drawText(QRect(12, 0, 90, bmp.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRect(12, 0, 90, size.height()), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("E-mail Account:"));
     p.setFont(TahomaFont(12));
     p.setPen(Qt::black);
-    p.drawText(QRect(110, 0, 530, bmp.height()), Qt::AlignLeft | Qt::AlignVCenter, accountName);
+    p.drawText(QRect(110, 0, 530, size.height()), Qt::AlignLeft | Qt::AlignVCenter, accountName);
     p.end();
     imgHeader->setPixmap(QPixmap::fromImage(bmp));
 }

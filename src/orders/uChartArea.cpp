@@ -66,7 +66,7 @@ void TChartArea::ArrangeChartArea()
     const int viewHeight = imgMiddleBottom->height() - 52;
     imgOrderProgressScroll->setGeometry(8, 24, qMax(1, viewWidth), qMax(1, viewHeight));
     imgOrderProgress->SetBitmapSize(viewWidth - 8, viewHeight - 8, kChartBackground);
-    imgOrderProgress->resize(imgOrderProgress->Bitmap().size());
+    imgOrderProgress->resize(imgOrderProgress->BitmapSize());
 }
 
 void TChartArea::RepaintChartArea()
@@ -77,10 +77,10 @@ void TChartArea::RepaintChartArea()
         ProgressFrameChart->Layout(qMin(imgMiddleBottom->width(), FrameMaxWidth), imgMiddleBottom->height());
     imgMiddleBottom->update();
     if (OrderProgressChart) {
-        const QSize size = imgOrderProgress->Bitmap().size();
+        const QSize size = imgOrderProgress->BitmapSize();
         OrderProgressChart->Surface = &imgOrderProgress->Bitmap();
         OrderProgressChart->Layout(size.width(), size.height());
-        imgOrderProgress->resize(imgOrderProgress->Bitmap().size());
+        imgOrderProgress->resize(imgOrderProgress->BitmapSize());
         imgOrderProgress->update();
     }
 }
@@ -99,7 +99,7 @@ void TChartArea::ShowOrderChart(TOrder* order)
     ClearStatusLine();
     const QSize view = imgOrderProgressScroll->size();
     chart->Layout(view.width() - 8, view.height() - 8);
-    imgOrderProgress->resize(imgOrderProgress->Bitmap().size());
+    imgOrderProgress->resize(imgOrderProgress->BitmapSize());
     imgOrderProgress->update();
 }
 
@@ -133,10 +133,11 @@ QString TChartArea::StatusText(const TGraphicalState& stage, bool firstOrPreviou
 void TChartArea::ClearStatusLine()
 {
     QImage& bmp = imgMiddleBottom->Bitmap();
-    const int right = qMin(bmp.width() - 4, 371);
+    const int right = qMin(LogicalSize(bmp).width() - 4, 371);
     QPainter p(&bmp);
-    p.fillRect(QRect(QPoint(4, bmp.height() - 20), QPoint(right - 1, bmp.height() - 5)),
-               QColor::fromRgba(kChartBackground));
+    p.fillRect(
+        QRect(QPoint(4, LogicalSize(bmp).height() - 20), QPoint(right - 1, LogicalSize(bmp).height() - 5)),
+        QColor::fromRgba(kChartBackground));
     p.end();
     imgMiddleBottom->update();
 }
@@ -161,9 +162,9 @@ void TChartArea::DrawStatusLine(int stageIndex)
     const QFont font = TahomaFont(8);
     p.setFont(font);
     p.setPen(QColor::fromRgba(colour));
-    p.setClipRect(
-        QRect(QPoint(4, bmp.height() - 20), QPoint(qMin(bmp.width() - 4, 371) - 1, bmp.height() - 5)));
-    p.drawText(10, bmp.height() - 20 + QFontMetrics(font, &bmp).ascent(), text);
+    p.setClipRect(QRect(QPoint(4, LogicalSize(bmp).height() - 20),
+                        QPoint(qMin(LogicalSize(bmp).width() - 4, 371) - 1, LogicalSize(bmp).height() - 5)));
+    p.drawText(10, LogicalSize(bmp).height() - 20 + QFontMetrics(font, &bmp).ascent(), text);
     p.end();
     imgMiddleBottom->update();
 }

@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
@@ -52,9 +51,12 @@ TOrderSearch::TOrderSearch(QWidget* parent, QTreeWidget* tree, const QList<TOrde
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #94A6D4; border-radius: 4px; "
                                          "padding: 1px 4px; background: white; }"));
     m_edit->installEventFilter(this);
-    auto* focus = new QShortcut(QKeySequence::Find, parent->window());
-    focus->setObjectName(QStringLiteral("scFindOrder"));
-    connect(focus, &QShortcut::activated, this, [this] {
+    // An action, so that a menu can show its key.
+    FindAction = new QAction(QStringLiteral("Find an Order"), parent->window());
+    FindAction->setObjectName(QStringLiteral("tbiFindOrder"));
+    FindAction->setShortcut(QKeySequence::Find);
+    parent->window()->addAction(FindAction);
+    connect(FindAction, &QAction::triggered, this, [this] {
         m_edit->setFocus(Qt::ShortcutFocusReason);
         m_edit->selectAll();
     });
@@ -71,10 +73,18 @@ TOrderSearch::TOrderSearch(QWidget* parent, QTreeWidget* tree, const QList<TOrde
 
 bool TOrderSearch::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_edit && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        m_edit->clear();
-        return true;
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            m_edit->clear();
+            return true;
+        }
+        // Down goes on to the results, its first row selected (and so shown).
+        if (key == Qt::Key_Down && m_tree->topLevelItemCount() > 0) {
+            m_tree->setFocus(Qt::TabFocusReason);
+            m_tree->setCurrentItem(m_tree->topLevelItem(0));
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }
@@ -202,7 +212,8 @@ void TOrderSearch::show(const QVector<int>& rows)
         const QSignalBlocker blocker(m_tree);
         // A row moved on its own shifts the rows after it; handing over all rows costs each row once.
         // The cheaper way is taken: a few rows on their own, else all at once.
-        const double alone = double(leaving.size() + coming.size()) * (20.0 + double(m_inTree.size()) / 1000.0);
+        const double alone =
+            double(leaving.size() + coming.size()) * (20.0 + double(m_inTree.size()) / 1000.0);
         const double all = double(m_inTree.size() + rows.size());
         if (alone < all) {
             for (qsizetype k = leaving.size() - 1, position = m_inTree.size() - 1; k >= 0; --position) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 
+class QAction;
 class QLineEdit;
 class QTimer;
 class QTreeWidget;
@@ -20,7 +21,8 @@ QString OrderSearchText(const TOrder& order);
 QString OrdersTitle(int shown, int total, bool searching);
 
 // The search field above the orders tree: narrows the tree, as the user types, to the matching
-// orders of those loaded (in memory, no query). Ctrl+F focuses it, Escape clears it.
+// orders of those loaded (in memory, no query). Ctrl+F focuses it, Escape clears it, Down goes on to
+// the results.
 class TOrderSearch : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,7 @@ public:
     ~TOrderSearch() override;
 
     QLineEdit* edit() const { return m_edit; }
+    QAction* FindAction; // Ctrl+F: focuses the field
     bool Active() const { return !m_text.isEmpty(); }
     int Shown() const { return m_shown; }
     // Leaves only the matching rows in the tree, in their order; after a rebuild every row is checked

@@ -20,6 +20,7 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -165,7 +166,7 @@ TOrdersTree::TOrdersTree(TOrderHost& main, QWidget* titleBar, QWidget* area, QWi
     tree->setColumnCount(3);
     tree->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Order"), QStringLiteral("OrderList")});
     tree->setColumnWidth(0, 200);
-    tree->setColumnWidth(1, 80);
+    tree->setColumnWidth(1, kNumberColumnMinimum);
     tree->setColumnHidden(2, true);
     tree->header()->setStretchLastSection(false);
     tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -189,6 +190,8 @@ TOrdersTree::TOrdersTree(TOrderHost& main, QWidget* titleBar, QWidget* area, QWi
         if (!item->parent())
             m_expandedRows.insert(item);
     });
+    // Enter on a row shows it, should it not be selected.
+    connect(tree, &QTreeWidget::itemActivated, this, [](QTreeWidgetItem* item) { item->setSelected(true); });
     connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (QTreeWidgetItem* item = treeBrevanta->itemAt(pos))
             treeBrevanta->setCurrentItem(item);
@@ -202,7 +205,29 @@ TOrdersTree::TOrdersTree(TOrderHost& main, QWidget* titleBar, QWidget* area, QWi
     connect(tbiMostRecentEntryAtTop, &QAction::triggered, this, [this] { ChooseSortOrder(0); });
     connect(tbiMostOverdueOrderAtTop, &QAction::triggered, this, [this] { ChooseSortOrder(1); });
     m_search = new TOrderSearch(area, tree, m.LoadedOrders);
-    connect(m_search, &TOrderSearch::narrowed, this, [this] { DrawTotals(); });
+    connect(m_search, &TOrderSearch::narrowed, this, [this] {
+        DrawTotals();
+        followSearch();
+    });
+}
+
+void TOrdersTree::followSearch()
+{
+    // A rebuild settles the selection itself.
+    if (m_loading)
+        return;
+    // An order the search hides is not selected: the right half must not go on showing it, and it
+    // comes back when the search gives its row back selected.
+    const QList<QTreeWidgetItem*> selected = treeBrevanta->selectedItems();
+    if (selected.isEmpty()) {
+        if (m.CurrentOrder) {
+            LastSelectedTreeRow = -1;
+            m.ClearCurrentOrder();
+        }
+        return;
+    }
+    if (!m.CurrentOrder)
+        selectRow(selected.first());
 }
 
 QString TOrdersTree::OrderCaption(const TOrder* order)
@@ -268,6 +293,7 @@ void TOrdersTree::RebuildTree()
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }));
         m_search->Apply(true);
+        measureNumbers();
         tree->header()->setFixedHeight(0);
         panDatabaseLoading->hide();
         tree->show();
@@ -332,6 +358,7 @@ void TOrdersTree::RefreshRows()
         tree->clear();
         tree->addTopLevelItems(buildRows({}));
         m_search->Apply(true);
+        measureNumbers();
         LastSelectedTreeRow = -1;
         if (m.CurrentOrder) {
             if (QTreeWidgetItem* row = rowOfOrder(m.CurrentOrder->OrderID)) {
@@ -354,6 +381,7 @@ void TOrdersTree::RefreshOrderRows(const QList<const TOrder*>& orders)
         if (QTreeWidgetItem* row = rowOfOrder(order->OrderID))
             SetOrderRowImages(row, order);
     // The captions are read from the orders when drawn.
+    measureNumbers();
     tree->viewport()->update();
     DrawTotals();
 }
@@ -416,8 +444,35 @@ void TOrdersTree::onSelectionChanged()
     }
 }
 
+int TOrdersTree::NumberColumnWidth(int needed, int treeWidth)
+{
+    // The numbers get what they need, up to half of the tree; the names keep the rest.
+    return qMax(kNumberColumnMinimum, qMin(needed, treeWidth / 2));
+}
+
+void TOrdersTree::fitNumberColumn()
+{
+    QTreeWidget* tree = treeBrevanta;
+    const int width = NumberColumnWidth(m_numbersWidth, tree->viewport()->width());
+    if (tree->header()->sectionSize(1) != width)
+        tree->setColumnWidth(1, width);
+}
+
+void TOrdersTree::measureNumbers()
+{
+    const QFontMetrics metrics(treeBrevanta->font());
+    int widest = 0;
+    for (const TOrder* order : m.LoadedOrders)
+        widest = qMax(widest, metrics.horizontalAdvance(order->CustomerOrderNo));
+    // The cell's margins and a little air.
+    m_numbersWidth = widest + 2 * treeBrevanta->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
+    fitNumberColumn();
+}
+
 bool TOrdersTree::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == treeBrevanta->viewport() && event->type() == QEvent::Resize)
+        fitNumberColumn();
     if (watched == treeBrevanta->viewport() &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
          event->type() == QEvent::MouseButtonRelease)) {
@@ -465,12 +520,12 @@ void TOrdersTree::DrawTotals()
     const QString text = FormatMoney(sum, m.Settings.CurrencySymbol);
     const QFontMetrics metrics(font, &total);
     const int width = metrics.horizontalAdvance(text);
-    if (width <= total.width()) {
+    if (width <= LogicalSize(total).width()) {
         QPainter p(&total);
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setFont(font);
         p.setPen(QColor::fromRgba(colour));
-        p.drawText(total.width() - 3 - width, metrics.ascent(), text);
+        p.drawText(LogicalSize(total).width() - 3 - width, metrics.ascent(), text);
     } else {
         DrawFittedText(total, font, 5, 0, 0, 0, text, 4, colour);
     }

@@ -70,6 +70,10 @@ public:
     QProgressBar* prgOrderLoadingStatus;
     TImage32View* imgOrderCostTotal;
 
+    // The order number column's width for the widest number and the tree's width.
+    static int NumberColumnWidth(int needed, int treeWidth);
+    static constexpr int kNumberColumnMinimum = 80;
+
     static QString OrderCaption(const TOrder* order);
     static QString OrderNumberCaption(const TOrder* order);
     static QString ItemCaption(const TOrderItem* item);
@@ -80,6 +84,11 @@ protected:
 private:
     void onSelectionChanged();
     void onItemCollapsed(QTreeWidgetItem* item);
+    // Keeps the right half in step with a selection the search took away or gave back.
+    void followSearch();
+    // The widest order number measured, the number column fitted to it.
+    void measureNumbers();
+    void fitNumberColumn();
     void selectRow(QTreeWidgetItem* row);
     // One row per loaded order with its item rows; progress is told every so many orders.
     QList<QTreeWidgetItem*> buildRows(const std::function<void(int done)>& progress);
@@ -89,6 +98,7 @@ private:
     bool m_loading = false;
     bool m_arranging = false; // collapses made by the tree itself are not the user's
     int m_sortIndex = 0;
+    int m_numbersWidth = 0;                // what the widest order number needs
     QSet<QTreeWidgetItem*> m_expandedRows; // top-level rows now expanded
     TOrderSearch* m_search = nullptr;
 };

@@ -94,6 +94,7 @@ TReportsController::TReportsController(TOrderHost& window) : QObject(&window), m
         return action;
     };
     tbiCustomerOrderReport = makeAction("tbiCustomerOrderReport", QString());
+    tbiCustomerOrderReport->setShortcut(QKeySequence::Print);
     tbiSalesReport = makeAction("tbiSalesReport", QStringLiteral("Sales Report..."));
     tbiPrintSetup = makeAction("tbiPrintSetup", QStringLiteral("Print Setup..."));
     tbiCustomerOrderReportPopup = makeAction("tbiCustomerOrderReportPopup", QString());

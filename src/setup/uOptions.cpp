@@ -392,7 +392,7 @@ void TfrmOptions::drawCharts()
     imgChart->SetBitmapSize(width, 10);
     m_chart->Surface = &imgChart->Bitmap();
     m_chart->Layout(width, imgChartScroll->height());
-    imgChart->resize(imgChart->Bitmap().size());
+    imgChart->resize(imgChart->BitmapSize());
     imgChart->update();
 }
 

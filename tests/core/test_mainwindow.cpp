@@ -3,6 +3,7 @@
 #include "app/uMain.h"
 #include "core/ImageView.h"
 #include "core/IniFile.h"
+#include "core/Mnemonics.h"
 #include "core/SingleInstance.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -238,7 +240,8 @@ private slots:
             ProgramRun b(dir.path(), {});
             QVERIFY(QTest::qWaitFor(
                 [&] {
-                    return a.process.state() == QProcess::NotRunning || b.process.state() == QProcess::NotRunning;
+                    return a.process.state() == QProcess::NotRunning ||
+                           b.process.state() == QProcess::NotRunning;
                 },
                 30000));
             QTest::qWait(1500);
@@ -328,6 +331,76 @@ private slots:
         QVERIFY(customers);
         QCOMPARE(customers->actions().value(0)->text(), QString("Manage Customers..."));
         QCOMPARE(customers->actions().value(1)->text(), QString("Import Customers from .CSV..."));
+    }
+
+    // The commands' keys in the platform's standard form, shown in the menus; every menu title and
+    // item has a letter of its own within its menu.
+    void keysAndMnemonics()
+    {
+        MainWindowFixture f;
+        const std::pair<const char*, QKeySequence> keys[] = {
+            {"tbiAddOrder", QKeySequence::New},
+            {"tbiDeleteOrder", QKeySequence::Delete},
+            {"tbiCustomerOrderReport", QKeySequence::Print},
+            {"tbiFindOrder", QKeySequence::Find},
+            {"tbiEditOrder", QKeySequence(Qt::CTRL | Qt::Key_E)},
+            {"tbiHelp", QKeySequence::HelpContents},
+            {"tbiExit", QKeySequence::Quit}};
+        for (const auto& [name, key] : keys) {
+            auto* action = f.window->findChild<QAction*>(name);
+            QVERIFY2(action, name);
+            QCOMPARE(action->shortcut(), key);
+            bool inMenu = false;
+            for (QObject* o : action->associatedObjects())
+                inMenu |= qobject_cast<QMenu*>(o) != nullptr;
+            QVERIFY2(inMenu, name);
+        }
+        auto lettersOf = [](const QList<QAction*>& actions, const QString& where) {
+            QSet<QChar> letters;
+            for (QAction* a : actions) {
+                if (a->isSeparator() || a->text().isEmpty() || !a->isVisible())
+                    continue;
+                const int at = MnemonicPosition(a->text());
+                QVERIFY2(at >= 0, qPrintable(where + ": " + a->text()));
+                const QChar letter = a->text()[at].toLower();
+                QVERIFY2(!letters.contains(letter), qPrintable(where + ": " + a->text()));
+                letters.insert(letter);
+            }
+        };
+        lettersOf(f.window->menuBar()->actions(), "menu bar");
+        const QList<QMenu*> menus = f.window->findChildren<QMenu*>();
+        QVERIFY(menus.size() >= 8);
+        for (QMenu* menu : menus) {
+            emit menu->aboutToShow(); // as it opens
+            lettersOf(menu->actions(), menu->objectName() + " " + menu->title());
+        }
+    }
+
+    // Delete on the orders tree asks before deleting the selected order; in the search field it is the
+    // field's own key.
+    void deleteKey()
+    {
+        MainWindowFixture f(kQuietStart, true);
+        QVERIFY(f.start());
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        auto* tree = f.window->findChild<QTreeWidget*>("treeBrevanta");
+        tree->setCurrentItem(tree->topLevelItem(0));
+        const int orders = int(f.window->LoadedOrders.size());
+        auto* search = f.window->findChild<QLineEdit*>("edFindOrder");
+        search->setText("ab");
+        search->setFocus();
+        search->setCursorPosition(0);
+        QTest::keyClick(search, Qt::Key_Delete);
+        QCOMPARE(search->text(), QString("b"));
+        QVERIFY(MessageBoxHook::lastText().isEmpty());
+        search->clear();
+        tree->setFocus();
+        tree->setCurrentItem(tree->topLevelItem(0));
+        MessageBoxHook::queueAnswer(mrNo);
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QVERIFY(MessageBoxHook::lastText().startsWith("Are you sure you want to Delete the Complete Order"));
+        QCOMPARE(f.window->LoadedOrders.size(), orders);
     }
 
     // The start-up warnings appear over a drawn window, not a blank one.

@@ -17,6 +17,7 @@
 #include "masters/uProductDialogs.h"
 #include "orders/uClasses.h"
 #include "orders/uOrderLoading.h"
+#include "orders/uBox32.h"
 #include "orders/uOrdersTree.h"
 
 #include <QAction>
@@ -708,6 +709,55 @@ private slots:
     }
 
     // Edit Customer Details: the order's customer loaded; Cancel writes nothing, Finish writes.
+    // After each edit the edited order is selected and shown again, not "None Selected"; another order
+    // stands first so that the selection is not the tree's first row by chance.
+    void editedOrderStaysSelected_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("windows"); // as they come up, each finished
+        const QString step1 = "frmMainAddAnOrder", step2 = "frmAddASubItem";
+        QTest::newRow("basics") << "tbiEditCustomerOrderBasics" << QStringList{step1};
+        QTest::newRow("items") << "tbiEditCustomerOrderOrderItems" << QStringList{step2};
+        QTest::newRow("customer") << "tbiEditCustomerOrderSelectCustomer" << QStringList{step1};
+        QTest::newRow("full edit") << "tbiEditOrder"
+                                   << QStringList{step1, step2, "frmSetupProcessChartStages",
+                                                  "frmCompleteOrder"};
+        QTest::newRow("customer details") << "tbiCustomer" << QStringList{"frmEditACustomer"};
+    }
+    void editedOrderStaysSelected()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, windows);
+        OrderEditTest t;
+        QVERIFY(t.start());
+        const int chart = Db::insert("States", {{"EntryKey", "order"}, {"State1Text", "Acknowledge"}});
+        AddOrder("PO-9", "W00009", 1, addOtherCustomer(), chart);
+        t.w().ReloadOrders();
+        QTreeWidget* tree = t.w().findChild<QTreeWidget*>("treeBrevanta");
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QVERIFY(t.w().OrdersTree()->SelectOrder(t.s.order));
+        ModalScript script;
+        for (const QString& window : windows)
+            script.on(window, [](QDialog* d) {
+                if (auto* last = qobject_cast<TfrmCompleteOrder*>(d))
+                    last->btnFinish->click();
+                else if (auto* customer = qobject_cast<TfrmEditACustomer*>(d))
+                    customer->btnFinish->click();
+                else
+                    finish(d);
+            });
+        script.run([&] { t.action(qPrintable(action))->trigger(); });
+        QCOMPARE(script.done(), int(windows.size()));
+        QVERIFY(!ModalFormOpen());
+        QVERIFY(t.w().CurrentOrder);
+        QCOMPARE(t.w().CurrentOrder->OrderID, t.s.order);
+        QCOMPARE(tree->selectedItems().size(), 1);
+        QCOMPARE(t.w().SummaryBox->heading(), QString("PO-1"));
+        MessageBoxHook::clear();
+        QVERIFY(t.w().OrderSelected());
+        QVERIFY(MessageBoxHook::lastText().isEmpty());
+    }
+
     void customerDetails()
     {
         OrderEditTest t;

@@ -331,6 +331,11 @@ private slots:
         QVERIFY(step.edInternalOrderNumber->hasFocus());
         QTest::keyClick(step.edInternalOrderNumber, Qt::Key_Return);
         QVERIFY(step.dtpEstimatedCompletionDate->hasFocus());
+        // Tab leaves the due date instead of walking its parts; Shift+Tab comes back.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(!step.dtpEstimatedCompletionDate->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(step.dtpEstimatedCompletionDate->hasFocus());
         QTest::keyClick(step.dtpEstimatedCompletionDate, Qt::Key_Return);
         QCOMPARE(step.result(), int(mrYes));
         QCOMPARE(step.Order()->CustomerOrderNo, QString("PO-1"));
@@ -455,6 +460,10 @@ private slots:
         TCursor order("select InternalOrderNo from Brevanta where CustomerOrderNo = 'PO-NEW-1'");
         QVERIFY(order.next());
         QCOMPARE(order.text(0), QString("W00041"));
+        // The new order is selected and shown.
+        QVERIFY(w.CurrentOrder);
+        QCOMPARE(w.CurrentOrder->CustomerOrderNo, QString("PO-NEW-1"));
+        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->selectedItems().size(), 1);
     }
 
     // Cancelling at each step stores nothing and keeps the proposed number.

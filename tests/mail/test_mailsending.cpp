@@ -994,15 +994,15 @@ private slots:
         QVERIFY(reports.btnPrintOrder->menu());
         QCOMPARE(reports.btnPrintOrder->menu()->actions(),
                  (QList<QAction*>{action("tbiPrintOrderButton"), action("tbiEmailPackingListButton")}));
-        // The captions follow the printout's title.
+        // The captions follow the printout's title (a menu letter marked as each menu opens).
         w().Settings.CustomerOrderReportTitle = QStringLiteral("Delivery Note");
         reports.RefreshReportCaptions();
         emit reports.btnPrintOrder->menu()->aboutToShow();
-        QCOMPARE(action("tbiPrintOrderButton")->text(), QStringLiteral("Print this Order (Delivery Note)"));
-        QCOMPARE(action("tbiEmailPackingListButton")->text(), QStringLiteral("E-mail this Delivery Note"));
+        QCOMPARE(action("tbiPrintOrderButton")->text().remove('&'), QStringLiteral("Print this Order (Delivery Note)"));
+        QCOMPARE(action("tbiEmailPackingListButton")->text().remove('&'), QStringLiteral("E-mail this Delivery Note"));
         w().Settings.CustomerOrderReportTitle = QStringLiteral("Packing List");
         emit ordersMenu->aboutToShow();
-        QCOMPARE(fromMenu->text(), QStringLiteral("E-mail this Packing List"));
+        QCOMPARE(fromMenu->text().remove('&'), QStringLiteral("E-mail this Packing List"));
 
         const QString fileName = QStringLiteral("Packing List PO-ZÅ-1.pdf");
         QStringList offered;

@@ -4,10 +4,12 @@
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"
+#include "orders/uBox32.h"
 #include "orders/uClasses.h"
 #include "orders/uOrderSearch.h"
 #include "orders/uOrdersTree.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QtTest>
@@ -34,6 +36,14 @@ QStringList shownNames(QTreeWidget* tree)
     return names;
 }
 
+int orderIdOf(TfrmMainPellomarAlpha& w, const QString& customerOrderNo)
+{
+    for (const TOrder* order : w.LoadedOrders)
+        if (order->CustomerOrderNo == customerOrderNo)
+            return order->OrderID;
+    return -1;
+}
+
 // The names of the order rows in the tree, top to bottom.
 QStringList rowNames(QTreeWidget* tree)
 {
@@ -50,6 +60,7 @@ class TestOrderSearch : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { InitTestEnvironment(); }
+    void init() { MessageBoxHook::clear(); }
 
     void title_data()
     {
@@ -71,8 +82,9 @@ private slots:
         QCOMPARE(OrdersTitle(shown, total, searching), title);
     }
 
-    // Typing leaves only the matching orders in the tree (names, companies, both order numbers, item models, any case); the
-    // selection stays; a reload keeps the search; Escape brings every order back; Ctrl+F focuses.
+    // Typing leaves only the matching orders in the tree (names, companies, both order numbers, item models,
+    // any case); the selection stays; a reload keeps the search; Escape brings every order back; Ctrl+F
+    // focuses.
     void narrowsTheTree()
     {
         MainWindowFixture f;
@@ -129,6 +141,69 @@ private slots:
         QCOMPARE(search->Title(), QString("Customer Orders (3)"));
     }
 
+    // An order the search hides is not selected: the right half is cleared and the commands ask for a
+    // selection; clearing the search brings it back selected and shown.
+    void hiddenOrderIsNotSelected()
+    {
+        MainWindowFixture f;
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        storeOrder("Ann Field", "Field Ltd", "PO-100", "TV-1");
+        storeOrder("Bob Stone", "Stone & Sons", "PO-200", "Plasma 9");
+        w.ReloadOrders();
+        auto* tree = w.findChild<QTreeWidget*>("treeBrevanta");
+        QVERIFY(w.OrdersTree()->SelectOrder(orderIdOf(w, "PO-200")));
+        QCOMPARE(w.SummaryBox->heading(), QString("PO-200"));
+        QLineEdit* edit = w.OrdersTree()->Search()->edit();
+        edit->setText("field");
+        QVERIFY(tree->selectedItems().isEmpty());
+        QVERIFY(!w.CurrentOrder);
+        QCOMPARE(w.SummaryBox->heading(), QString("None Selected"));
+        MessageBoxHook::clear();
+        w.findChild<QAction*>("tbiDeleteOrder")->trigger();
+        QCOMPARE(MessageBoxHook::lastText(), QString("Please select an Order first."));
+        edit->setText("fiel"); // still hidden
+        QVERIFY(!w.CurrentOrder);
+        edit->clear();
+        QCOMPARE(tree->selectedItems().size(), 1);
+        QVERIFY(w.CurrentOrder);
+        QCOMPARE(w.CurrentOrder->CustomerOrderNo, QString("PO-200"));
+        QCOMPARE(w.SummaryBox->heading(), QString("PO-200"));
+    }
+
+    // Down in the search field goes on to the results with the first selected and shown; Enter on a
+    // result shows it.
+    void keyboardIntoTheResults()
+    {
+        MainWindowFixture f;
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        storeOrder("Ann Field", "Field Ltd", "PO-100", "TV-1");
+        storeOrder("Bob Stone", "Stone & Sons", "PO-200", "Plasma 9");
+        storeOrder("Cy Fielding", "Other plc", "PO-300", "TV-2");
+        w.ReloadOrders();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto* tree = w.findChild<QTreeWidget*>("treeBrevanta");
+        QLineEdit* edit = w.OrdersTree()->Search()->edit();
+        edit->setFocus();
+        QTest::keyClicks(edit, "field");
+        QTest::keyClick(edit, Qt::Key_Down);
+        QVERIFY(tree->hasFocus());
+        QCOMPARE(tree->selectedItems().value(0), tree->topLevelItem(0));
+        QVERIFY(w.CurrentOrder);
+        const QString first = w.CurrentOrder->FullName;
+        QVERIFY(first == "Ann Field" || first == "Cy Fielding");
+        // The row unselected (Ctrl+Space), then Enter on it.
+        QTest::keyClick(tree, Qt::Key_Space, Qt::ControlModifier);
+        QVERIFY(tree->selectedItems().isEmpty());
+        QVERIFY(!w.CurrentOrder);
+        QTest::keyClick(tree, Qt::Key_Return);
+        QCOMPARE(tree->selectedItems().size(), 1);
+        QVERIFY(w.CurrentOrder);
+        QCOMPARE(w.CurrentOrder->FullName, first);
+    }
+
     // With many rows a key that changes few of them moves only those; a key that changes many hands
     // over all. Either way the tree shows the matches in their order, the selection stays, and going back
     // brings every row back in its place.
@@ -156,7 +231,8 @@ private slots:
         TOrder* selected = w.CurrentOrder;
         QVERIFY(selected);
 
-        for (const QString& text : {"per", "pers", "person 1", "person 17", "person 1", "", "zed", "", "PERSON"}) {
+        for (const QString& text :
+             {"per", "pers", "person 1", "person 17", "person 1", "", "zed", "", "PERSON"}) {
             edit->setText(text);
             QCOMPARE(rowNames(w.OrdersTree()->treeBrevanta), text.isEmpty() ? all : only(text));
             QCOMPARE(w.OrdersTree()->Search()->Shown(), int(rowNames(w.OrdersTree()->treeBrevanta).size()));

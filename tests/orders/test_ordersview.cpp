@@ -262,7 +262,8 @@ private slots:
         // (the e-mail question of the stage comes first: the tick itself is not refused until stored)
         QVERIFY(!texts.isEmpty());
         QCOMPARE(texts.last(), QString("The progress of this Order could not be saved."));
-        QVERIFY2(texts.count(texts.last()) == 1 && !texts.join('|').contains("Error"), qPrintable(texts.join('|')));
+        QVERIFY2(texts.count(texts.last()) == 1 && !texts.join('|').contains("Error"),
+                 qPrintable(texts.join('|')));
         for (int i = 0; i < chart->Stages.size(); ++i)
             QCOMPARE(chart->Stages.at(i)->Completed, ticked.at(i));
         QVERIFY(!order->OrderCompleted);
@@ -574,6 +575,30 @@ private slots:
                          w.findChild<TImage32View*>("imgMiddleBottom")->width(),
                      qPrintable(at));
         }
+    }
+
+    // A long order number is not cut when the tree has the room; the names keep at least half of it.
+    void orderNumberColumnTakesTheRoom()
+    {
+        MainWindowFixture f(kQuiet, true);
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        const QString number = "PO-2026-0000123456-SPARE-PARTS";
+        Db::exec("update Brevanta set CustomerOrderNo = :n where CustomerOrderNo = 'P-2004-345'",
+                 {{"n", number}});
+        w.ReloadOrders();
+        auto* tree = w.findChild<QTreeWidget*>("treeBrevanta");
+        const int needed = tree->fontMetrics().horizontalAdvance(number);
+        w.resize(1400, 800);
+        QTest::qWait(20);
+        QVERIFY2(tree->header()->sectionSize(1) > needed,
+                 qPrintable(QString("%1 <= %2").arg(tree->header()->sectionSize(1)).arg(needed)));
+        QVERIFY(tree->header()->sectionSize(0) >= tree->viewport()->width() / 2 - 1);
+        w.resize(w.minimumSize());
+        QTest::qWait(20);
+        QVERIFY(tree->header()->sectionSize(0) >= tree->viewport()->width() / 2 - 1);
+        QVERIFY(tree->header()->sectionSize(1) >= TOrdersTree::kNumberColumnMinimum);
+        QVERIFY(!tree->horizontalScrollBar()->isVisible());
     }
 
     // The two lines of each check box caption in the invoices dialog have air between them, and the
