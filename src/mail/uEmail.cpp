@@ -63,6 +63,19 @@ bool addressesUsable(std::initializer_list<std::tuple<const char*, QString, bool
     return true;
 }
 
+// False after saying why: the account lacks a value, or an address of the account or the customer
+// cannot be used.
+bool accountReadyFor(const TEmailAccount& account, const QString& customerAddress)
+{
+    if (!accountValuesComplete(account)) {
+        ShowPlainMessage(kNotConfiguredForAccount);
+        return false;
+    }
+    return addressesUsable({{"sender address", account.YourEmail, false},
+                            {"CC address", account.UserCC, true},
+                            {"customer's e-mail address", customerAddress, true}});
+}
+
 QString fromText(const TEmailAccount& a)
 {
     return a.UserName + QLatin1Char('<') + a.YourEmail + QLatin1Char('>');
@@ -652,13 +665,7 @@ int TEmailController::SendCustomerEmail(TOrder& order)
         return mrNone;
     const TEmailAccount composing = m.Settings.account(CurrentEmailAccount);
     const QString subject = QStringLiteral("Order Update: ") + order.CustomerOrderNo;
-    if (!accountValuesComplete(composing)) {
-        ShowPlainMessage(kNotConfiguredForAccount);
-        return mrNone;
-    }
-    if (!addressesUsable({{"sender address", composing.YourEmail, false},
-                          {"CC address", composing.UserCC, true},
-                          {"customer's e-mail address", order.EmailAddress, true}}))
+    if (!accountReadyFor(composing, order.EmailAddress))
         return mrNone;
     PrepareMessage(composing.SMTPServer, composing.SMTPPort, composing.UserName, composing.YourEmail);
     Message.Body.clear();
@@ -762,13 +769,7 @@ int TEmailController::SendPackingList(TOrder& order)
     if (!EnsureEmailConfigured())
         return mrNone;
     const TEmailAccount composing = m.Settings.account(CurrentEmailAccount);
-    if (!accountValuesComplete(composing)) {
-        ShowPlainMessage(kNotConfiguredForAccount);
-        return mrNone;
-    }
-    if (!addressesUsable({{"sender address", composing.YourEmail, false},
-                          {"CC address", composing.UserCC, true},
-                          {"customer's e-mail address", order.EmailAddress, true}}))
+    if (!accountReadyFor(composing, order.EmailAddress))
         return mrNone;
     const QString templatePath = MailFiles::TemplateFile();
     QString templateText;
