@@ -16,7 +16,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -24,7 +24,7 @@
 namespace {
 
 // One key as the user gives it, until the tree has drawn what it shows.
-double timedKey(QLineEdit* edit, QTreeWidget* tree, int key, const QString& text)
+double timedKey(QLineEdit* edit, QTreeView* tree, int key, const QString& text)
 {
     QElapsedTimer timer;
     timer.start();
@@ -76,7 +76,7 @@ int main(int argc, char* argv[])
     waited.restart();
     while (waited.elapsed() < 1500)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QTreeWidget* tree = window.OrdersTree()->treeBrevanta;
+    QTreeView* tree = window.OrdersTree()->treeBrevanta;
     QLineEdit* edit = window.OrdersTree()->Search()->edit();
 
     // The first key includes coming to the field, as a click or Ctrl+F does just before it.
@@ -105,7 +105,7 @@ int main(int argc, char* argv[])
         tree->viewport()->repaint();
         return double(refreshed.nsecsElapsed()) / 1e6;
     };
-    tree->setCurrentItem(tree->topLevelItem(tree->topLevelItemCount() / 2));
+    tree->setCurrentIndex(tree->model()->index(tree->model()->rowCount() / 2, 0));
     QApplication::processEvents();
     const TOrder* selected = window.CurrentOrder;
     double edited = 0, added = 0;

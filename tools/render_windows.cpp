@@ -60,6 +60,7 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <shapefil.h>
 
@@ -179,8 +180,9 @@ int main(int argc, char* argv[])
                             "Bergerdorff (sample)', CompanyName = 'Rexmith International Trading and "
                             "Distribution Pty Ltd' where CompanyName = 'Rexmith Pty Ltd'"));
     window.ReloadOrders();
-    if (QTreeWidgetItem* row = window.findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(0))
-        window.findChild<QTreeWidget*>("treeBrevanta")->setCurrentItem(row);
+    const QModelIndex row = window.findChild<QTreeView*>("treeBrevanta")->model()->index(0, 0);
+    if (row.isValid())
+        window.findChild<QTreeView*>("treeBrevanta")->setCurrentIndex(row);
     for (const QSize size : {window.minimumSize(), QSize(900, 640), QSize(1200, 760)}) {
         window.resize(size);
         for (int i = 0; i < 10; ++i)

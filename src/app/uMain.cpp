@@ -42,7 +42,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
@@ -127,7 +127,7 @@ TfrmMainPellomarAlpha::~TfrmMainPellomarAlpha()
     // The controllers stop watching the window's widgets before the widgets go, since those send
     // events (focus, hide) while they are torn down; the tree rows read the orders, so they go first.
     m_tree->Detach();
-    m_tree->treeBrevanta->clear();
+    m_tree->treeBrevanta->setModel(nullptr);
     m_memos->Detach();
     m_mail->Detach();
     CurrentOrder = nullptr;

@@ -33,7 +33,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <initializer_list>
 #include <utility>
 

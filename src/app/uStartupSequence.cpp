@@ -24,7 +24,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <cstdio>
 #include <utility>
 
@@ -198,10 +198,11 @@ void TfrmMainPellomarAlpha::onConnectClicked()
     OrdersLoadedAtStart = true;
     if (StartupClock::quitAfterLoad()) {
         // A selection in the middle of the list shows what choosing an order costs at this size.
-        QTreeWidget* tree = m_tree->treeBrevanta;
-        if (QTreeWidgetItem* row = tree->topLevelItem(tree->topLevelItemCount() / 2)) {
+        QTreeView* tree = m_tree->treeBrevanta;
+        const QModelIndex row = tree->model()->index(tree->model()->rowCount() / 2, 0);
+        if (row.isValid()) {
             const qint64 before = StartupClock::elapsedNs();
-            tree->setCurrentItem(row);
+            tree->setCurrentIndex(row);
             StartupClock::mark("order selected");
             StartupClock::note(QStringLiteral("selecting an order took %1 ms")
                                    .arg((StartupClock::elapsedNs() - before) / 1e6, 0, 'f', 1));

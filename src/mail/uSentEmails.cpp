@@ -316,7 +316,7 @@ TSentEmailsLink::TSentEmailsLink(TOrderHost& main, QWidget* detailsPanel) : QObj
     lblEmailsSent->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     lblEmailsSent->hide();
     connect(lblEmailsSent, &QLabel::linkActivated, this, &TSentEmailsLink::open);
-    connect(m.OrdersTree()->treeBrevanta, &QTreeWidget::itemSelectionChanged, this,
+    connect(m.OrdersTree()->treeBrevanta->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TSentEmailsLink::Refresh);
 }
 

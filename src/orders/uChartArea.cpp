@@ -16,7 +16,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 constexpr QRgb kChartBackground = 0xFFFFF3DA;
@@ -228,9 +228,8 @@ void TChartArea::DoubleClicked(const QPoint& viewPoint)
             return;
         }
         imgOrderProgress->update();
-        const QList<QTreeWidgetItem*> selected = m.OrdersTree()->treeBrevanta->selectedItems();
-        if (!selected.isEmpty() && !selected.first()->parent())
-            m.OrdersTree()->SetOrderRowImages(selected.first(), m.CurrentOrder);
+        // The row's pictures follow the order's state.
+        m.OrdersTree()->Model()->OrdersChanged({m.CurrentOrder});
         m.RefreshDetails();
     } catch (...) {
     }

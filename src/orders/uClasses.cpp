@@ -32,6 +32,7 @@ TOrderItem* TOrder::AddItem()
 {
     auto* item = new TOrderItem(this);
     Items.append(item);
+    SearchText.clear();
     return item;
 }
 
@@ -39,6 +40,7 @@ void TOrder::FreeItems()
 {
     qDeleteAll(Items);
     Items.clear();
+    SearchText.clear();
 }
 
 TAddOrder::TAddOrder()

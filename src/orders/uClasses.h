@@ -71,6 +71,8 @@ public:
     int RowVersion = 0; // of the order's row as read, for Db::ClaimOrder
     bool ChartLoaded = false;
     QList<TOrderItem*> Items; // owned
+    // The order search's text of it, made when first needed; emptied whenever the order is read again.
+    QString SearchText;
 
     // Made when first asked for, like the items' charts.
     TGraphicalStateChart* Chart() const;

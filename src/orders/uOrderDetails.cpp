@@ -18,7 +18,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QItemSelectionModel>
+#include <QTreeView>
 
 namespace {
 
@@ -113,7 +114,7 @@ void TOrderDetails::RefreshDetails()
         return;
     TOrder* order = m.CurrentOrder;
     bool filled = false;
-    if (order && !m.OrdersTree()->treeBrevanta->selectedItems().isEmpty()) {
+    if (order && m.OrdersTree()->treeBrevanta->selectionModel()->hasSelection()) {
         try {
             ShowOrderSummary(*SummaryBox, *order, m.Settings.CurrencySymbol);
             SetNotesLabel(!order->OrderNotes.isEmpty());

@@ -6,11 +6,9 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QSignalBlocker>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QAbstractItemView>
 
-#include <numeric>
 
 namespace {
 QString grouped(qsizetype n)
@@ -39,7 +37,7 @@ QString OrdersTitle(int shown, int total, bool searching)
            QLatin1Char(')');
 }
 
-TOrderSearch::TOrderSearch(QWidget* parent, QTreeWidget* tree, const QList<TOrder*>& orders)
+TOrderSearch::TOrderSearch(QWidget* parent, QAbstractItemView* tree, const QList<TOrder*>& orders)
     : QObject(parent), m_tree(tree), m_orders(orders)
 {
     m_edit = new QLineEdit(parent);
@@ -60,13 +58,14 @@ TOrderSearch::TOrderSearch(QWidget* parent, QTreeWidget* tree, const QList<TOrde
         m_edit->setFocus(Qt::ShortcutFocusReason);
         m_edit->selectAll();
     });
-    connect(m_edit, &QLineEdit::textChanged, this, [this] { Apply(); });
-    // The texts are made a slice at a time while the window has nothing else to do.
+    connect(m_edit, &QLineEdit::textChanged, this, &TOrderSearch::onTextChanged);
+    // The texts are made a slice at a time while the window has nothing else to do, so that the first
+    // key finds them made.
     m_preparing = new QTimer(this);
     m_preparing->setInterval(0);
     connect(m_preparing, &QTimer::timeout, this, [this] {
-        prepareTexts(int(m_texts.size()) + 2000);
-        if (m_texts.size() == m_all.size())
+        prepareTexts(m_prepared, 2000);
+        if (m_prepared >= m_orders.size())
             m_preparing->stop();
     });
 }
@@ -80,91 +79,71 @@ bool TOrderSearch::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         // Down goes on to the results, its first row selected (and so shown).
-        if (key == Qt::Key_Down && m_tree->topLevelItemCount() > 0) {
+        const QModelIndex first = m_tree->model()->index(0, 0);
+        if (key == Qt::Key_Down && first.isValid()) {
             m_tree->setFocus(Qt::TabFocusReason);
-            m_tree->setCurrentItem(m_tree->topLevelItem(0));
+            m_tree->setCurrentIndex(first);
             return true;
         }
     }
     return QObject::eventFilter(watched, event);
 }
 
-TOrderSearch::~TOrderSearch()
+void TOrderSearch::prepareTexts(int from, int count)
 {
-    Forget();
-}
-
-void TOrderSearch::Forget()
-{
-    // The rows in the tree are the tree's; those taken out are deleted here.
-    for (QTreeWidgetItem* row : std::as_const(m_out))
-        delete row;
-    m_out.clear();
-    m_all.clear();
-    m_texts.clear();
-    m_inTree.clear();
-    m_found.clear();
-    m_selected = nullptr;
-    m_preparing->stop();
-}
-
-void TOrderSearch::prepareTexts(int upTo)
-{
-    upTo = qMin(upTo, int(m_all.size()));
-    m_texts.reserve(m_all.size());
-    while (m_texts.size() < upTo) {
-        const TOrder* order = m_orders.value(m_all[m_texts.size()]->text(2).toInt());
-        m_texts.append(order ? OrderSearchText(*order) : QString());
+    const int end = int(qMin<qsizetype>(m_orders.size(), qsizetype(from) + count));
+    for (int i = from; i < end; ++i) {
+        TOrder* order = m_orders[i];
+        if (order->SearchText.isEmpty())
+            order->SearchText = OrderSearchText(*order);
     }
+    m_prepared = qMax(m_prepared, end);
 }
 
 QVector<int> TOrderSearch::matching(const QString& text, const QVector<int>* candidates)
 {
-    prepareTexts(int(m_all.size()));
+    prepareTexts(m_prepared, int(m_orders.size()));
     const QString needle = text.toCaseFolded();
     QVector<int> found;
     if (candidates) {
         found.reserve(candidates->size());
         for (int row : *candidates)
-            if (m_texts[row].contains(needle))
+            if (m_orders[row]->SearchText.contains(needle))
                 found.append(row);
     } else {
-        found.reserve(m_all.size());
-        for (int row = 0; row < m_all.size(); ++row)
-            if (m_texts[row].contains(needle))
+        const int total = int(m_orders.size());
+        found.reserve(total);
+        for (int row = 0; row < total; ++row)
+            if (m_orders[row]->SearchText.contains(needle))
                 found.append(row);
     }
     return found;
 }
 
-void TOrderSearch::Apply(bool rebuilt)
+void TOrderSearch::ListChanged()
+{
+    // The indexes of earlier matches point into the old list, and orders read again have new texts.
+    m_found.clear();
+    m_prepared = 0;
+    m_preparing->start();
+    const QString text = m_edit->text().trimmed();
+    m_text = text;
+    m_active = !text.isEmpty();
+    if (m_active) {
+        m_rows = matching(text, nullptr);
+        m_found.append({text, m_rows});
+    } else {
+        m_rows.clear();
+    }
+}
+
+void TOrderSearch::onTextChanged()
 {
     const QString text = m_edit->text().trimmed();
-    if (rebuilt) {
-        m_all.clear();
-        m_texts.clear();
-        m_found.clear();
-        m_selected = nullptr;
-        const int count = m_tree->topLevelItemCount();
-        m_all.reserve(count);
-        for (int i = 0; i < count; ++i)
-            m_all.append(m_tree->topLevelItem(i));
-        m_inTree.resize(count);
-        std::iota(m_inTree.begin(), m_inTree.end(), 0);
-        m_shown = count;
-        m_text.clear();
-        m_preparing->start();
-        if (text.isEmpty()) {
-            emit narrowed();
-            return;
-        }
-    } else if (text == m_text) {
+    if (text == m_text)
         return;
-    }
-    QVector<int> rows;
     if (text.isEmpty()) {
-        rows.resize(m_all.size());
-        std::iota(rows.begin(), rows.end(), 0);
+        m_rows.clear();
         m_found.clear();
     } else {
         // Every match of a longer text is a match of the text it holds: only those are looked at.
@@ -176,82 +155,19 @@ void TOrderSearch::Apply(bool rebuilt)
                 same = text.size() == m_found[i].first.size();
             }
         }
-        rows = same ? *candidates : matching(text, candidates);
+        m_rows = same ? *candidates : matching(text, candidates);
         if (!same) {
             if (m_found.size() >= 32)
                 m_found.removeFirst();
-            m_found.append({text, rows});
+            m_found.append({text, m_rows});
         }
     }
-    show(rows);
     m_text = text;
-    m_shown = int(rows.size());
-    emit narrowed();
-}
-
-void TOrderSearch::show(const QVector<int>& rows)
-{
-    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
-    if (!selected.isEmpty())
-        m_selected = selected.first()->parent() ? selected.first()->parent() : selected.first();
-    QTreeWidgetItem* current = selected.isEmpty() ? m_selected : selected.first();
-    // The rows that leave the tree and those that come back, both in tree order.
-    QVector<int> leaving, coming;
-    for (qsizetype i = 0, j = 0; i < m_inTree.size() || j < rows.size();) {
-        if (j == rows.size() || (i < m_inTree.size() && m_inTree[i] < rows[j]))
-            leaving.append(m_inTree[i++]);
-        else if (i == m_inTree.size() || rows[j] < m_inTree[i])
-            coming.append(rows[j++]);
-        else
-            ++i, ++j;
-    }
-    if (leaving.isEmpty() && coming.isEmpty())
-        return;
-    {
-        // The orders tree must not take the rows leaving and coming back for a change of selection.
-        const QSignalBlocker blocker(m_tree);
-        // A row moved on its own shifts the rows after it; handing over all rows costs each row once.
-        // The cheaper way is taken: a few rows on their own, else all at once.
-        const double alone =
-            double(leaving.size() + coming.size()) * (20.0 + double(m_inTree.size()) / 1000.0);
-        const double all = double(m_inTree.size() + rows.size());
-        if (alone < all) {
-            for (qsizetype k = leaving.size() - 1, position = m_inTree.size() - 1; k >= 0; --position) {
-                if (m_inTree[position] != leaving[k])
-                    continue;
-                m_out.insert(m_tree->takeTopLevelItem(int(position)));
-                --k;
-            }
-            for (qsizetype j = 0, k = 0; k < coming.size(); ++j) {
-                if (rows[j] != coming[k])
-                    continue;
-                QTreeWidgetItem* row = m_all[coming[k]];
-                m_out.remove(row);
-                m_tree->insertTopLevelItem(int(j), row);
-                ++k;
-            }
-        } else {
-            m_tree->invisibleRootItem()->takeChildren();
-            for (int row : std::as_const(leaving))
-                m_out.insert(m_all[row]);
-            for (int row : std::as_const(coming))
-                m_out.remove(m_all[row]);
-            QList<QTreeWidgetItem*> items;
-            items.reserve(rows.size());
-            for (int row : rows)
-                items.append(m_all[row]);
-            m_tree->addTopLevelItems(items);
-        }
-        if (current && m_selected && m_selected->treeWidget()) {
-            m_selected->setExpanded(true);
-            m_tree->setCurrentItem(current);
-        }
-    }
-    m_inTree = rows;
-    m_tree->viewport()->update();
+    m_active = !text.isEmpty();
+    emit changed();
 }
 
 QString TOrderSearch::Title() const
 {
-    return OrdersTitle(m_shown, int(m_orders.size()), Active());
+    return OrdersTitle(Shown(), int(m_orders.size()), Active());
 }

@@ -2,15 +2,13 @@
 
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QVector>
 
 class QAction;
 class QLineEdit;
 class QTimer;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QAbstractItemView;
 class TOrder;
 
 // The searched fields of an order (customer name, company, both order numbers, each item's category
@@ -22,52 +20,48 @@ QString OrdersTitle(int shown, int total, bool searching);
 
 // The search field above the orders tree: narrows the tree, as the user types, to the matching
 // orders of those loaded (in memory, no query). Ctrl+F focuses it, Escape clears it, Down goes on to
-// the results.
+// the results. The tree shows what Rows() says whenever changed() is told.
 class TOrderSearch : public QObject
 {
     Q_OBJECT
 public:
-    TOrderSearch(QWidget* parent, QTreeWidget* tree, const QList<TOrder*>& orders);
-    ~TOrderSearch() override;
+    TOrderSearch(QWidget* parent, QAbstractItemView* tree, const QList<TOrder*>& orders);
 
     QLineEdit* edit() const { return m_edit; }
     QAction* FindAction; // Ctrl+F: focuses the field
     bool Active() const { return !m_text.isEmpty(); }
-    int Shown() const { return m_shown; }
-    // Leaves only the matching rows in the tree, in their order; after a rebuild every row is checked
-    // again. Rows taken out are kept here; the selected row stays selected while it is shown. Only the
-    // rows that leave or come back are moved, where that is cheaper than handing over all of them.
-    void Apply(bool rebuilt = false);
-    // Frees the rows taken out, before the tree is rebuilt.
-    void Forget();
+    int Shown() const { return m_active ? int(m_rows.size()) : int(m_orders.size()); }
+    // The indexes into the loaded orders that match, in list order; null when every order is shown.
+    const QVector<int>* Rows() const { return m_active ? &m_rows : nullptr; }
+    // The loaded orders changed: the matches are found again among them (the texts of orders read
+    // again are made anew).
+    void ListChanged();
     // "Customer Orders (n)", or "(shown of n)" while searching, with thousands separated.
     QString Title() const;
 
 signals:
-    void narrowed();
+    // The text changed what is shown.
+    void changed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The rows (indexes into m_all) whose orders match the text, found among the candidates.
+    void onTextChanged();
+    // The orders (indexes into the list) that match the text, found among the candidates or all.
     QVector<int> matching(const QString& text, const QVector<int>* candidates);
-    // Makes the search texts of the first rows, up to that many.
-    void prepareTexts(int upTo);
-    void show(const QVector<int>& rows);
+    // Makes the missing search texts of the orders from that index on, up to that many orders.
+    void prepareTexts(int from, int count);
 
     QLineEdit* m_edit;
-    QTreeWidget* m_tree;
+    QAbstractItemView* m_tree;
     const QList<TOrder*>& m_orders;
-    QString m_text;
-    int m_shown = 0;
-    QList<QTreeWidgetItem*> m_all;         // every order row of the tree, in tree order
-    QVector<QString> m_texts;              // OrderSearchText of the first rows of m_all, made once per build
-    QTimer* m_preparing;                   // makes the texts while the window is idle
-    QVector<int> m_inTree;                 // the rows of m_all in the tree, while searching
-    QSet<QTreeWidgetItem*> m_out;          // the rows taken out of the tree, owned here
-    QTreeWidgetItem* m_selected = nullptr; // the row last selected, while it is kept
-    // The matches of the texts typed since the rows were built, newest last: a longer text is looked for
-    // only among the matches of a text it holds, and going back needs no search at all.
+    QString m_text;         // the text the rows were found for
+    bool m_active = false;  // m_rows holds the matches of m_text
+    QVector<int> m_rows;
+    QTimer* m_preparing;    // makes the texts while the window is idle
+    int m_prepared = 0;     // the orders before this index have their texts
+    // The matches of the texts typed since the list last changed, newest last: a longer text is looked
+    // for only among the matches of a text it holds, and going back needs no search at all.
     QVector<QPair<QString, QVector<int>>> m_found;
 };

@@ -8,6 +8,7 @@
 #include "orders/uClasses.h"
 #include "orders/uOrderImages.h"
 #include "orders/uOrderSearch.h"
+#include "orders/uOrdersModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +23,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -58,68 +59,13 @@ struct FlagGuard
     ~FlagGuard() { flag = false; }
 };
 
-// A row of the orders tree reads its captions from the loaded orders when they are asked for instead
-// of keeping copies, so a long order list costs a few numbers per row. Rows are rebuilt whenever the
-// loaded orders change; a row whose order has gone reads as empty.
-class TOrderTreeRow : public QTreeWidgetItem
-{
-public:
-    TOrderTreeRow(const QList<TOrder*>& orders, int order, int item, int position)
-        : QTreeWidgetItem(UserType), m_orders(orders), m_order(order), m_item(item), m_position(position)
-    {}
-
-    QVariant data(int column, int role) const override
-    {
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return display(column);
-        if (column == 0 && role == TOrdersTree::PositionRole)
-            return m_position;
-        if (column == 0 && role == TOrdersTree::ImageRole && m_image >= 0)
-            return m_image;
-        if (column == 0 && role == Qt::DecorationRole && m_image >= 0)
-            return OrderImagePair(m_image);
-        return QTreeWidgetItem::data(column, role);
-    }
-
-    void setData(int column, int role, const QVariant& value) override
-    {
-        if (column == 0 && role == TOrdersTree::ImageRole) {
-            m_image = value.toInt();
-            emitDataChanged();
-            return;
-        }
-        QTreeWidgetItem::setData(column, role, value);
-    }
-
-private:
-    QVariant display(int column) const
-    {
-        const TOrder* order = m_orders.value(m_order);
-        if (column == 2)
-            return QString::number(m_item < 0 ? m_order : m_item);
-        if (!order)
-            return QVariant();
-        if (m_item < 0)
-            return column == 0 ? TOrdersTree::OrderCaption(order) : TOrdersTree::OrderNumberCaption(order);
-        const TOrderItem* item = order->Items.value(m_item);
-        if (column != 0 || !item)
-            return QVariant();
-        return TOrdersTree::ItemCaption(item);
-    }
-
-    const QList<TOrder*>& m_orders;
-    int m_order;
-    int m_item; // -1 on an order row
-    int m_position;
-    int m_image = -1;
-};
-
 } // namespace
 
 void TOrdersTree::Detach()
 {
     treeBrevanta->viewport()->removeEventFilter(this);
     disconnect(treeBrevanta, nullptr, this, nullptr);
+    disconnect(treeBrevanta->selectionModel(), nullptr, this, nullptr);
 }
 
 TOrdersTree::TOrdersTree(TOrderHost& main, QWidget* titleBar, QWidget* area, QWidget* totalsBar)
@@ -132,8 +78,10 @@ TOrdersTree::TOrdersTree(TOrderHost& main, QWidget* titleBar, QWidget* area, QWi
     btnTreeSortOrder->setIcon(sortGlyph());
     btnTreeSortOrder->setIconSize(QSize(20, 16));
     btnTreeSortOrder->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    treeBrevanta = new QTreeWidget(area);
+    treeBrevanta = new QTreeView(area);
     treeBrevanta->setObjectName(QStringLiteral("treeBrevanta"));
+    m_model = new TOrdersModel(m.LoadedOrders, this);
+    treeBrevanta->setModel(m_model);
     treeBrevanta->setItemDelegate(new THtmlItemDelegate(treeBrevanta));
     treeBrevanta->hide();
     panDatabaseLoading = new QWidget(area);
@@ -162,9 +110,7 @@ TOrdersTree::TOrdersTree(TOrderHost& main, QWidget* titleBar, QWidget* area, QWi
         a->setCheckable(true);
     tbiMostRecentEntryAtTop->setChecked(true);
 
-    QTreeWidget* tree = treeBrevanta;
-    tree->setColumnCount(3);
-    tree->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Order"), QStringLiteral("OrderList")});
+    QTreeView* tree = treeBrevanta;
     tree->setColumnWidth(0, 200);
     tree->setColumnWidth(1, kNumberColumnMinimum);
     tree->setColumnHidden(2, true);
@@ -173,6 +119,7 @@ TOrdersTree::TOrdersTree(TOrderHost& main, QWidget* titleBar, QWidget* area, QWi
     tree->header()->setSectionResizeMode(1, QHeaderView::Fixed);
     tree->setIconSize(QSize(56, 24));
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setUniformRowHeights(true);
     tree->setExpandsOnDoubleClick(false);
@@ -181,20 +128,25 @@ TOrdersTree::TOrdersTree(TOrderHost& main, QWidget* titleBar, QWidget* area, QWi
     tree->setFont(TahomaFont(8));
     if (auto* delegate = qobject_cast<THtmlItemDelegate*>(tree->itemDelegate()))
         delegate->setRowHeight(30);
-    connect(tree, &QTreeWidget::itemSelectionChanged, this, &TOrdersTree::onSelectionChanged);
+    connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TOrdersTree::onSelectionChanged);
     // A click on empty space below the rows keeps the selection, as desktop lists do.
     tree->viewport()->installEventFilter(this);
-    connect(tree, &QTreeWidget::itemCollapsed, this, &TOrdersTree::onItemCollapsed);
+    connect(tree, &QTreeView::collapsed, this, &TOrdersTree::onItemCollapsed);
     // The expanded order rows are known without walking all rows.
-    connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
-        if (!item->parent())
-            m_expandedRows.insert(item);
+    connect(tree, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        if (!index.parent().isValid())
+            m_expandedRows.append(index);
     });
     // Enter on a row shows it, should it not be selected.
-    connect(tree, &QTreeWidget::itemActivated, this, [](QTreeWidgetItem* item) { item->setSelected(true); });
+    connect(tree, &QTreeView::activated, this, [this](const QModelIndex& index) {
+        treeBrevanta->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
+    });
     connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (QTreeWidgetItem* item = treeBrevanta->itemAt(pos))
-            treeBrevanta->setCurrentItem(item);
+        const QModelIndex index = treeBrevanta->indexAt(pos);
+        if (index.isValid())
+            treeBrevanta->setCurrentIndex(index);
         m.popupmenuCustomerTree->popup(treeBrevanta->viewport()->mapToGlobal(pos));
     });
 
@@ -205,10 +157,45 @@ TOrdersTree::TOrdersTree(TOrderHost& main, QWidget* titleBar, QWidget* area, QWi
     connect(tbiMostRecentEntryAtTop, &QAction::triggered, this, [this] { ChooseSortOrder(0); });
     connect(tbiMostOverdueOrderAtTop, &QAction::triggered, this, [this] { ChooseSortOrder(1); });
     m_search = new TOrderSearch(area, tree, m.LoadedOrders);
-    connect(m_search, &TOrderSearch::narrowed, this, [this] {
+    connect(m_search, &TOrderSearch::changed, this, [this] {
+        applySearch();
         DrawTotals();
         followSearch();
     });
+}
+
+QModelIndex TOrdersTree::selectedRow() const
+{
+    const QItemSelection selected = treeBrevanta->selectionModel()->selection();
+    return selected.isEmpty() ? QModelIndex() : QModelIndex(selected.first().topLeft()).siblingAtColumn(0);
+}
+
+void TOrdersTree::applySearch()
+{
+    const QModelIndex selected = selectedRow();
+    if (selected.isValid()) {
+        const TOrder* order = m.LoadedOrders.value(m_model->ListIndex(selected));
+        m_keptOrderID = order ? order->OrderID : -1;
+        m_keptItem = TOrdersModel::ItemIndex(selected);
+    }
+    {
+        FlagGuard loading(m_loading);
+        m_expandedRows.clear();
+        m_model->Show(m_search->Rows());
+        restoreSelection();
+    }
+    treeBrevanta->viewport()->update();
+}
+
+void TOrdersTree::restoreSelection()
+{
+    const QModelIndex row = RowOfOrder(m_keptOrderID);
+    if (!row.isValid())
+        return;
+    FlagGuard arranging(m_arranging);
+    treeBrevanta->expand(row);
+    const QModelIndex item = m_keptItem >= 0 ? m_model->index(m_keptItem, 0, row) : QModelIndex();
+    treeBrevanta->setCurrentIndex(item.isValid() ? item : row);
 }
 
 void TOrdersTree::followSearch()
@@ -218,8 +205,8 @@ void TOrdersTree::followSearch()
         return;
     // An order the search hides is not selected: the right half must not go on showing it, and it
     // comes back when the search gives its row back selected.
-    const QList<QTreeWidgetItem*> selected = treeBrevanta->selectedItems();
-    if (selected.isEmpty()) {
+    const QModelIndex selected = selectedRow();
+    if (!selected.isValid()) {
         if (m.CurrentOrder) {
             LastSelectedTreeRow = -1;
             m.ClearCurrentOrder();
@@ -227,7 +214,7 @@ void TOrdersTree::followSearch()
         return;
     }
     if (!m.CurrentOrder)
-        selectRow(selected.first());
+        selectRow(selected);
 }
 
 QString TOrdersTree::OrderCaption(const TOrder* order)
@@ -262,37 +249,16 @@ void TOrdersTree::ChooseSortOrder(int index)
     m.ReloadOrders();
 }
 
-void TOrdersTree::SetOrderRowImages(QTreeWidgetItem* row, int first)
-{
-    row->setData(0, ImageRole, first);
-}
-
-void TOrdersTree::SetOrderRowImages(QTreeWidgetItem* row, const TOrder* order)
-{
-    SetOrderRowImages(row, OrderImageIndex(order->OrderCompleted, order->OrderDueDate, Now()));
-}
-
 void TOrdersTree::RebuildTree()
 {
-    QTreeWidget* tree = treeBrevanta;
+    QTreeView* tree = treeBrevanta;
     {
         FlagGuard loading(m_loading);
         tree->hide();
         m_expandedRows.clear();
-        m_search->Forget();
-        tree->clear();
-        const int total = int(m.LoadedOrders.size());
-        lblOrderLoadingStatus->setText(QStringLiteral("Processing your Orders..."));
-        prgOrderLoadingStatus->setRange(0, qMax(0, total - 1));
-        prgOrderLoadingStatus->setValue(0);
-        panDatabaseLoading->show();
-        panDatabaseLoading->raise();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        tree->addTopLevelItems(buildRows([this](int done) {
-            prgOrderLoadingStatus->setValue(done);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }));
-        m_search->Apply(true);
+        m_keptOrderID = m_keptItem = -1;
+        m_search->ListChanged();
+        m_model->Show(m_search->Rows());
         measureNumbers();
         tree->header()->setFixedHeight(0);
         panDatabaseLoading->hide();
@@ -300,103 +266,74 @@ void TOrdersTree::RebuildTree()
     }
     LastSelectedTreeRow = -1;
     DrawTotals();
-    const QList<QTreeWidgetItem*> selected = tree->selectedItems();
-    if (selected.isEmpty()) {
-        // The rows were rebuilt without a selection: the right half shows none either.
-        m.ClearCurrentOrder();
-        return;
-    }
-    selectRow(selected.first());
+    // The rows were made anew without a selection: the right half shows none either.
+    m.ClearCurrentOrder();
 }
 
-QList<QTreeWidgetItem*> TOrdersTree::buildRows(const std::function<void(int done)>& progress)
+QModelIndex TOrdersTree::RowOfOrder(int orderID) const
 {
-    // Rows are built outside the tree and handed over at once: one insertion instead of one per row.
-    const int total = int(m.LoadedOrders.size());
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(total);
-    const int step = qMax(1, total / 100);
-    int position = 0;
-    try {
-        for (int i = 0; i < total; ++i) {
-            if (progress && i % step == 0)
-                progress(i);
-            const TOrder* order = m.LoadedOrders[i];
-            auto* row = new TOrderTreeRow(m.LoadedOrders, i, -1, position++);
-            SetOrderRowImages(row, order);
-            for (int j = 0; j < order->Items.size(); ++j)
-                row->addChild(new TOrderTreeRow(m.LoadedOrders, i, j, position++));
-            rows.append(row);
-        }
-    } catch (...) {
-        // The tree is shown with the rows built so far.
-    }
-    return rows;
-}
-
-QTreeWidgetItem* TOrdersTree::rowOfOrder(int orderID) const
-{
-    // Rows taken out by the search are not in the tree and not found.
-    QTreeWidget* tree = treeBrevanta;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = tree->topLevelItem(i);
-        const TOrder* order = m.LoadedOrders.value(row->text(2).toInt());
-        if (order && order->OrderID == orderID)
-            return row;
-    }
-    return nullptr;
+    for (int i = 0; i < m.LoadedOrders.size(); ++i)
+        if (m.LoadedOrders[i]->OrderID == orderID)
+            return m_model->RowOfOrder(i);
+    return {};
 }
 
 void TOrdersTree::RefreshRows()
 {
-    QTreeWidget* tree = treeBrevanta;
+    QTreeView* tree = treeBrevanta;
     const int scrolled = tree->verticalScrollBar()->value();
     {
         FlagGuard loading(m_loading);
         m_expandedRows.clear();
-        m_search->Forget();
-        tree->clear();
-        tree->addTopLevelItems(buildRows({}));
-        m_search->Apply(true);
+        m_search->ListChanged();
+        m_model->Show(m_search->Rows());
         measureNumbers();
         LastSelectedTreeRow = -1;
         if (m.CurrentOrder) {
-            if (QTreeWidgetItem* row = rowOfOrder(m.CurrentOrder->OrderID)) {
+            m_keptOrderID = m.CurrentOrder->OrderID;
+            m_keptItem = -1;
+            const QModelIndex row = RowOfOrder(m_keptOrderID);
+            if (row.isValid()) {
                 FlagGuard arranging(m_arranging);
-                row->setExpanded(true);
-                tree->setCurrentItem(row);
-                LastSelectedTreeRow = row->data(0, PositionRole).toInt();
+                tree->expand(row);
+                tree->setCurrentIndex(row);
+                LastSelectedTreeRow = row.data(PositionRole).toInt();
                 m.CurrentOrder->TreeRow = LastSelectedTreeRow;
             }
+        } else {
+            // A hidden order kept by the search comes back when shown again.
+            restoreSelection();
         }
     }
     tree->verticalScrollBar()->setValue(scrolled);
     DrawTotals();
+    followSearch();
 }
 
 void TOrdersTree::RefreshOrderRows(const QList<const TOrder*>& orders)
 {
-    QTreeWidget* tree = treeBrevanta;
-    for (const TOrder* order : orders)
-        if (QTreeWidgetItem* row = rowOfOrder(order->OrderID))
-            SetOrderRowImages(row, order);
-    // The captions are read from the orders when drawn.
+    // The captions and pictures are read from the orders when drawn.
+    m_model->OrdersChanged(orders);
     measureNumbers();
-    tree->viewport()->update();
+    treeBrevanta->viewport()->update();
     DrawTotals();
 }
 
 bool TOrdersTree::SelectOrder(int orderID)
 {
-    QTreeWidgetItem* row = rowOfOrder(orderID);
-    if (row)
-        treeBrevanta->setCurrentItem(row);
-    return row != nullptr;
+    const QModelIndex row = RowOfOrder(orderID);
+    if (row.isValid())
+        treeBrevanta->setCurrentIndex(row);
+    return row.isValid();
 }
 
-void TOrdersTree::selectRow(QTreeWidgetItem* row)
+void TOrdersTree::selectRow(const QModelIndex& row)
 {
-    row->setSelected(true);
+    {
+        FlagGuard loading(m_loading);
+        treeBrevanta->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
+    }
     onSelectionChanged();
 }
 
@@ -404,36 +341,37 @@ void TOrdersTree::onSelectionChanged()
 {
     if (m_loading)
         return;
-    const QList<QTreeWidgetItem*> selected = treeBrevanta->selectedItems();
-    if (selected.isEmpty()) {
+    const QModelIndex row = selectedRow();
+    if (!row.isValid()) {
         m.ClearCurrentOrder();
         return;
     }
-    QTreeWidgetItem* row = selected.first();
     try {
-        const int position = row->data(0, PositionRole).toInt();
-        QTreeWidgetItem* parent = row->parent();
+        const int position = row.data(PositionRole).toInt();
+        const QModelIndex parent = row.parent();
         if (m.CurrentOrder && m.CurrentOrder->ChartLoaded) {
             if (position == LastSelectedTreeRow)
                 return;
-            if (parent && parent->data(0, PositionRole).toInt() == LastSelectedTreeRow)
+            if (parent.isValid() && parent.data(PositionRole).toInt() == LastSelectedTreeRow)
                 return;
         }
-        QTreeWidgetItem* orderRow = parent ? parent : row;
-        const int index = orderRow->text(2).toInt();
+        const QModelIndex orderRow = parent.isValid() ? parent : row;
+        const int index = m_model->ListIndex(orderRow);
         if (index < 0 || index >= m.LoadedOrders.size())
             return;
         TOrder* order = m.LoadedOrders[index];
         m.CurrentOrder = order;
+        m_keptOrderID = order->OrderID;
+        m_keptItem = TOrdersModel::ItemIndex(row);
         order->TreeRow = position;
         {
             // Only the selected order shows its items.
             FlagGuard arranging(m_arranging);
-            const QList<QTreeWidgetItem*> expanded(m_expandedRows.cbegin(), m_expandedRows.cend());
-            for (QTreeWidgetItem* top : expanded)
-                if (top != orderRow)
-                    top->setExpanded(false);
-            orderRow->setExpanded(true);
+            const QList<QPersistentModelIndex> expanded = m_expandedRows;
+            for (const QPersistentModelIndex& top : expanded)
+                if (top.isValid() && top != orderRow)
+                    treeBrevanta->collapse(top);
+            treeBrevanta->expand(orderRow);
         }
         m.ShowOrderChart(order);
         m.RefreshDetails();
@@ -452,7 +390,7 @@ int TOrdersTree::NumberColumnWidth(int needed, int treeWidth)
 
 void TOrdersTree::fitNumberColumn()
 {
-    QTreeWidget* tree = treeBrevanta;
+    QTreeView* tree = treeBrevanta;
     const int width = NumberColumnWidth(m_numbersWidth, tree->viewport()->width());
     if (tree->header()->sectionSize(1) != width)
         tree->setColumnWidth(1, width);
@@ -460,10 +398,26 @@ void TOrdersTree::fitNumberColumn()
 
 void TOrdersTree::measureNumbers()
 {
+    // Laid out one by one, 50,000 numbers cost a noticeable part of a start: the widths of their
+    // characters are added up instead (no kerning; the air below covers it).
     const QFontMetrics metrics(treeBrevanta->font());
+    int ascii[128];
+    std::fill(std::begin(ascii), std::end(ascii), -1);
     int widest = 0;
-    for (const TOrder* order : m.LoadedOrders)
-        widest = qMax(widest, metrics.horizontalAdvance(order->CustomerOrderNo));
+    for (const TOrder* order : m.LoadedOrders) {
+        int width = 0;
+        for (const QChar c : order->CustomerOrderNo) {
+            if (c.unicode() >= 128 || c.isSurrogate()) {
+                width = metrics.horizontalAdvance(order->CustomerOrderNo);
+                break;
+            }
+            int& known = ascii[c.unicode()];
+            if (known < 0)
+                known = metrics.horizontalAdvance(c);
+            width += known;
+        }
+        widest = qMax(widest, width);
+    }
     // The cell's margins and a little air.
     m_numbersWidth = widest + 2 * treeBrevanta->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
     fitNumberColumn();
@@ -477,32 +431,31 @@ bool TOrdersTree::eventFilter(QObject* watched, QEvent* event)
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
          event->type() == QEvent::MouseButtonRelease)) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!treeBrevanta->itemAt(mouse->position().toPoint()))
+        if (!treeBrevanta->indexAt(mouse->position().toPoint()).isValid())
             return true;
     }
     return QObject::eventFilter(watched, event);
 }
 
-void TOrdersTree::onItemCollapsed(QTreeWidgetItem* item)
+void TOrdersTree::onItemCollapsed(const QModelIndex& index)
 {
-    m_expandedRows.remove(item);
+    m_expandedRows.removeAll(QPersistentModelIndex(index));
     if (m_arranging || m_loading)
         return;
     if (!OrderSelected())
         return;
-    if (item->parent())
+    if (index.parent().isValid())
         return;
     FlagGuard arranging(m_arranging);
     try {
-        treeBrevanta->setCurrentItem(item);
-        item->setSelected(true);
+        treeBrevanta->setCurrentIndex(index);
     } catch (...) {
     }
 }
 
 bool TOrdersTree::OrderSelected()
 {
-    if (m.CurrentOrder && !treeBrevanta->selectedItems().isEmpty())
+    if (m.CurrentOrder && selectedRow().isValid())
         return true;
     ShowPlainMessage(QStringLiteral("Please select an Order first."));
     return false;

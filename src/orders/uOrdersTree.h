@@ -1,17 +1,18 @@
 #pragma once
 
+#include "orders/uOrdersModel.h"
+
 #include <QObject>
-#include <QSet>
+#include <QPersistentModelIndex>
 #include <QString>
-#include <functional>
 
 class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QModelIndex;
+class QTreeView;
 class TImage32View;
 class TOrderHost;
 class TOrder;
@@ -29,8 +30,8 @@ public:
     // Stops watching the main window's widgets, which is being torn down.
     void Detach();
 
-    static constexpr int PositionRole = Qt::UserRole + 1; // the row's position in the tree
-    static constexpr int ImageRole = Qt::UserRole + 2;    // first picture of an order row's pair
+    static constexpr int PositionRole = TOrdersModel::PositionRole;
+    static constexpr int ImageRole = TOrdersModel::ImageRole;
 
     void RebuildTree();
     // Rebuilds the rows from the loaded orders as they are now, quietly: the selected order (CurrentOrder)
@@ -46,9 +47,9 @@ public:
     void DrawTotals();
     QString SortClause() const;
     void ChooseSortOrder(int index); // 0 most recent at top, 1 most overdue at top
-    // Sets the picture pair of an order row from the order's state.
-    void SetOrderRowImages(QTreeWidgetItem* row, const TOrder* order);
-    void SetOrderRowImages(QTreeWidgetItem* row, int first);
+    // The row of that order, invalid when it is not shown.
+    QModelIndex RowOfOrder(int orderID) const;
+    TOrdersModel* Model() const { return m_model; }
     bool Loading() const { return m_loading; }
     TOrderSearch* Search() const { return m_search; }
     int LastSelectedTreeRow = -1;
@@ -64,7 +65,7 @@ public:
     QMenu* popupmenuTreeSort;
     QAction* tbiMostRecentEntryAtTop;
     QAction* tbiMostOverdueOrderAtTop;
-    QTreeWidget* treeBrevanta;
+    QTreeView* treeBrevanta;
     QWidget* panDatabaseLoading;
     QLabel* lblOrderLoadingStatus;
     QProgressBar* prgOrderLoadingStatus;
@@ -83,22 +84,29 @@ protected:
 
 private:
     void onSelectionChanged();
-    void onItemCollapsed(QTreeWidgetItem* item);
+    void onItemCollapsed(const QModelIndex& index);
+    // Shows the rows the search leaves; the selected row stays selected while it is shown and is
+    // selected again when it comes back.
+    void applySearch();
     // Keeps the right half in step with a selection the search took away or gave back.
     void followSearch();
+    // Selects and expands the kept row when it is shown, quietly.
+    void restoreSelection();
+    QModelIndex selectedRow() const;
     // The widest order number measured, the number column fitted to it.
     void measureNumbers();
     void fitNumberColumn();
-    void selectRow(QTreeWidgetItem* row);
-    // One row per loaded order with its item rows; progress is told every so many orders.
-    QList<QTreeWidgetItem*> buildRows(const std::function<void(int done)>& progress);
-    QTreeWidgetItem* rowOfOrder(int orderID) const;
+    void selectRow(const QModelIndex& row);
 
     TOrderHost& m;
     bool m_loading = false;
     bool m_arranging = false; // collapses made by the tree itself are not the user's
     int m_sortIndex = 0;
-    int m_numbersWidth = 0;                // what the widest order number needs
-    QSet<QTreeWidgetItem*> m_expandedRows; // top-level rows now expanded
+    int m_numbersWidth = 0; // what the widest order number needs
+    QList<QPersistentModelIndex> m_expandedRows; // order rows now expanded
+    TOrdersModel* m_model = nullptr;
     TOrderSearch* m_search = nullptr;
+    // The order (and item, or -1) last selected, while the search hides it: selected again when shown.
+    int m_keptOrderID = -1;
+    int m_keptItem = -1;
 };

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -372,13 +373,13 @@ private slots:
         QVERIFY(w.popupmenuEditThisOrder->actions().contains(w.popupmenuEditOrderDetails->menuAction()));
         QVERIFY(w.popupmenuEditOrderDetails->actions().contains(item));
 
-        w.findChild<QTreeWidget*>("treeBrevanta")->clearSelection();
+        w.findChild<QTreeView*>("treeBrevanta")->clearSelection();
         w.CurrentOrder = nullptr;
         item->trigger();
         QCOMPARE(MessageBoxHook::lastText(), QString("Please select an Order first."));
 
-        w.findChild<QTreeWidget*>("treeBrevanta")
-            ->setCurrentItem(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(0));
+        w.findChild<QTreeView*>("treeBrevanta")
+            ->setCurrentIndex(w.findChild<QTreeView*>("treeBrevanta")->model()->index(0, 0));
         TOrder* order = w.CurrentOrder;
         QVERIFY(order);
         const int row = order->MasterStatesID;

@@ -118,7 +118,7 @@ TestDatabase::~TestDatabase()
 #include <QDialog>
 #include <QFile>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 MainWindowFixture::MainWindowFixture(const QByteArray& settingsText, bool installMarker)
 {
@@ -168,14 +168,15 @@ bool MainWindowFixture::start()
     return QTest::qWaitFor([this] { return window->OrdersLoadedAtStart; }, 10000);
 }
 
-QTreeWidgetItem* OrderRow(TfrmMainPellomarAlpha& window, const QString& customerOrderNo)
+QModelIndex OrderRow(TfrmMainPellomarAlpha& window, const QString& customerOrderNo)
 {
-    for (int i = 0; i < window.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = window.findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(i);
-        if (row->text(1).contains('>' + customerOrderNo + '<'))
+    const QAbstractItemModel* rows = window.findChild<QTreeView*>("treeBrevanta")->model();
+    for (int i = 0; i < rows->rowCount(); ++i) {
+        const QModelIndex row = rows->index(i, 0);
+        if (row.siblingAtColumn(1).data().toString().contains('>' + customerOrderNo + '<'))
             return row;
     }
-    return nullptr;
+    return {};
 }
 
 QVariant TRow::value(const QString& column) const

@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <QSqlRecord>
+#include <QModelIndex>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVector>
@@ -43,7 +44,6 @@ public:
 
 class TfrmMainPellomarAlpha;
 class QTimer;
-class QTreeWidgetItem;
 
 // The real main window on a temporary program directory, started as the entry starts it. The tutorial,
 // tip and startup wizard windows, which open on their own, are closed and their names recorded.
@@ -68,7 +68,7 @@ private:
 };
 
 // The row of the main window's orders tree that shows that customer order number; null when none.
-QTreeWidgetItem* OrderRow(TfrmMainPellomarAlpha& window, const QString& customerOrderNo);
+QModelIndex OrderRow(TfrmMainPellomarAlpha& window, const QString& customerOrderNo);
 
 // A row copied whole and read by column name, for checks on what a test wrote or the program stored;
 // NULL reads as empty text, 0 or false.

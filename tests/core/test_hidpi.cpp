@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -66,8 +67,8 @@ private slots:
         TfrmMainPellomarAlpha& w = *f.window;
         w.resize(1400, 900);
         QApplication::processEvents();
-        auto* tree = w.findChild<QTreeWidget*>("treeBrevanta");
-        tree->setCurrentItem(tree->topLevelItem(0));
+        auto* tree = w.findChild<QTreeView*>("treeBrevanta");
+        tree->setCurrentIndex(tree->model()->index(0, 0));
         QVERIFY(w.CurrentOrder);
         QVERIFY(w.MemoPanelShown());
         for (const char* name : {"imgBrevantaTitle", "imgTopLeft", "imgMiddleMiddle", "imgOrderProgress",

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -77,13 +78,13 @@ private slots:
         areas.append({"Orders menu", orders->grab().toImage(), orders->rect().adjusted(2, 2, -2, -2)});
         orders->hide();
 
-        QTreeWidget* tree = f.window->OrdersTree()->treeBrevanta;
+        QTreeView* tree = f.window->OrdersTree()->treeBrevanta;
         tree->clearSelection();
-        tree->setCurrentItem(nullptr);
+        tree->setCurrentIndex({});
         QApplication::processEvents();
-        QTreeWidgetItem* row = tree->topLevelItem(0);
-        QVERIFY(row);
-        const QRect rowRect = tree->visualItemRect(row);
+        const QModelIndex row = tree->model()->index(0, 0);
+        QVERIFY(row.isValid());
+        const QRect rowRect = tree->visualRect(row);
         const QRect numberCell(tree->header()->sectionViewportPosition(1), rowRect.top(),
                                tree->header()->sectionSize(1), rowRect.height());
         areas.append({"order number", tree->viewport()->grab().toImage(), numberCell});

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QSqlRecord>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 #include <unistd.h>
@@ -144,7 +145,7 @@ private slots:
         QVERIFY(f.window->Settings.DemoEntryAdded);
         QVERIFY(!f.window->Settings.FirstRun);
         QCOMPARE(f.window->LoadedOrders.size(), 3);
-        QCOMPARE(f.window->findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 3);
+        QCOMPARE(f.window->findChild<QTreeView*>("treeBrevanta")->model()->rowCount(), 3);
     }
 
     void debugCheckpoints()
@@ -384,8 +385,8 @@ private slots:
         QVERIFY(f.start());
         f.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-        auto* tree = f.window->findChild<QTreeWidget*>("treeBrevanta");
-        tree->setCurrentItem(tree->topLevelItem(0));
+        auto* tree = f.window->findChild<QTreeView*>("treeBrevanta");
+        tree->setCurrentIndex(tree->model()->index(0, 0));
         const int orders = int(f.window->LoadedOrders.size());
         auto* search = f.window->findChild<QLineEdit*>("edFindOrder");
         search->setText("ab");
@@ -396,7 +397,7 @@ private slots:
         QVERIFY(MessageBoxHook::lastText().isEmpty());
         search->clear();
         tree->setFocus();
-        tree->setCurrentItem(tree->topLevelItem(0));
+        tree->setCurrentIndex(tree->model()->index(0, 0));
         MessageBoxHook::queueAnswer(mrNo);
         QTest::keyClick(tree, Qt::Key_Delete);
         QVERIFY(MessageBoxHook::lastText().startsWith("Are you sure you want to Delete the Complete Order"));

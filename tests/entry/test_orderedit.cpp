@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -88,8 +89,8 @@ public:
     }
     void select()
     {
-        w().findChild<QTreeWidget*>("treeBrevanta")
-            ->setCurrentItem(w().findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(0));
+        w().findChild<QTreeView*>("treeBrevanta")
+            ->setCurrentIndex(w().findChild<QTreeView*>("treeBrevanta")->model()->index(0, 0));
     }
     QAction* action(const char* name) { return w().findChild<QAction*>(name); }
     TOrder* loaded(int orderID)
@@ -419,11 +420,11 @@ private slots:
         t.w().ReloadOrders();
         const QString customers = customerRows();
         const int order = t.s.order;
-        for (int i = 0; i < t.w().findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(); ++i)
+        for (int i = 0; i < t.w().findChild<QTreeView*>("treeBrevanta")->model()->rowCount(); ++i)
             if (t.w().LoadedOrders.value(i)->OrderID == order)
                 t.w()
-                    .findChild<QTreeWidget*>("treeBrevanta")
-                    ->setCurrentItem(t.w().findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(i));
+                    .findChild<QTreeView*>("treeBrevanta")
+                    ->setCurrentIndex(t.w().findChild<QTreeView*>("treeBrevanta")->model()->index(i, 0));
         QCOMPARE(t.w().CurrentOrder->OrderID, order);
         QStringList summary;
         ModalScript script;
@@ -672,7 +673,7 @@ private slots:
         QVERIFY(!loaded(t.s.order));
         QVERIFY(!t.w().CurrentOrder);
         QCOMPARE(loaded(bobs), bob);
-        QCOMPARE(t.w().findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 2);
+        QCOMPARE(t.w().findChild<QTreeView*>("treeBrevanta")->model()->rowCount(), 2);
     }
 
     // A product edited in its list is read again in the orders that have it, and in no other.
@@ -733,8 +734,8 @@ private slots:
         const int chart = Db::insert("States", {{"EntryKey", "order"}, {"State1Text", "Acknowledge"}});
         AddOrder("PO-9", "W00009", 1, addOtherCustomer(), chart);
         t.w().ReloadOrders();
-        QTreeWidget* tree = t.w().findChild<QTreeWidget*>("treeBrevanta");
-        QCOMPARE(tree->topLevelItemCount(), 2);
+        QTreeView* tree = t.w().findChild<QTreeView*>("treeBrevanta");
+        QCOMPARE(tree->model()->rowCount(), 2);
         QVERIFY(t.w().OrdersTree()->SelectOrder(t.s.order));
         ModalScript script;
         for (const QString& window : windows)
@@ -751,7 +752,7 @@ private slots:
         QVERIFY(!ModalFormOpen());
         QVERIFY(t.w().CurrentOrder);
         QCOMPARE(t.w().CurrentOrder->OrderID, t.s.order);
-        QCOMPARE(tree->selectedItems().size(), 1);
+        QCOMPARE(tree->selectionModel()->selectedRows().size(), 1);
         QCOMPARE(t.w().SummaryBox->heading(), QString("PO-1"));
         MessageBoxHook::clear();
         QVERIFY(t.w().OrderSelected());

@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -450,7 +451,7 @@ private slots:
         QCOMPARE(script.done(), 4);
         QVERIFY(!ModalFormOpen());
         QCOMPARE(w.LoadedOrders.size(), ordersBefore + 1);
-        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), ordersBefore + 1);
+        QCOMPARE(w.findChild<QTreeView*>("treeBrevanta")->model()->rowCount(), ordersBefore + 1);
         // Only the new order is read, and it goes where the newest are.
         QCOMPARE(OrdersRead() - readBefore, 1);
         QCOMPARE(w.LoadedOrders.value(0)->CustomerOrderNo, QString("PO-NEW-1"));
@@ -463,7 +464,7 @@ private slots:
         // The new order is selected and shown.
         QVERIFY(w.CurrentOrder);
         QCOMPARE(w.CurrentOrder->CustomerOrderNo, QString("PO-NEW-1"));
-        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->selectedItems().size(), 1);
+        QCOMPARE(w.findChild<QTreeView*>("treeBrevanta")->selectionModel()->selectedRows().size(), 1);
     }
 
     // Cancelling at each step stores nothing and keeps the proposed number.

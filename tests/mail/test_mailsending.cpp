@@ -35,6 +35,7 @@
 #include <QTcpServer>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 #include <functional>
@@ -176,9 +177,9 @@ class TestMailSending : public QObject
         const int states = AddPresetStatesRow(spStandard);
         QVERIFY(AddOrder(QStringLiteral("PO-ZÅ-1"), QStringLiteral("W7"), 1, customer, states) > 0);
         w().ReloadOrders();
-        QTreeWidgetItem* row = w().findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(0);
-        QVERIFY(row);
-        w().findChild<QTreeWidget*>("treeBrevanta")->setCurrentItem(row);
+        const QModelIndex row = w().findChild<QTreeView*>("treeBrevanta")->model()->index(0, 0);
+        QVERIFY(row.isValid());
+        w().findChild<QTreeView*>("treeBrevanta")->setCurrentIndex(row);
         order = w().CurrentOrder;
         QVERIFY(order);
         QCOMPARE(order->FullName, QStringLiteral("Zoë Ångström"));

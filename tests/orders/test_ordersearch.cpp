@@ -11,7 +11,7 @@
 
 #include <QAction>
 #include <QLineEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -27,11 +27,11 @@ void storeOrder(const QString& name, const QString& company, const QString& orde
     AddOrderItem(0, product, 1, 10.0, order);
 }
 
-QStringList shownNames(QTreeWidget* tree)
+QStringList shownNames(QTreeView* tree)
 {
     QStringList names;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        names << tree->topLevelItem(i)->text(0).section("<br>", 0, 0).mid(6);
+    for (int i = 0; i < tree->model()->rowCount(); ++i)
+        names << tree->model()->index(i, 0).data().toString().section("<br>", 0, 0).mid(6);
     names.sort();
     return names;
 }
@@ -45,11 +45,11 @@ int orderIdOf(TfrmMainPellomarAlpha& w, const QString& customerOrderNo)
 }
 
 // The names of the order rows in the tree, top to bottom.
-QStringList rowNames(QTreeWidget* tree)
+QStringList rowNames(QTreeView* tree)
 {
     QStringList names;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        names << tree->topLevelItem(i)->text(0).section("<br>", 0, 0).mid(6);
+    for (int i = 0; i < tree->model()->rowCount(); ++i)
+        names << tree->model()->index(i, 0).data().toString().section("<br>", 0, 0).mid(6);
     return names;
 }
 
@@ -101,43 +101,43 @@ private slots:
         QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
         QTRY_VERIFY(edit->hasFocus());
         QTest::keyClicks(edit, "FIELD");
-        QCOMPARE(shownNames(w.findChild<QTreeWidget*>("treeBrevanta")),
+        QCOMPARE(shownNames(w.findChild<QTreeView*>("treeBrevanta")),
                  (QStringList{"Ann Field", "Cy Fielding"}));
         QCOMPARE(search->Title(), QString("Customer Orders (2 of 3)"));
         QTest::keyClicks(edit, "ing");
-        QCOMPARE(shownNames(w.findChild<QTreeWidget*>("treeBrevanta")), QStringList{"Cy Fielding"});
+        QCOMPARE(shownNames(w.findChild<QTreeView*>("treeBrevanta")), QStringList{"Cy Fielding"});
 
         for (const auto& [text, name] : {std::pair<QString, QString>{"plasma", "Bob Stone"},
                                          {"po-300", "Cy Fielding"},
                                          {"w-po-1", "Ann Field"},
                                          {"& sons", "Bob Stone"}}) {
             edit->setText(text);
-            QCOMPARE(shownNames(w.findChild<QTreeWidget*>("treeBrevanta")), QStringList{name});
+            QCOMPARE(shownNames(w.findChild<QTreeView*>("treeBrevanta")), QStringList{name});
         }
         edit->setText("nothing like it");
         QCOMPARE(search->Title(), QString("Customer Orders (0 of 3)"));
 
         edit->setText("tv-");
-        QCOMPARE(shownNames(w.findChild<QTreeWidget*>("treeBrevanta")).size(), 2);
-        QTreeWidgetItem* visible = w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(1);
-        w.findChild<QTreeWidget*>("treeBrevanta")->setCurrentItem(visible);
+        QCOMPARE(shownNames(w.findChild<QTreeView*>("treeBrevanta")).size(), 2);
+        const QModelIndex visible = w.findChild<QTreeView*>("treeBrevanta")->model()->index(1, 0);
+        w.findChild<QTreeView*>("treeBrevanta")->setCurrentIndex(visible);
         TOrder* selected = w.CurrentOrder;
         QVERIFY(selected);
         edit->setText("tv-1");
         QCOMPARE(w.CurrentOrder, selected);
         edit->setText("tv-"); // the selected row comes back selected
-        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->selectedItems().value(0), visible);
-        QVERIFY(visible->isExpanded());
+        QCOMPARE(w.findChild<QTreeView*>("treeBrevanta")->selectionModel()->selectedRows().value(0), visible);
+        QVERIFY(w.OrdersTree()->treeBrevanta->isExpanded(visible));
         QCOMPARE(w.CurrentOrder, selected);
         edit->setText("tv-1");
 
         w.ReloadOrders(); // as the sample-orders box and the sort orders do
-        QCOMPARE(shownNames(w.findChild<QTreeWidget*>("treeBrevanta")), QStringList{"Ann Field"});
+        QCOMPARE(shownNames(w.findChild<QTreeView*>("treeBrevanta")), QStringList{"Ann Field"});
         QCOMPARE(search->Title(), QString("Customer Orders (1 of 3)"));
 
         QTest::keyClick(edit, Qt::Key_Escape);
         QVERIFY(edit->text().isEmpty());
-        QCOMPARE(shownNames(w.findChild<QTreeWidget*>("treeBrevanta")).size(), 3);
+        QCOMPARE(shownNames(w.findChild<QTreeView*>("treeBrevanta")).size(), 3);
         QCOMPARE(search->Title(), QString("Customer Orders (3)"));
     }
 
@@ -151,12 +151,12 @@ private slots:
         storeOrder("Ann Field", "Field Ltd", "PO-100", "TV-1");
         storeOrder("Bob Stone", "Stone & Sons", "PO-200", "Plasma 9");
         w.ReloadOrders();
-        auto* tree = w.findChild<QTreeWidget*>("treeBrevanta");
+        auto* tree = w.findChild<QTreeView*>("treeBrevanta");
         QVERIFY(w.OrdersTree()->SelectOrder(orderIdOf(w, "PO-200")));
         QCOMPARE(w.SummaryBox->heading(), QString("PO-200"));
         QLineEdit* edit = w.OrdersTree()->Search()->edit();
         edit->setText("field");
-        QVERIFY(tree->selectedItems().isEmpty());
+        QVERIFY(tree->selectionModel()->selectedRows().isEmpty());
         QVERIFY(!w.CurrentOrder);
         QCOMPARE(w.SummaryBox->heading(), QString("None Selected"));
         MessageBoxHook::clear();
@@ -165,7 +165,7 @@ private slots:
         edit->setText("fiel"); // still hidden
         QVERIFY(!w.CurrentOrder);
         edit->clear();
-        QCOMPARE(tree->selectedItems().size(), 1);
+        QCOMPARE(tree->selectionModel()->selectedRows().size(), 1);
         QVERIFY(w.CurrentOrder);
         QCOMPARE(w.CurrentOrder->CustomerOrderNo, QString("PO-200"));
         QCOMPARE(w.SummaryBox->heading(), QString("PO-200"));
@@ -184,22 +184,22 @@ private slots:
         w.ReloadOrders();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        auto* tree = w.findChild<QTreeWidget*>("treeBrevanta");
+        auto* tree = w.findChild<QTreeView*>("treeBrevanta");
         QLineEdit* edit = w.OrdersTree()->Search()->edit();
         edit->setFocus();
         QTest::keyClicks(edit, "field");
         QTest::keyClick(edit, Qt::Key_Down);
         QVERIFY(tree->hasFocus());
-        QCOMPARE(tree->selectedItems().value(0), tree->topLevelItem(0));
+        QCOMPARE(tree->selectionModel()->selectedRows().value(0), tree->model()->index(0, 0));
         QVERIFY(w.CurrentOrder);
         const QString first = w.CurrentOrder->FullName;
         QVERIFY(first == "Ann Field" || first == "Cy Fielding");
         // The row unselected (Ctrl+Space), then Enter on it.
         QTest::keyClick(tree, Qt::Key_Space, Qt::ControlModifier);
-        QVERIFY(tree->selectedItems().isEmpty());
+        QVERIFY(tree->selectionModel()->selectedRows().isEmpty());
         QVERIFY(!w.CurrentOrder);
         QTest::keyClick(tree, Qt::Key_Return);
-        QCOMPARE(tree->selectedItems().size(), 1);
+        QCOMPARE(tree->selectionModel()->selectedRows().size(), 1);
         QVERIFY(w.CurrentOrder);
         QCOMPARE(w.CurrentOrder->FullName, first);
     }
@@ -226,8 +226,8 @@ private slots:
                     names << name;
             return names;
         };
-        QTreeWidgetItem* kept = w.OrdersTree()->treeBrevanta->topLevelItem(5);
-        w.OrdersTree()->treeBrevanta->setCurrentItem(kept);
+        w.OrdersTree()->treeBrevanta->setCurrentIndex(w.OrdersTree()->treeBrevanta->model()->index(5, 0));
+        const QString kept = all.at(5);
         TOrder* selected = w.CurrentOrder;
         QVERIFY(selected);
 
@@ -237,7 +237,7 @@ private slots:
             QCOMPARE(rowNames(w.OrdersTree()->treeBrevanta), text.isEmpty() ? all : only(text));
             QCOMPARE(w.OrdersTree()->Search()->Shown(), int(rowNames(w.OrdersTree()->treeBrevanta).size()));
         }
-        QCOMPARE(w.OrdersTree()->treeBrevanta->currentItem(), kept);
+        QCOMPARE(w.OrdersTree()->treeBrevanta->currentIndex().data().toString().section("<br>", 0, 0).mid(6), kept);
         QCOMPARE(w.CurrentOrder, selected);
         edit->clear();
         QCOMPARE(rowNames(w.OrdersTree()->treeBrevanta), all);

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -33,10 +34,10 @@ const QByteArray kQuiet = "[Preferences]\r\nShowTutorial=0\r\nShowTips=0\r\n";
 
 TOrder* select(TfrmMainPellomarAlpha& w, const QString& customerOrderNo)
 {
-    QTreeWidgetItem* row = OrderRow(w, customerOrderNo);
-    if (!row)
+    const QModelIndex row = OrderRow(w, customerOrderNo);
+    if (!row.isValid())
         return nullptr;
-    w.findChild<QTreeWidget*>("treeBrevanta")->setCurrentItem(row);
+    w.findChild<QTreeView*>("treeBrevanta")->setCurrentIndex(row);
     return w.CurrentOrder;
 }
 
@@ -91,14 +92,15 @@ private slots:
         MainWindowFixture f(kQuiet, true);
         QVERIFY(f.start());
         TfrmMainPellomarAlpha& w = *f.window;
-        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 3);
-        QTreeWidgetItem* o1 = OrderRow(w, "P-2004-345");
-        QVERIFY(o1);
-        QCOMPARE(o1->data(0, TOrdersTree::ImageRole).toInt(), 4); // overdue
-        QCOMPARE(o1->childCount(), 3);
-        QVERIFY(o1->text(0).startsWith("<html>"));
-        QVERIFY(o1->text(0).contains("<br><font color=clGray>Big Import Co.</font>"));
-        QCOMPARE(o1->child(0)->text(0), QString("<html><font color=\"clGray\">5 x Panasonic PKX-400</font>"));
+        QCOMPARE(w.findChild<QTreeView*>("treeBrevanta")->model()->rowCount(), 3);
+        const QModelIndex o1 = OrderRow(w, "P-2004-345");
+        QVERIFY(o1.isValid());
+        QCOMPARE(o1.data(TOrdersTree::ImageRole).toInt(), 4); // overdue
+        QCOMPARE(o1.model()->rowCount(o1), 3);
+        QVERIFY(o1.data().toString().startsWith("<html>"));
+        QVERIFY(o1.data().toString().contains("<br><font color=clGray>Big Import Co.</font>"));
+        QCOMPARE(o1.model()->index(0, 0, o1).data().toString(),
+                 QString("<html><font color=\"clGray\">5 x Panasonic PKX-400</font>"));
         double total = 0;
         QMap<QString, double> values;
         for (const TOrder* o : w.LoadedOrders) {
@@ -108,13 +110,10 @@ private slots:
         QCOMPARE(values.value("P-2004-345"), 2773.0);
         QCOMPARE(qRound(total * 100), 357095);
         for (int i = 0; i < 3; ++i)
-            if (w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(i) != o1)
-                QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")
-                             ->topLevelItem(i)
-                             ->data(0, TOrdersTree::ImageRole)
-                             .toInt(),
+            if (w.findChild<QTreeView*>("treeBrevanta")->model()->index(i, 0) != o1)
+                QCOMPARE(w.findChild<QTreeView*>("treeBrevanta")->model()->index(i, 0).data(TOrdersTree::ImageRole).toInt(),
                          0);
-        QVERIFY(w.findChild<QTreeWidget*>("treeBrevanta")->header()->height() == 0);
+        QVERIFY(w.findChild<QTreeView*>("treeBrevanta")->header()->height() == 0);
     }
 
     void imageRule_data()
@@ -152,25 +151,26 @@ private slots:
         QCOMPARE(order->Chart()->Stages.size(), 4);
         QCOMPARE(w.SummaryBox->heading(), QString("P-2004-345"));
         QCOMPARE(w.findChild<QTreeWidget*>("treeTasklist")->topLevelItemCount(), 3);
-        QVERIFY(OrderRow(w, "P-2004-345")->isExpanded());
+        QVERIFY(w.findChild<QTreeView*>("treeBrevanta")->isExpanded(OrderRow(w, "P-2004-345")));
         QVERIFY(w.MemoPanelShown());
         // Clicking an item of the order already shown does nothing.
         order->Chart()->Stages.at(0)->Text = "changed";
-        w.findChild<QTreeWidget*>("treeBrevanta")->setCurrentItem(OrderRow(w, "P-2004-345")->child(1));
+        w.findChild<QTreeView*>("treeBrevanta")->setCurrentIndex(
+            w.OrdersTree()->Model()->index(1, 0, OrderRow(w, "P-2004-345")));
         QCOMPARE(order->Chart()->Stages.at(0)->Text, QString("changed"));
         QCOMPARE(w.CurrentOrder, order);
         // A click on empty space below the rows keeps the order selected.
-        QTest::mouseClick(w.findChild<QTreeWidget*>("treeBrevanta")->viewport(), Qt::LeftButton, {},
-                          QPoint(20, w.findChild<QTreeWidget*>("treeBrevanta")->viewport()->height() - 3));
+        QTest::mouseClick(w.findChild<QTreeView*>("treeBrevanta")->viewport(), Qt::LeftButton, {},
+                          QPoint(20, w.findChild<QTreeView*>("treeBrevanta")->viewport()->height() - 3));
         QCOMPARE(w.CurrentOrder, order);
-        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->selectedItems().size(), 1);
+        QCOMPARE(w.findChild<QTreeView*>("treeBrevanta")->selectionModel()->selectedRows().size(), 1);
         // Narrow: the memo panel hides, but the memos are still loaded.
         w.resize(800, 700);
         QTest::qWait(50);
         QVERIFY(!w.MemoPanelShown());
         QCOMPARE(w.findChild<QTreeWidget*>("treeTasklist")->topLevelItemCount(), 3);
         // Nothing selected: "None Selected".
-        w.findChild<QTreeWidget*>("treeBrevanta")->clearSelection();
+        w.findChild<QTreeView*>("treeBrevanta")->clearSelection();
         QCOMPARE(w.CurrentOrder, nullptr);
         QCOMPARE(w.findChild<QLabel*>("lblNotesNone")->text(), QString("None"));
         QCOMPARE(w.findChild<QTreeWidget*>("treeTasklist")->topLevelItemCount(), 0);
@@ -201,7 +201,7 @@ private slots:
         doubleClickStage(w, 3);
         QVERIFY(order->OrderCompleted);
         QVERIFY(qAbs(order->OrderCompletionDate - Now()) < 0.001);
-        QCOMPARE(OrderRow(w, "P-2004-345")->data(0, TOrdersTree::ImageRole).toInt(), 2);
+        QCOMPARE(OrderRow(w, "P-2004-345").data(TOrdersTree::ImageRole).toInt(), 2);
         QCOMPARE(orderRow(order->OrderID).first().boolean("OrderCompleted"), true);
 
         doubleClickStage(w, 1);
@@ -209,7 +209,7 @@ private slots:
         QVERIFY(!chart->Stages.at(1)->Completed);
         QVERIFY(chart->Stages.at(1)->Current);
         QVERIFY(!order->OrderCompleted);
-        QCOMPARE(OrderRow(w, "P-2004-345")->data(0, TOrdersTree::ImageRole).toInt(), 4); // open and past due
+        QCOMPARE(OrderRow(w, "P-2004-345").data(TOrdersTree::ImageRole).toInt(), 4); // open and past due
         QCOMPARE(orderRow(order->OrderID).first().boolean("OrderCompleted"), false);
 
         // The gap between two boxes changes nothing.
@@ -249,7 +249,7 @@ private slots:
         QVector<bool> ticked;
         for (const TGraphicalState* s : chart->Stages)
             ticked << s->Completed;
-        const int icon = OrderRow(w, "P-2004-345")->data(0, TOrdersTree::ImageRole).toInt();
+        const int icon = OrderRow(w, "P-2004-345").data(TOrdersTree::ImageRole).toInt();
         MessageBoxHook::clear();
 
         RefuseWrites(table, "update", "database is locked");
@@ -269,7 +269,7 @@ private slots:
         QVERIFY(!order->OrderCompleted);
         QCOMPARE(storedStates(), statesBefore);
         QCOMPARE(orderRow(order->OrderID).first().boolean("OrderCompleted"), false);
-        QCOMPARE(OrderRow(w, "P-2004-345")->data(0, TOrdersTree::ImageRole).toInt(), icon);
+        QCOMPARE(OrderRow(w, "P-2004-345").data(TOrdersTree::ImageRole).toInt(), icon);
     }
 
     void statusLine_data()
@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(strip(), before);
         moveOver(w.findChild<TImage32View*>("imgOrderProgress"),
                  centreOf(w.OrderProgressChart->Stages.at(1)));
-        w.findChild<QTreeWidget*>("treeBrevanta")->clearSelection();
+        w.findChild<QTreeView*>("treeBrevanta")->clearSelection();
         QCOMPARE(strip(), before);
     }
 
@@ -376,7 +376,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         f.window->ReloadOrders();
-        QCOMPARE(f.window->findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 3000);
+        QCOMPARE(f.window->findChild<QTreeView*>("treeBrevanta")->model()->rowCount(), 3000);
         QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(f.window->LoadedOrders.first()->OrderValue, 6.0);
     }
@@ -388,7 +388,7 @@ private slots:
         TfrmMainPellomarAlpha& w = *f.window;
         Db::exec("delete from Customers where CompanyName = 'MoneyCorp LLC'");
         w.ReloadOrders();
-        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 2);
+        QCOMPARE(w.findChild<QTreeView*>("treeBrevanta")->model()->rowCount(), 2);
         QCOMPARE(w.LoadedOrders.size(), 2);
     }
 
@@ -560,7 +560,7 @@ private slots:
             w.resize(width, w.minimumHeight());
             QTest::qWait(20);
             const QString at = QString::number(width);
-            QVERIFY2(!w.findChild<QTreeWidget*>("treeBrevanta")->horizontalScrollBar()->isVisible(),
+            QVERIFY2(!w.findChild<QTreeView*>("treeBrevanta")->horizontalScrollBar()->isVisible(),
                      qPrintable(at));
             if (!w.MemoPanelShown())
                 continue;
@@ -587,7 +587,7 @@ private slots:
         Db::exec("update Brevanta set CustomerOrderNo = :n where CustomerOrderNo = 'P-2004-345'",
                  {{"n", number}});
         w.ReloadOrders();
-        auto* tree = w.findChild<QTreeWidget*>("treeBrevanta");
+        auto* tree = w.findChild<QTreeView*>("treeBrevanta");
         const int needed = tree->fontMetrics().horizontalAdvance(number);
         w.resize(1400, 800);
         QTest::qWait(20);
@@ -643,18 +643,18 @@ private slots:
         QVERIFY(MessageBoxHook::lastText().startsWith(
             "Are you sure you want to Delete the Complete Order from "));
         QVERIFY(MessageBoxHook::lastText().endsWith(", MoneyCorp LLC?"));
-        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 2);
+        QCOMPARE(w.findChild<QTreeView*>("treeBrevanta")->model()->rowCount(), 2);
         QCOMPARE(w.CurrentOrder, nullptr);
 
         w.cbSampleOrders->click(); // remove
         QVERIFY(!w.cbSampleOrders->isChecked());
         QVERIFY(w.cbSampleOrders->isEnabled());
-        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 0);
+        QCOMPARE(w.findChild<QTreeView*>("treeBrevanta")->model()->rowCount(), 0);
         QCOMPARE(Db::select("select * from Customers").size(), 0);
         const qint64 read = OrdersRead();
         w.cbSampleOrders->click(); // and back
         QVERIFY(w.cbSampleOrders->isChecked());
-        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 3);
+        QCOMPARE(w.findChild<QTreeView*>("treeBrevanta")->model()->rowCount(), 3);
         // Only the three are read, and they stand as a whole reload puts them.
         QCOMPARE(OrdersRead() - read, 3);
         const auto ids = [&w] {
@@ -668,7 +668,7 @@ private slots:
         QCOMPARE(ids(), added);
 
         MessageBoxHook::clear();
-        w.findChild<QTreeWidget*>("treeBrevanta")->clearSelection();
+        w.findChild<QTreeView*>("treeBrevanta")->clearSelection();
         w.tbiDeleteOrder->trigger();
         QCOMPARE(MessageBoxHook::lastText(), QString("Please select an Order first."));
     }

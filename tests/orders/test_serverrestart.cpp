@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 #include <cstdio>
@@ -74,7 +75,7 @@ QString statusLine(TfrmMainPellomarAlpha& w)
 bool selected(TfrmMainPellomarAlpha& w, const QString& customerOrderNo)
 {
     return w.CurrentOrder && w.CurrentOrder->CustomerOrderNo == customerOrderNo &&
-           w.OrdersTree()->treeBrevanta->currentItem() == OrderRow(w, customerOrderNo);
+           w.OrdersTree()->treeBrevanta->currentIndex() == OrderRow(w, customerOrderNo);
 }
 
 } // namespace
@@ -116,7 +117,7 @@ private slots:
         w.resize(1200, 760);
         QVERIFY(StoreTestOrder("PO-MINE", "Mia Mine") > 0);
         w.ReloadOrders();
-        w.OrdersTree()->treeBrevanta->setCurrentItem(OrderRow(w, "PO-MINE"));
+        w.OrdersTree()->treeBrevanta->setCurrentIndex(OrderRow(w, "PO-MINE"));
         QVERIFY(QTest::qWaitFor([&] { return w.MemoPanelShown(); }));
         QVERIFY(w.SharedChanges()->Listening());
         QCOMPARE(statusLine(w), QString());
@@ -176,7 +177,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !w.SharedChanges()->Waiting(); }, kNoticeWaitMs));
         QVERIFY(selected(w, "PO-MINE"));
         QVERIFY(RunOtherPc({"store", "PO-THEIRS", "Tess Other"}).toInt() > 0);
-        QVERIFY(QTest::qWaitFor([&] { return OrderRow(w, "PO-THEIRS"); }, kNoticeWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return OrderRow(w, "PO-THEIRS").isValid(); }, kNoticeWaitMs));
         QVERIFY(selected(w, "PO-MINE"));
         QTest::mouseDClick(w.findChild<TImage32View*>("imgOrderProgress"), Qt::LeftButton, Qt::NoModifier,
                            w.OrderProgressChart->Stages.at(0)->BoxRect.toQRect().center());
@@ -194,7 +195,7 @@ private slots:
         TfrmMainPellomarAlpha& w = *f.window;
         QVERIFY(StoreTestOrder("PO-MINE", "Mia Mine") > 0);
         w.ReloadOrders();
-        w.OrdersTree()->treeBrevanta->setCurrentItem(OrderRow(w, "PO-MINE"));
+        w.OrdersTree()->treeBrevanta->setCurrentIndex(OrderRow(w, "PO-MINE"));
         QVERIFY(selected(w, "PO-MINE"));
 
         QVERIFY(server("halt", m_dir));
@@ -203,10 +204,10 @@ private slots:
         QVERIFY(server("resume", m_dir));
         QVERIFY(RunOtherPc({"store", "PO-MEANWHILE", "Tess Other"}).toInt() > 0);
         QVERIFY(QTest::qWaitFor([&] { return statusLine(w).isEmpty(); }, kBackWaitMs));
-        QVERIFY(QTest::qWaitFor([&] { return OrderRow(w, "PO-MEANWHILE"); }, kNoticeWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return OrderRow(w, "PO-MEANWHILE").isValid(); }, kNoticeWaitMs));
         QVERIFY(selected(w, "PO-MINE"));
         QVERIFY(RunOtherPc({"store", "PO-LATER", "Tess Other"}).toInt() > 0);
-        QVERIFY(QTest::qWaitFor([&] { return OrderRow(w, "PO-LATER"); }, kNoticeWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return OrderRow(w, "PO-LATER").isValid(); }, kNoticeWaitMs));
         QVERIFY(MessageBoxHook::shown().isEmpty());
     }
 
@@ -241,7 +242,7 @@ private slots:
         QVERIFY(!w.windowTitle().contains("orders file"));
         QCOMPARE(statusLine(w), QString());
         QVERIFY(!back->isVisible());
-        QVERIFY(OrderRow(w, "PO-ON-SERVER"));
+        QVERIFY(OrderRow(w, "PO-ON-SERVER").isValid());
     }
 };
 

@@ -30,6 +30,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 #include <cstdio>
@@ -140,7 +141,7 @@ QString rowCounts()
 
 bool selected(TfrmMainPellomarAlpha& w, const QString& customerOrderNo)
 {
-    const QList<QTreeWidgetItem*> rows = w.findChild<QTreeWidget*>("treeBrevanta")->selectedItems();
+    const QModelIndexList rows = w.findChild<QTreeView*>("treeBrevanta")->selectionModel()->selectedRows();
     return w.CurrentOrder && w.CurrentOrder->CustomerOrderNo == customerOrderNo && rows.size() == 1 &&
            rows.first() == OrderRow(w, customerOrderNo);
 }
@@ -163,8 +164,8 @@ struct SharedWindow
         f.window->resize(1200, 760);
         mine = storeOrder(QStringLiteral("PO-MINE"), QStringLiteral("Mia Mine"));
         f.window->ReloadOrders();
-        f.window->findChild<QTreeWidget*>("treeBrevanta")
-            ->setCurrentItem(OrderRow(w(), QStringLiteral("PO-MINE")));
+        f.window->findChild<QTreeView*>("treeBrevanta")
+            ->setCurrentIndex(OrderRow(w(), QStringLiteral("PO-MINE")));
         return QTest::qWaitFor([this] { return w().MemoPanelShown(); }) && selected(w(), "PO-MINE") &&
                w().SharedChanges()->Listening();
     }
@@ -197,14 +198,14 @@ private slots:
 
         const int theirs = otherPcStores("PO-THEIRS", "Tess Other");
         QVERIFY(theirs > 0);
-        QVERIFY(QTest::qWaitFor([&] { return OrderRow(w, "PO-THEIRS"); }, kNoticeWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return OrderRow(w, "PO-THEIRS").isValid(); }, kNoticeWaitMs));
         const int second = otherPcStores("PO-THEIRS-2", "Tess Other");
         QVERIFY(second > 0);
-        QVERIFY(QTest::qWaitFor([&] { return OrderRow(w, "PO-THEIRS-2"); }, kNoticeWaitMs));
-        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 3);
+        QVERIFY(QTest::qWaitFor([&] { return OrderRow(w, "PO-THEIRS-2").isValid(); }, kNoticeWaitMs));
+        QCOMPARE(w.findChild<QTreeView*>("treeBrevanta")->model()->rowCount(), 3);
         // Newest first, as the tree sorts them.
-        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(0), OrderRow(w, "PO-THEIRS-2"));
-        QCOMPARE(OrderRow(w, "PO-THEIRS-2")->childCount(), 1);
+        QCOMPARE(w.findChild<QTreeView*>("treeBrevanta")->model()->index(0, 0), OrderRow(w, "PO-THEIRS-2"));
+        QCOMPARE(w.OrdersTree()->Model()->rowCount(OrderRow(w, "PO-THEIRS-2")), 1);
         QVERIFY(selected(w, "PO-MINE"));
         QVERIFY(w.findChild<QLineEdit*>("edTasks")->isVisible());
         QCOMPARE(w.findChild<QLineEdit*>("edTasks")->text(), QString("Call back about"));
@@ -212,14 +213,7 @@ private slots:
         QCOMPARE(otherPc({"tick", QString::number(s.mine)}), QString());
         QVERIFY(
             QTest::qWaitFor([&] { return w.CurrentOrder && w.CurrentOrder->OrderCompleted; }, kNoticeWaitMs));
-        TOrdersTree* tree = w.OrdersTree();
-        QTreeWidgetItem* mineRow = OrderRow(w, "PO-MINE");
-        const int completedImage = [&] {
-            QTreeWidgetItem probe;
-            tree->SetOrderRowImages(&probe, w.CurrentOrder);
-            return probe.data(0, TOrdersTree::ImageRole).toInt();
-        }();
-        QCOMPARE(mineRow->data(0, TOrdersTree::ImageRole).toInt(), completedImage);
+        QCOMPARE(OrderRow(w, "PO-MINE").data(TOrdersTree::ImageRole).toInt(), 2); // completed
         QVERIFY(selected(w, "PO-MINE"));
         QCOMPARE(w.findChild<QLineEdit*>("edTasks")->text(), QString("Call back about"));
         QVERIFY(!w.OrderProgressChart->Stages.at(0)->Completed);
@@ -237,15 +231,15 @@ private slots:
         withModal(w, [&] {
             QCOMPARE(otherPc({"delete", QString::number(theirs)}), QString());
             QVERIFY(QTest::qWaitFor([&] { return w.SharedChanges()->Waiting(); }, kNoticeWaitMs));
-            QVERIFY(OrderRow(w, "PO-THEIRS"));
+            QVERIFY(OrderRow(w, "PO-THEIRS").isValid());
         });
-        QVERIFY(QTest::qWaitFor([&] { return !OrderRow(w, "PO-THEIRS"); }, kNoticeWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !OrderRow(w, "PO-THEIRS").isValid(); }, kNoticeWaitMs));
         QCOMPARE(w.LoadedOrders.size(), 2);
         QVERIFY(selected(w, "PO-MINE"));
 
         // The selected order itself: the right half empties.
         QCOMPARE(otherPc({"delete", QString::number(s.mine)}), QString());
-        QVERIFY(QTest::qWaitFor([&] { return !OrderRow(w, "PO-MINE"); }, kNoticeWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !OrderRow(w, "PO-MINE").isValid(); }, kNoticeWaitMs));
         QVERIFY(!w.CurrentOrder);
         QCOMPARE(w.findChild<QTreeWidget*>("treeTasklist")->topLevelItemCount(), 0);
         QVERIFY(MessageBoxHook::shown().isEmpty());
@@ -259,16 +253,16 @@ private slots:
         TfrmMainPellomarAlpha& w = s.w();
         w.OrdersTree()->ChooseSortOrder(1);
         QVERIFY(otherPcStores("PO-LATER", "Mia Mine") > 0);
-        QVERIFY(QTest::qWaitFor([&] { return OrderRow(w, "PO-LATER"); }, kNoticeWaitMs));
-        w.findChild<QTreeWidget*>("treeBrevanta")->setCurrentItem(OrderRow(w, "PO-MINE"));
-        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(0), OrderRow(w, "PO-MINE"));
+        QVERIFY(QTest::qWaitFor([&] { return OrderRow(w, "PO-LATER").isValid(); }, kNoticeWaitMs));
+        w.findChild<QTreeView*>("treeBrevanta")->setCurrentIndex(OrderRow(w, "PO-MINE"));
+        QCOMPARE(w.findChild<QTreeView*>("treeBrevanta")->model()->index(0, 0), OrderRow(w, "PO-MINE"));
         QCOMPARE(otherPc({"due", QString::number(s.mine), "30"}), QString());
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(0) == OrderRow(w, "PO-LATER");
+                return w.findChild<QTreeView*>("treeBrevanta")->model()->index(0, 0) == OrderRow(w, "PO-LATER");
             },
             kNoticeWaitMs));
-        QCOMPARE(w.findChild<QTreeWidget*>("treeBrevanta")->topLevelItemCount(), 2);
+        QCOMPARE(w.findChild<QTreeView*>("treeBrevanta")->model()->rowCount(), 2);
         QVERIFY(selected(w, "PO-MINE"));
         QVERIFY(w.CurrentOrder->OrderDueDate > Now() + 29);
     }
@@ -281,7 +275,7 @@ private slots:
         QVERIFY(s.f.module->Connect());
         QVERIFY(s.w().SharedChanges()->Listening());
         QVERIFY(otherPcStores("PO-LATER", "Mia Mine") > 0);
-        QVERIFY(QTest::qWaitFor([&] { return OrderRow(s.w(), "PO-LATER"); }, kNoticeWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return OrderRow(s.w(), "PO-LATER").isValid(); }, kNoticeWaitMs));
         QVERIFY(selected(s.w(), "PO-MINE"));
     }
 
@@ -321,7 +315,7 @@ private slots:
         QCOMPARE(script.done(), steps.size());
         QCOMPARE(MessageBoxHook::lastText(), kDeleted);
         QCOMPARE(rowCounts(), afterDelete);
-        QVERIFY(QTest::qWaitFor([&] { return !OrderRow(w, "PO-MINE"); }, kNoticeWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !OrderRow(w, "PO-MINE").isValid(); }, kNoticeWaitMs));
         QVERIFY(!w.CurrentOrder);
         QVERIFY(!ModalFormOpen());
     }
@@ -462,7 +456,7 @@ private slots:
         for (const auto& shown : MessageBoxHook::shown())
             QCOMPARE(shown.text, kDeleted);
         QCOMPARE(rowCounts(), afterDelete);
-        QVERIFY(QTest::qWaitFor([&] { return !OrderRow(w, "PO-MINE"); }, kNoticeWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !OrderRow(w, "PO-MINE").isValid(); }, kNoticeWaitMs));
     }
 
 private:

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -526,7 +527,7 @@ private slots:
 
         // Nothing selected, nothing loaded: the two refusals, and no preview.
         f.window->ClearCurrentOrder();
-        f.window->findChild<QTreeWidget*>("treeBrevanta")->clearSelection();
+        f.window->findChild<QTreeView*>("treeBrevanta")->clearSelection();
         button->click();
         QCOMPARE(MessageBoxHook::lastText(), QStringLiteral("Please select an Order first."));
         QVERIFY(f.window->LoadedOrders.isEmpty());
@@ -540,12 +541,12 @@ private slots:
         MainWindowFixture f(kQuiet, true);
         QVERIFY(f.start());
         QVERIFY(!f.window->LoadedOrders.isEmpty());
-        QTreeWidgetItem* row = f.window->findChild<QTreeWidget*>("treeBrevanta")->topLevelItem(0);
-        QVERIFY(row);
-        f.window->findChild<QTreeWidget*>("treeBrevanta")->setCurrentItem(row);
+        const QModelIndex row = f.window->findChild<QTreeView*>("treeBrevanta")->model()->index(0, 0);
+        QVERIFY(row.isValid());
+        f.window->findChild<QTreeView*>("treeBrevanta")->setCurrentIndex(row);
         // An item row prints the order it belongs to.
-        QVERIFY(row->childCount() > 0);
-        f.window->findChild<QTreeWidget*>("treeBrevanta")->setCurrentItem(row->child(0));
+        QVERIFY(row.model()->rowCount(row) > 0);
+        f.window->findChild<QTreeView*>("treeBrevanta")->setCurrentIndex(row.model()->index(0, 0, row));
         QVERIFY(f.window->CurrentOrder);
         for (const char* command : {"tbiCustomerOrderReportPopup", "tbiSalesReport"}) {
             QString title;
