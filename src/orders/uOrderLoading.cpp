@@ -5,6 +5,14 @@
 #include "orders/uClasses.h"
 
 #include <QHash>
+#include <QSet>
+#include <QSqlError>
+#include <QThread>
+
+#include <atomic>
+#include <deque>
+#include <vector>
+#include <memory>
 
 namespace {
 
@@ -109,30 +117,76 @@ struct OrderColumns
     int orderID, customerID, valid, packing, masterStatesID, rowVersion;
 };
 
-// Copies the columns of the current row; the customer's from `sameCustomer` when given.
-void readOrder(TOrder* order, const TCursor& row, const OrderColumns& c, const TOrder* sameCustomer)
+// Copies the order's own columns of the current row.
+void readOrderColumns(TOrder* order, const TCursor& row, const OrderColumns& c)
 {
     ++g_ordersRead;
     order->OrderID = row.integer(c.orderID);
     // Both joined tables have CustomerID; the order's comes first in the row, so it is the one read.
     order->CustomerID = row.integer(c.customerID);
-    for (int i = 0; i < kTextCount; ++i) {
-        const TextField& f = kTextFields[i];
-        order->*f.field = f.customer && sameCustomer ? sameCustomer->*f.field : row.text(c.text[i]);
-    }
-    for (int i = 0; i < kDateCount; ++i) {
-        const DateField& f = kDateFields[i];
-        order->*f.field = f.customer && sameCustomer ? sameCustomer->*f.field : row.number(c.date[i]);
-    }
+    for (int i = 0; i < kTextCount; ++i)
+        if (!kTextFields[i].customer)
+            order->*kTextFields[i].field = row.text(c.text[i]);
+    for (int i = 0; i < kDateCount; ++i)
+        if (!kDateFields[i].customer)
+            order->*kDateFields[i].field = row.number(c.date[i]);
     for (int i = 0; i < kFlagCount; ++i)
         order->*kFlagFields[i].field = row.boolean(c.flag[i]);
-    order->Valid = sameCustomer ? sameCustomer->Valid : row.integer(c.valid);
     order->PackingAndCarriage = float(row.number(c.packing));
     order->MasterStatesID = row.integer(c.masterStatesID);
     order->RowVersion = row.integer(c.rowVersion);
     order->ChartLoaded = false;
     order->FreeItems();
     order->OrderValue = 0;
+}
+
+// Copies the customer's columns of the current row.
+void readCustomerColumns(TOrder* order, const TCursor& row, const OrderColumns& c)
+{
+    for (int i = 0; i < kTextCount; ++i)
+        if (kTextFields[i].customer)
+            order->*kTextFields[i].field = row.text(c.text[i]);
+    for (int i = 0; i < kDateCount; ++i)
+        if (kDateFields[i].customer)
+            order->*kDateFields[i].field = row.number(c.date[i]);
+    order->Valid = row.integer(c.valid);
+}
+
+// Gives the order the customer columns of another order of the same customer; the texts are shared.
+void copyCustomerColumns(TOrder* order, const TOrder& same)
+{
+    for (const TextField& f : kTextFields)
+        if (f.customer)
+            order->*f.field = same.*f.field;
+    for (const DateField& f : kDateFields)
+        if (f.customer)
+            order->*f.field = same.*f.field;
+    order->Valid = same.Valid;
+}
+
+// The columns TOrder keeps of the orders table (customer false) or of the customers table, each named
+// with its table.
+QString bulkColumns(bool customer)
+{
+    QStringList names{QStringLiteral("CustomerID")};
+    if (customer)
+        names << QStringLiteral("Valid");
+    else
+        names << QStringLiteral("OrderID") << QStringLiteral("PackingAndCarriage")
+              << QStringLiteral("MasterStatesID") << QStringLiteral("RowVersion");
+    for (const TextField& f : kTextFields)
+        if (f.customer == customer)
+            names << QString::fromLatin1(f.column);
+    for (const DateField& f : kDateFields)
+        if (f.customer == customer)
+            names << QString::fromLatin1(f.column);
+    if (!customer)
+        for (const FlagField& f : kFlagFields)
+            names << QString::fromLatin1(f.column);
+    const QString table = customer ? QStringLiteral("Customers.") : QStringLiteral("Brevanta.");
+    for (QString& name : names)
+        name.prepend(table);
+    return names.join(QStringLiteral(", "));
 }
 
 // Column positions of the items query.
@@ -151,20 +205,37 @@ struct ItemColumns
     int orderItemsID, brevantaID, productID, quantity, price, statesID, category, model;
 };
 
-// Appends the current row's item to the order; the product's texts from `sameProduct` when given.
-void readItem(TOrder* order, const TCursor& row, const ItemColumns& c, const TOrderItem* sameProduct)
+// One item row as read, waiting for its order; its product's texts are kept once per product.
+struct TItemRow
+{
+    int orderID, orderItemsID, productID, quantity, statesID;
+    double price;
+    int product; // where the reader keeps the product's texts
+};
+
+void addItem(TOrder* order, const TItemRow& row, const QString& category, const QString& model)
 {
     TOrderItem* item = order->AddItem();
-    item->OrderItemsID = row.integer(c.orderItemsID);
-    item->ProductID = row.integer(c.productID);
-    item->Quantity = row.integer(c.quantity);
-    item->Price = row.number(c.price);
-    item->StatesID = row.integer(c.statesID);
-    item->ProductCategory = sameProduct ? sameProduct->ProductCategory : row.text(c.category);
-    item->ProductModel = sameProduct ? sameProduct->ProductModel : row.text(c.model);
+    item->OrderItemsID = row.orderItemsID;
+    item->ProductID = row.productID;
+    item->Quantity = row.quantity;
+    item->Price = row.price;
+    item->StatesID = row.statesID;
+    item->ProductCategory = category;
+    item->ProductModel = model;
     item->LineValue = item->Quantity * item->Price;
     item->ChartLoaded = false;
     order->OrderValue += item->LineValue;
+}
+
+// Appends the current row's item to the order; the product's texts from `sameProduct` when given.
+void readItem(TOrder* order, const TCursor& row, const ItemColumns& c, const TOrderItem* sameProduct)
+{
+    addItem(order,
+            {order->OrderID, row.integer(c.orderItemsID), row.integer(c.productID), row.integer(c.quantity),
+             row.integer(c.statesID), row.number(c.price), -1},
+            sameProduct ? sameProduct->ProductCategory : row.text(c.category),
+            sameProduct ? sameProduct->ProductModel : row.text(c.model));
 }
 
 void showItemsError()
@@ -183,6 +254,127 @@ void loadItems(TOrder* order)
             readItem(order, row, columns, nullptr);
     } catch (const DbError&) {
         order->OrderValue = 0;
+        showItemsError();
+    }
+}
+
+// Reads the items of every order with their products on a connection of its own, in a thread of its
+// own, while the orders are read on the main connection: SQLite readers do not wait for each other and
+// the server serves each connection. Nothing of the data module is touched from the thread.
+class TItemReader
+{
+public:
+    TItemReader()
+    {
+        try {
+            m_sql = Db::dialect(Queries::qryAllOrderItems, Db::engine(Db::database()));
+        } catch (const DbError&) {
+            // Not connected: the orders query tells the user, and nothing is read here.
+            return;
+        }
+        m_thread.reset(QThread::create([this] { read(); }));
+        m_thread->start();
+    }
+    ~TItemReader() { Finish(); }
+
+    // Waits for the reading; false when this connection could not be used (nothing was read).
+    bool Finish()
+    {
+        if (m_thread)
+            m_thread->wait();
+        return m_opened;
+    }
+    bool Failed() const { return m_failed; }
+    // The rows in blocks, so that none is copied while they come and each block can go once taken.
+    std::deque<std::vector<TItemRow>>& Blocks() { return m_blocks; }
+    // A row's product category and model.
+    const std::pair<QString, QString>& Product(const TItemRow& row) const { return m_products[row.product]; }
+
+private:
+    void read()
+    {
+        const QString name = QStringLiteral("dbOrdersItems");
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(TdmOrders::connectionName(), name);
+            if (db.open()) {
+                m_opened = true;
+                readOn(db);
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    void readOn(const QSqlDatabase& db)
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(m_sql)) {
+            m_failed = true;
+        } else {
+            const QSqlRecord r = q.record();
+            // The item's own price comes first in the joined row, ahead of the product's list price.
+            const int order = r.indexOf(QStringLiteral("BrevantaID")),
+                      id = r.indexOf(QStringLiteral("OrderItemsID")),
+                      product = r.indexOf(QStringLiteral("ProductID")),
+                      quantity = r.indexOf(QStringLiteral("Quantity")),
+                      price = r.indexOf(QStringLiteral("Price")),
+                      states = r.indexOf(QStringLiteral("StatesID")),
+                      category = r.indexOf(QStringLiteral("ProductCategory")),
+                      model = r.indexOf(QStringLiteral("ProductModel"));
+            // The product's texts are shared by its items.
+            QHash<int, int> products; // where each product's texts are kept
+            const auto text = [&q](int column) {
+                const QVariant v = q.value(column);
+                return v.isNull() ? QString("") : v.toString();
+            };
+            while (q.next()) {
+                TItemRow row{q.value(order).toInt(), q.value(id).toInt(), q.value(product).toInt(),
+                             q.value(quantity).toInt(), q.value(states).toInt(), q.value(price).toDouble(), -1};
+                auto known = products.constFind(row.productID);
+                if (known == products.constEnd()) {
+                    known = products.insert(row.productID, int(m_products.size()));
+                    m_products.emplace_back(text(category), text(model));
+                }
+                row.product = *known;
+                if (m_blocks.empty() || m_blocks.back().size() == kBlock) {
+                    m_blocks.emplace_back();
+                    m_blocks.back().reserve(kBlock);
+                }
+                m_blocks.back().push_back(std::move(row));
+            }
+            m_failed = q.lastError().isValid();
+        }
+    }
+
+    static constexpr std::size_t kBlock = 8192;
+    QString m_sql;
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_opened{false};
+    std::atomic<bool> m_failed{false};
+    std::deque<std::vector<TItemRow>> m_blocks;
+    std::vector<std::pair<QString, QString>> m_products;
+};
+
+// Hands the items read on the second connection to their orders. Items of orders that were not loaded
+// are skipped; each order's items keep their key order.
+void takeItems(TItemReader& reader, const QHash<int, TOrder*>& byID)
+{
+    TOrder* current = nullptr;
+    auto& blocks = reader.Blocks();
+    for (; !blocks.empty(); blocks.pop_front()) {
+        for (const TItemRow& row : blocks.front()) {
+            TOrder* order = byID.value(row.orderID);
+            if (!order)
+                continue;
+            current = order;
+            const auto& [category, model] = reader.Product(row);
+            addItem(order, row, category, model);
+        }
+    }
+    if (reader.Failed()) {
+        // The order being filled keeps the items read so far with no value; the rest stay as read.
+        if (current)
+            current->OrderValue = 0;
         showItemsError();
     }
 }
@@ -224,7 +416,9 @@ qint64 OrdersRead()
 
 void FillOrderFromRow(TOrder* order, const TCursor& row)
 {
-    readOrder(order, row, OrderColumns(row), nullptr);
+    const OrderColumns columns(row);
+    readOrderColumns(order, row, columns);
+    readCustomerColumns(order, row, columns);
     loadItems(order);
 }
 
@@ -232,32 +426,69 @@ void LoadAllOrders(QList<TOrder*>& loadedOrders, const QString& orderLine,
                    const std::function<void(int done, int total)>& progress)
 {
     FreeAllItems(loadedOrders);
+    // The items are read on a second connection meanwhile. The orders and their customers are read
+    // each from their own table, so that a customer's columns are read once and not with every order.
+    TItemReader items;
     QHash<int, TOrder*> byID;
-    QHash<int, const TOrder*> customers;
+    QHash<int, TOrder*> firstOfCustomer; // the first order of each customer, which reads its columns
+    bool failed = false;
     try {
         const int total = progress ? Db::count(Queries::qryOrderCount) : 0;
         const int step = qMax(1, total / 100);
-        TCursor row(Queries::qryOrderDetails(orderLine));
+        // Joined for the order line, which may sort by a customer's column, and for the orders listed.
+        TCursor row(QStringLiteral("select ") + bulkColumns(false) +
+                    QStringLiteral(" from Brevanta,Customers\nwhere Brevanta.CustomerID = Customers.CustomerID\n") +
+                    orderLine);
         const OrderColumns columns(row);
         byID.reserve(total);
         while (row.next()) {
             auto* order = new TOrder();
-            const int customerID = row.integer(columns.customerID);
-            const TOrder* sameCustomer = customers.value(customerID);
-            readOrder(order, row, columns, sameCustomer);
-            if (!sameCustomer)
-                customers.insert(customerID, order);
+            readOrderColumns(order, row, columns);
             loadedOrders.append(order);
             byID.insert(order->OrderID, order);
+            if (!firstOfCustomer.contains(order->CustomerID))
+                firstOfCustomer.insert(order->CustomerID, order);
             const int done = int(loadedOrders.size());
             if (progress && (done % step == 0 || done == total))
                 progress(done, qMax(total, done));
         }
     } catch (const DbError&) {
+        failed = true;
+    }
+    QSet<int> customersRead;
+    try {
+        TCursor row(QStringLiteral("select ") + bulkColumns(true) + QStringLiteral(" from Customers"));
+        const OrderColumns columns(row);
+        while (row.next()) {
+            const int customerID = row.integer(columns.customerID);
+            if (TOrder* first = firstOfCustomer.value(customerID)) {
+                readCustomerColumns(first, row, columns);
+                customersRead.insert(customerID);
+            }
+        }
+    } catch (const DbError&) {
+        failed = true;
+    }
+    if (failed)
         ShowPlainMessage(
             QStringLiteral("An Error occurred while Pellomar was loading the Order Information."));
+    // An order whose customer row is missing is not listed, as the joined single-order read has it.
+    qsizetype kept = 0;
+    for (TOrder* order : std::as_const(loadedOrders)) {
+        if (!customersRead.contains(order->CustomerID)) {
+            byID.remove(order->OrderID);
+            delete order;
+            continue;
+        }
+        const TOrder* first = firstOfCustomer.value(order->CustomerID);
+        if (first != order)
+            copyCustomerColumns(order, *first);
+        loadedOrders[kept++] = order;
     }
-    if (!byID.isEmpty())
+    loadedOrders.resize(kept);
+    if (items.Finish())
+        takeItems(items, byID);
+    else if (!byID.isEmpty())
         loadAllItems(byID);
 }
 
