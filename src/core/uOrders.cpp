@@ -879,7 +879,10 @@ const QString qryOrderItems = "select OrderItems.*, Products.* from OrderItems,P
                               "where OrderItems.BrevantaID=:P_BrevantaID\n"
                               "and OrderItems.ProductID = Products.ProductID\n"
                               "order by OrderItems.OrderItemsID";
-const QString qryAllOrderItems = "select OrderItems.*, Products.* from OrderItems,Products\n"
+// Only the columns an item keeps, so that the product's others are not read again with every item.
+const QString qryAllOrderItems = "select OrderItems.BrevantaID, OrderItems.OrderItemsID, OrderItems.ProductID, "
+                                 "OrderItems.Quantity, OrderItems.Price, OrderItems.StatesID, "
+                                 "Products.ProductCategory, Products.ProductModel from OrderItems,Products\n"
                                  "where OrderItems.ProductID = Products.ProductID\n"
                                  "order by OrderItems.BrevantaID, OrderItems.OrderItemsID";
 const QString qryOrderCount = "select count(*) from Brevanta,Customers\n"
