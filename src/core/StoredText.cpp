@@ -15,8 +15,10 @@ bool isLineCharacter(QChar c)
 
 bool IsControl(QChar c)
 {
-    const QChar::Category k = c.category();
-    return k == QChar::Other_Control || k == QChar::Separator_Line || k == QChar::Separator_Paragraph;
+    // The control (Cc), line separator (Zl) and paragraph separator (Zp) categories, which Unicode keeps
+    // fixed, compared directly: this runs on every character stored.
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
 }
 
 QString Clean(const QString& text, bool multiLine)

@@ -132,22 +132,17 @@ QString qtDatePattern(const QString& pattern)
     return out;
 }
 
-QVariant storedValue(const QString& table, const QString& column, const QString& value)
+// How a linked column's value is stored.
+TImportValueKind valueKind(const QString& table, const QString& column)
 {
     if (table == QLatin1String("Customers") &&
         (column == QLatin1String("CreationDate") || column == QLatin1String("EditDate")))
-        return ImportDateValue(value);
-    if (column == QLatin1String("Valid")) {
-        bool ok = false;
-        const int number = value.trimmed().toInt(&ok);
-        return ok ? number : 0;
-    }
-    if (column == QLatin1String("Price")) {
-        bool ok = false;
-        const double number = CleanPriceText(value).toDouble(&ok);
-        return ok ? number : 0.0;
-    }
-    return value.isNull() ? QStringLiteral("") : StoredText::ForColumn(column, value);
+        return TImportValueKind::Date;
+    if (column == QLatin1String("Valid"))
+        return TImportValueKind::Integer;
+    if (column == QLatin1String("Price"))
+        return TImportValueKind::Price;
+    return StoredText::IsMultiLineColumn(column) ? TImportValueKind::Lines : TImportValueKind::Line;
 }
 } // namespace
 
@@ -311,7 +306,7 @@ double ImportDateValue(const QString& text)
 }
 
 TImportStore::TImportStore(const TImportTarget& target, const QVector<TImportLink>& links, bool cleanText)
-    : m_target(target), m_links(links), m_cleanText(cleanText), m_insert(Db::database())
+    : m_links(links), m_cleanText(cleanText)
 {
     // Column names come from the offered list, never from the file.
     const QStringList offered = OfferedColumns(target);
@@ -322,6 +317,7 @@ TImportStore::TImportStore(const TImportTarget& target, const QVector<TImportLin
                           link.column);
         columns.append(link.column);
         places.append(QStringLiteral("?"));
+        m_kinds.append(valueKind(target.table, link.column));
     }
     // The parts of a composed column in their order (first name before last name).
     if (!target.composed.isEmpty() && !columns.contains(target.composed)) {
@@ -338,38 +334,63 @@ TImportStore::TImportStore(const TImportTarget& target, const QVector<TImportLin
         QStringLiteral("Insert Into %1 (%2) Values (%3)")
             .arg(target.table, columns.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")));
     m_transaction = std::make_unique<Db::Transaction>();
-    if (!m_insert.prepare(sql))
-        throw DbError(m_insert.lastError().text() + QStringLiteral(" in: ") + sql);
+    m_insert = std::make_unique<TRowInsert>(sql, int(columns.size()));
+    if (!m_parts.isEmpty())
+        m_texts.resize(m_links.size());
 }
 
-TImportStore::~TImportStore() = default;
+TImportStore::~TImportStore()
+{
+    // The statement goes before the transaction ends.
+    m_insert.reset();
+}
 
 void TImportStore::Store(const TImportRow& row)
 {
-    QStringList texts;
+    static const QString none;
     for (int i = 0; i < m_links.size(); ++i) {
-        const TImportLink& link = m_links.at(i);
-        QString value = link.index >= 0 && link.index < row.size() ? row.at(link.index) : QString();
-        if (m_cleanText)
-            value = SqlText(value);
+        const int index = m_links.at(i).index;
+        const QString& read = index >= 0 && index < row.size() ? row.at(index) : none;
+        const QString& value = m_cleanText ? (m_cleaned = SqlText(read)) : read;
         if (!m_parts.isEmpty())
-            texts.append(value);
-        m_insert.bindValue(i, storedValue(m_target.table, link.column, value));
+            m_texts[i] = value;
+        switch (m_kinds.at(i)) {
+        case TImportValueKind::Date:
+            m_insert->SetReal(i, ImportDateValue(value));
+            break;
+        case TImportValueKind::Integer: {
+            bool ok = false;
+            const int number = value.trimmed().toInt(&ok);
+            m_insert->SetInteger(i, ok ? number : 0);
+            break;
+        }
+        case TImportValueKind::Price: {
+            bool ok = false;
+            const double number = CleanPriceText(value).toDouble(&ok);
+            m_insert->SetReal(i, ok ? number : 0.0);
+            break;
+        }
+        case TImportValueKind::Line:
+        case TImportValueKind::Lines:
+            m_insert->SetText(i, StoredText::Clean(value, m_kinds.at(i) == TImportValueKind::Lines));
+            break;
+        }
     }
     if (!m_parts.isEmpty()) {
         QStringList named;
         for (int i : std::as_const(m_parts))
-            if (const QString part = texts.at(i).trimmed(); !part.isEmpty())
+            if (const QString part = m_texts.at(i).trimmed(); !part.isEmpty())
                 named.append(part);
-        m_insert.bindValue(int(m_links.size()), named.join(QLatin1Char(' ')));
+        m_insert->SetText(int(m_links.size()), named.join(QLatin1Char(' ')));
     }
-    if (!m_insert.exec())
-        throw DbError(m_insert.lastError().text() + QStringLiteral(" in row ") + QString::number(m_stored + 1));
+    if (!m_insert->Exec())
+        throw DbError(m_insert->LastError() + QStringLiteral(" in row ") + QString::number(m_stored + 1));
     ++m_stored;
 }
 
 void TImportStore::Commit()
 {
+    m_insert.reset();
     m_transaction->commit();
 }
 

@@ -459,6 +459,23 @@ private slots:
         QCOMPARE(products.at(2).text("ProductCategory"), QString("Box"));
     }
 
+    // Characters of every UTF-8 length arrive as read; an empty value is stored as empty text, not NULL,
+    // and a text shorter than the one before it in the same column is not mixed with it.
+    void storedTextExact()
+    {
+        TestDatabase db;
+        const QString mixed = QString::fromUtf8("Zo\xC3\xAB \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80 A\xE2\x82\xAC");
+        StoreImportRows(CustomerTarget(), {{"FullName", "", 0}, {"City", "", 1}, {"Notes", "", 2}},
+                        {{mixed, "", "a long first note"}, {"Bo", "York", "b"}}, false);
+        const auto stored = Db::select("select * from Customers order by CustomerID");
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored.at(0).text("FullName"), mixed);
+        QCOMPARE(stored.at(1).text("FullName"), QString("Bo"));
+        QCOMPARE(stored.at(1).text("Notes"), QString("b"));
+        QCOMPARE(Db::count("select count(*) from Customers where City = ''"), 1);
+        QCOMPARE(Db::count("select count(*) from Customers where length(FullName) = 11"), 1);
+    }
+
     // Without a full-name column the full name is made of first and last name; one linked is kept.
     void fullNameFromFirstAndLast()
     {
@@ -501,9 +518,14 @@ private slots:
         RefuseWrites("Customers", "insert", "refused", "FullName", "Refused");
         const TImportRows rows{{"Ann", "A"}, {"Bob", "B"}, {"Refused", "C"}, {"Dan", "D"}};
         int progressed = 0;
-        QVERIFY_THROWS_EXCEPTION(DbError, StoreImportRows(CustomerTarget(),
-                                                          {{"FullName", "", 0}, {"CompanyName", "", 1}}, rows,
-                                                          true, [&](int done, int) { progressed = done; }));
+        try {
+            StoreImportRows(CustomerTarget(), {{"FullName", "", 0}, {"CompanyName", "", 1}}, rows, true,
+                            [&](int done, int) { progressed = done; });
+            QFAIL("the refused row was stored");
+        } catch (const DbError& e) {
+            // The database's reason and the row it refused.
+            QVERIFY2(QString(e.what()).contains("refused") && QString(e.what()).endsWith(" in row 3"), e.what());
+        }
         QCOMPARE(progressed, 2);
         QCOMPARE(Db::count("select count(*) from Customers"), 0);
         QVERIFY_THROWS_EXCEPTION(
