@@ -144,6 +144,8 @@ TImportValueKind valueKind(const QString& table, const QString& column)
         return TImportValueKind::Price;
     return StoredText::IsMultiLineColumn(column) ? TImportValueKind::Lines : TImportValueKind::Line;
 }
+// Rows stored by one statement on a SQLite file, where a statement costs about as much as a row.
+constexpr int kRowsPerStatement = 32;
 } // namespace
 
 QString NoneLink()
@@ -305,18 +307,18 @@ double ImportDateValue(const QString& text)
     return 0;
 }
 
-TImportStore::TImportStore(const TImportTarget& target, const QVector<TImportLink>& links, bool cleanText)
+TImportStore::TImportStore(const TImportTarget& target, const QVector<TImportLink>& links, bool cleanText,
+                           int rowsPerStatement)
     : m_links(links), m_cleanText(cleanText)
 {
     // Column names come from the offered list, never from the file.
     const QStringList offered = OfferedColumns(target);
-    QStringList columns, places;
+    QStringList columns;
     for (const TImportLink& link : links) {
         if (!offered.contains(link.column) || link.column == NoneLink())
             throw DbError(QStringLiteral("Not a column of ") + target.table + QStringLiteral(": ") +
                           link.column);
         columns.append(link.column);
-        places.append(QStringLiteral("?"));
         m_kinds.append(valueKind(target.table, link.column));
     }
     // The parts of a composed column in their order (first name before last name).
@@ -325,16 +327,11 @@ TImportStore::TImportStore(const TImportTarget& target, const QVector<TImportLin
             for (int i = 0; i < links.size(); ++i)
                 if (links.at(i).column == part)
                     m_parts.append(i);
-        if (!m_parts.isEmpty()) {
+        if (!m_parts.isEmpty())
             columns.append(target.composed);
-            places.append(QStringLiteral("?"));
-        }
     }
-    const QString sql =
-        QStringLiteral("Insert Into %1 (%2) Values (%3)")
-            .arg(target.table, columns.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")));
     m_transaction = std::make_unique<Db::Transaction>();
-    m_insert = std::make_unique<TRowInsert>(sql, int(columns.size()));
+    m_insert = std::make_unique<TRowInsert>(target.table, columns, rowsPerStatement);
     if (!m_parts.isEmpty())
         m_texts.resize(m_links.size());
 }
@@ -383,13 +380,20 @@ void TImportStore::Store(const TImportRow& row)
                 named.append(part);
         m_insert->SetText(int(m_links.size()), named.join(QLatin1Char(' ')));
     }
-    if (!m_insert->Exec())
-        throw DbError(m_insert->LastError() + QStringLiteral(" in row ") + QString::number(m_stored + 1));
     ++m_stored;
+    if (!m_insert->Exec())
+        refused();
+}
+
+void TImportStore::refused()
+{
+    throw DbError(m_insert->LastError() + QStringLiteral(" in row ") + QString::number(m_insert->FailedRow()));
 }
 
 void TImportStore::Commit()
 {
+    if (!m_insert->Flush())
+        refused();
     m_insert.reset();
     m_transaction->commit();
 }
@@ -476,7 +480,8 @@ bool ImportFileRows(const TImportTarget& target, const QVector<TImportLink>& lin
                     const TImportChoices& choices, bool cleanText, TSkippedRows* skipped, int* stored,
                     int total, const std::function<void(int, int)>& progress)
 {
-    TImportStore store(target, links, cleanText);
+    // Progress may run a statement ahead of what is stored: any failure undoes the whole import.
+    TImportStore store(target, links, cleanText, kRowsPerStatement);
     TImportRowFilter filter(choices, skipped, [&](TImportRow& row) {
         store.Store(row);
         if (progress)

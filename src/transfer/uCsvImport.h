@@ -76,17 +76,21 @@ void StoreImportRows(const TImportTarget& target, const QVector<TImportLink>& li
 enum class TImportValueKind { Date, Integer, Price, Line, Lines };
 
 // StoreImportRows one row at a time, for rows read as a stream: the transaction begins with the store
-// and ends with Commit (without it nothing is stored). Store throws DbError on a failing row.
+// and ends with Commit (without it nothing is stored). Store throws DbError on a failing row; with more
+// rows per statement (TRowInsert) a Store after it or Commit may throw, naming that row.
 class TImportStore
 {
 public:
-    TImportStore(const TImportTarget& target, const QVector<TImportLink>& links, bool cleanText);
+    TImportStore(const TImportTarget& target, const QVector<TImportLink>& links, bool cleanText,
+                 int rowsPerStatement = 1);
     ~TImportStore();
     void Store(const TImportRow& row);
     void Commit();
-    int Stored() const { return m_stored; }
+    int Stored() const { return m_stored; } // the rows given to Store
 
 private:
+    [[noreturn]] void refused();
+
     QVector<TImportLink> m_links;
     QVector<TImportValueKind> m_kinds; // by link
     bool m_cleanText;

@@ -20,21 +20,39 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-QString sqliteError(sqlite3* db)
+QString insertStatement(const QString& table, const QStringList& columns, int rows)
 {
-    return QString::fromUtf8(sqlite3_errmsg(db));
+    const QString row = QStringLiteral("(") + QStringList(columns.size(), QStringLiteral("?")).join(", ") + ")";
+    return QStringLiteral("Insert Into %1 (%2) Values %3")
+        .arg(table, columns.join(QStringLiteral(", ")), QStringList(rows, row).join(QStringLiteral(", ")));
 }
+
+sqlite3_stmt* prepare(sqlite3* db, const QString& sql)
+{
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(" in: ") + sql);
+    return statement;
+}
+
+// SQLite's own limit on the values of one statement in its oldest releases.
+constexpr int kMaxParameters = 999;
 } // namespace
 
-TRowInsert::TRowInsert(const QString& sql, int values) : m_bytes(values)
+TRowInsert::TRowInsert(const QString& table, const QStringList& columns, int rowsPerStatement)
+    : m_columns(int(columns.size()))
 {
     const QSqlDatabase db = Db::database();
     if (sqlite3* handle = sqliteHandle(db)) {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
-            throw DbError(sqliteError(handle) + QStringLiteral(" in: ") + sql);
+        m_rowsPerStatement = qBound(1, rowsPerStatement, qMax(1, kMaxParameters / qMax(1, m_columns)));
+        m_single = prepare(handle, insertStatement(table, columns, 1));
+        if (m_rowsPerStatement > 1)
+            m_batch = prepare(handle, insertStatement(table, columns, m_rowsPerStatement));
+        m_values.resize(m_rowsPerStatement * m_columns);
         return;
     }
+    const QString sql = insertStatement(table, columns, 1);
     m_query = QSqlQuery(db);
     if (!m_query.prepare(sql))
         throw DbError(m_query.lastError().text() + QStringLiteral(" in: ") + sql);
@@ -42,55 +60,121 @@ TRowInsert::TRowInsert(const QString& sql, int values) : m_bytes(values)
 
 TRowInsert::~TRowInsert()
 {
-    sqlite3_finalize(m_statement);
+    sqlite3_finalize(m_batch);
+    sqlite3_finalize(m_single);
 }
 
 void TRowInsert::SetText(int position, const QString& value)
 {
-    if (!m_statement) {
+    if (!m_single) {
         m_query.bindValue(position, value.isNull() ? QStringLiteral("") : value);
         return;
     }
-    if (value.isEmpty()) {
-        sqlite3_bind_text(m_statement, position + 1, "", 0, SQLITE_STATIC);
-        return;
-    }
-    // Encoded here into a buffer kept from row to row: SQLite would allocate for each value.
-    QByteArray& bytes = m_bytes[position];
+    // Encoded here into a buffer kept from row to row, where SQLite would allocate for each value.
+    Value& v = slot(position);
+    v.kind = Value::Text;
     const qsizetype needed = m_utf8.requiredSpace(value.size());
-    if (bytes.size() < needed)
-        bytes.resize(needed);
-    const char* end = m_utf8.appendToBuffer(bytes.data(), value);
-    sqlite3_bind_text(m_statement, position + 1, bytes.constData(), int(end - bytes.constData()), SQLITE_STATIC);
+    if (v.text.size() < needed)
+        v.text.resize(needed);
+    v.length = m_utf8.appendToBuffer(v.text.data(), value) - v.text.constData();
 }
 
 void TRowInsert::SetInteger(int position, int value)
 {
-    if (m_statement)
-        sqlite3_bind_int(m_statement, position + 1, value);
-    else
+    if (!m_single) {
         m_query.bindValue(position, value);
+        return;
+    }
+    Value& v = slot(position);
+    v.kind = Value::Integer;
+    v.integer = value;
 }
 
 void TRowInsert::SetReal(int position, double value)
 {
-    if (m_statement)
-        sqlite3_bind_double(m_statement, position + 1, value);
-    else
+    if (!m_single) {
         m_query.bindValue(position, value);
+        return;
+    }
+    Value& v = slot(position);
+    v.kind = Value::Real;
+    v.real = value;
+}
+
+void TRowInsert::bindRow(sqlite3_stmt* statement, int row, int firstParameter)
+{
+    for (int i = 0; i < m_columns; ++i) {
+        const Value& v = m_values.at(row * m_columns + i);
+        const int parameter = firstParameter + i;
+        switch (v.kind) {
+        case Value::Text:
+            // Never a null pointer: that would store NULL where the text is empty.
+            sqlite3_bind_text(statement, parameter, v.length ? v.text.constData() : "", int(v.length),
+                              SQLITE_STATIC);
+            break;
+        case Value::Integer:
+            sqlite3_bind_int64(statement, parameter, v.integer);
+            break;
+        case Value::Real:
+            sqlite3_bind_double(statement, parameter, v.real);
+            break;
+        }
+    }
+}
+
+bool TRowInsert::step(sqlite3_stmt* statement)
+{
+    const bool done = sqlite3_step(statement) == SQLITE_DONE;
+    if (!done)
+        m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement)));
+    sqlite3_reset(statement);
+    return done;
 }
 
 bool TRowInsert::Exec()
 {
-    if (!m_statement) {
-        if (m_query.exec())
+    if (!m_single) {
+        if (m_query.exec()) {
+            ++m_done;
             return true;
+        }
         m_error = m_query.lastError().text();
+        m_failedRow = m_done + 1;
         return false;
     }
-    const bool done = sqlite3_step(m_statement) == SQLITE_DONE;
-    if (!done)
-        m_error = sqliteError(sqlite3_db_handle(m_statement));
-    sqlite3_reset(m_statement);
-    return done;
+    ++m_held;
+    return m_held < m_rowsPerStatement || Flush();
+}
+
+bool TRowInsert::Flush()
+{
+    if (m_held == 0)
+        return true;
+    if (m_held == m_rowsPerStatement && m_batch) {
+        for (int row = 0; row < m_held; ++row)
+            bindRow(m_batch, row, row * m_columns + 1);
+        if (step(m_batch)) {
+            m_done += m_held;
+            m_held = 0;
+            return true;
+        }
+        // A refused statement is undone as a whole; the transaction stays, unless the failure ended it.
+        if (sqlite3_get_autocommit(sqlite3_db_handle(m_batch))) {
+            m_failedRow = m_done + 1;
+            m_held = 0;
+            return false;
+        }
+    }
+    // Row by row: what is left over, or the rows of a refused statement again to find the one refused.
+    const int held = m_held;
+    m_held = 0;
+    for (int row = 0; row < held; ++row) {
+        bindRow(m_single, row, 1);
+        if (!step(m_single)) {
+            m_failedRow = m_done + 1;
+            return false;
+        }
+        ++m_done;
+    }
+    return true;
 }

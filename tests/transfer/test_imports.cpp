@@ -350,6 +350,43 @@ private slots:
         QVERIFY(!ImportFileRows(CustomerTarget(), links, missing, choices, false, nullptr, nullptr));
     }
 
+    // More rows than one statement stores: every row in file order, a composed full name, typed values;
+    // a row refused in the middle undoes everything and is the one named.
+    void streamedImportOfManyRows()
+    {
+        TestDatabase db;
+        QByteArray text = "First,Last,Valid,Notes\r\n";
+        for (int i = 1; i <= 70; ++i)
+            text += "F" + QByteArray::number(i) + ",L" + QByteArray::number(i) + "," + QByteArray::number(i % 3) +
+                    ",\"n\r\n" + QByteArray::number(i) + "\"\r\n";
+        const QString file = writeFile(db.dir.file("many.csv"), text);
+        const QVector<TImportLink> links{{"FirstName", "", 0}, {"LastName", "", 1}, {"Valid", "", 2}, {"Notes", "", 3}};
+        const TRowReader read = [&file](const std::function<void(TImportRow&)>& onRow, bool values) {
+            return ReadStandardCsvFile(file, -1, onRow, values);
+        };
+        const TImportChoices choices{1, true, false};
+        RefuseWrites("Customers", "insert", "refused", "FirstName", "F40");
+        try {
+            ImportFileRows(CustomerTarget(), links, read, choices, false, nullptr, nullptr);
+            QFAIL("the refused row was stored");
+        } catch (const DbError& e) {
+            QVERIFY2(QString(e.what()).contains("refused") && QString(e.what()).endsWith(" in row 40"), e.what());
+        }
+        QCOMPARE(Db::count("select count(*) from Customers"), 0);
+        AllowWrites("Customers", "insert");
+        int stored = 0;
+        QVERIFY(ImportFileRows(CustomerTarget(), links, read, choices, false, nullptr, &stored));
+        QCOMPARE(stored, 70);
+        const auto rows = Db::select("select * from Customers order by CustomerID");
+        QCOMPARE(rows.size(), 70);
+        for (int i = 1; i <= 70; ++i) {
+            const TRow& row = rows.at(i - 1);
+            QCOMPARE(row.text("FullName"), QString("F%1 L%1").arg(i));
+            QCOMPARE(row.integer("Valid"), i % 3);
+            QCOMPARE(row.text("Notes"), QString("n\r\n%1").arg(i));
+        }
+    }
+
     // Exact names link first, each column once; then the titles other programs write.
     void autoLinking_data()
     {
