@@ -13,14 +13,6 @@ bool isLineCharacter(QChar c)
 
 } // namespace
 
-bool IsControl(QChar c)
-{
-    // The control (Cc), line separator (Zl) and paragraph separator (Zp) categories, which Unicode keeps
-    // fixed, compared directly: this runs on every character stored.
-    const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
-}
-
 QString Clean(const QString& text, bool multiLine)
 {
     if (std::none_of(text.begin(), text.end(), IsControl))

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QUtf8StringView>
 
+#include <cstring>
 #include <deque>
 
 #include <csv.h>
@@ -455,16 +456,25 @@ private:
 // rest that may still grow is left in the bytes.
 void takeLines(QByteArray& bytes, bool atEnd, StandardCsvLines& reader)
 {
-    qsizetype start = 0;
+    const char* data = bytes.constData();
     const qsizetype size = bytes.size();
-    for (qsizetype i = 0; i < size && !reader.full(); ++i) {
-        const char c = bytes.at(i);
-        if (c != '\n' && c != '\r')
-            continue;
-        if (c == '\r' && i + 1 == size && !atEnd)
-            break; // an LF may follow in the next block
-        if (c == '\r' && i + 1 < size && bytes.at(i + 1) == '\n')
-            ++i;
+    qsizetype start = 0;
+    while (start < size && !reader.full()) {
+        // The first CR or LF, found by memchr: this runs over every byte of the file.
+        const qsizetype rest = size - start;
+        const char* lf = static_cast<const char*>(std::memchr(data + start, '\n', size_t(rest)));
+        const qsizetype before = lf ? lf - (data + start) : rest;
+        const char* cr = static_cast<const char*>(std::memchr(data + start, '\r', size_t(before)));
+        const char* end = cr ? cr : lf;
+        if (!end)
+            break;
+        qsizetype i = end - data;
+        if (*end == '\r') {
+            if (i + 1 == size && !atEnd)
+                break; // an LF may follow in the next block
+            if (i + 1 < size && data[i + 1] == '\n')
+                ++i;
+        }
         reader.add(bytes.mid(start, i + 1 - start));
         start = i + 1;
     }
@@ -497,6 +507,7 @@ public:
         }
     }
     char separator() const { return m_semicolons > m_commas ? ';' : ','; }
+    bool decided() const { return m_decided; }
 
 private:
     int m_commas = 0, m_semicolons = 0;
@@ -544,24 +555,25 @@ bool ReadStandardCsvFile(const QString& fileName, int maxRows, const std::functi
     if (!file.open(QIODevice::ReadOnly))
         return false;
     // The encoding is the whole file's (DecodeImportText), so a first reading checks it and finds
-    // the separator; the second one hands on the rows.
+    // the separator; the second one hands on the rows. Without values the encoding does not matter: the
+    // separators, quotes and line breaks are the same bytes in both.
     SeparatorDetector separator;
     bool utf8 = true;
     {
         QByteArray pending;
-        while (!file.atEnd()) {
+        while (!file.atEnd() && (values || !separator.decided())) {
             const QByteArray block = file.read(kBlockSize);
             if (block.isEmpty())
                 break;
             separator.add(block);
-            if (!utf8)
+            if (!utf8 || !values)
                 continue;
             pending += block;
             const qsizetype whole = wholeUtf8(pending);
             utf8 = QUtf8StringView(QByteArrayView(pending).first(whole)).isValidUtf8();
             pending.remove(0, whole);
         }
-        if (utf8 && !pending.isEmpty())
+        if (utf8 && values && !pending.isEmpty())
             utf8 = QUtf8StringView(pending).isValidUtf8();
     }
     if (file.error() != QFileDevice::NoError || !file.seek(0))
