@@ -112,6 +112,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 checkRows(rows, type == TImportType::Maximizer, firstDataRow, titles, false);
         }
     }
+    {
+        // The standard type as the import reads it: a counting reading without values gives the rows'
+        // number and lengths, and the rows the import would store are counted as SkipLeadingRows keeps them.
+        TImportRows rows;
+        Fuzz::check(ReadStandardCsvFile(file, -1, [&rows](TImportRow& row) { rows.append(row); }),
+                    "a readable file did not read");
+        qsizetype counted = 0;
+        Fuzz::check(ReadStandardCsvFile(file, -1, [&](TImportRow& row) {
+                        Fuzz::check(counted < rows.size() && row.size() == rows.at(counted).size() &&
+                                        row.Line == rows.at(counted).Line,
+                                    "the counting reading gave another row");
+                        ++counted;
+                    }, false),
+                    "a readable file did not read");
+        Fuzz::check(counted == rows.size(), "the counting reading gave another number of rows");
+        const TImportChoices choices{firstDataRow, titles, size % 2 == 0};
+        const TRowReader read = [&file](const std::function<void(TImportRow&)>& onRow, bool values) {
+            return ReadStandardCsvFile(file, -1, onRow, values);
+        };
+        SkipLeadingRows(rows, choices.firstDataRow, choices.firstRowHasTitles, choices.dropOthers);
+        Fuzz::check(CountImportRows(read, choices) == rows.size(), "the rows counted are not those kept");
+    }
     for (const bool preview : {true, false}) {
         TImportRows rows;
         Fuzz::check(ReadProductFile(file, preview, rows), "a readable file did not read");

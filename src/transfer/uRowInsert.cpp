@@ -38,6 +38,26 @@ sqlite3_stmt* prepare(sqlite3* db, const QString& sql)
 
 // SQLite's own limit on the values of one statement in its oldest releases.
 constexpr int kMaxParameters = 999;
+// The page cache while rows are inserted, in KiB (the default is 2 MiB).
+constexpr int kInsertCacheKiB = 64 * 1024;
+
+// The connection's page cache setting (pages, or KiB when negative); false when it cannot be read.
+bool cacheSize(sqlite3* db, int& size)
+{
+    sqlite3_stmt* statement = nullptr;
+    bool read = sqlite3_prepare_v2(db, "pragma cache_size", -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW;
+    if (read)
+        size = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return read;
+}
+
+void setCacheSize(sqlite3* db, int size)
+{
+    sqlite3_exec(db, QByteArray("pragma cache_size = " + QByteArray::number(size)).constData(), nullptr, nullptr,
+                 nullptr);
+}
 } // namespace
 
 TRowInsert::TRowInsert(const QString& table, const QStringList& columns, int rowsPerStatement)
@@ -50,6 +70,9 @@ TRowInsert::TRowInsert(const QString& table, const QStringList& columns, int row
         if (m_rowsPerStatement > 1)
             m_batch = prepare(handle, insertStatement(table, columns, m_rowsPerStatement));
         m_values.resize(m_rowsPerStatement * m_columns);
+        m_cacheSet = cacheSize(handle, m_cacheSize);
+        if (m_cacheSet)
+            setCacheSize(handle, -kInsertCacheKiB);
         return;
     }
     const QString sql = insertStatement(table, columns, 1);
@@ -60,6 +83,8 @@ TRowInsert::TRowInsert(const QString& table, const QStringList& columns, int row
 
 TRowInsert::~TRowInsert()
 {
+    if (m_cacheSet)
+        setCacheSize(sqlite3_db_handle(m_single), m_cacheSize);
     sqlite3_finalize(m_batch);
     sqlite3_finalize(m_single);
 }

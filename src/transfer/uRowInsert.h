@@ -14,7 +14,8 @@ struct sqlite3_stmt;
 // through Qt SQL costs several times what SQLite needs to store a row, and it may store several rows
 // with one statement (rowsPerStatement), since each statement also costs as much as a row: their
 // AUTOINCREMENT keys and everything stored are the same as one statement per row. On the server it is a
-// prepared QSqlQuery, one row at a time.
+// prepared QSqlQuery, one row at a time. While it lasts the SQLite page cache is larger, so that a
+// large import keeps its index pages in memory instead of writing and reading them again.
 // Values are set by position (0-based) before each Exec; every position is set for every row.
 class TRowInsert
 {
@@ -50,6 +51,8 @@ private:
     bool step(sqlite3_stmt* statement);
 
     int m_columns;
+    bool m_cacheSet = false;
+    int m_cacheSize = 0; // the connection's page cache before, given back at the end
     int m_rowsPerStatement = 1;
     sqlite3_stmt* m_single = nullptr;
     sqlite3_stmt* m_batch = nullptr;

@@ -374,9 +374,12 @@ private slots:
         }
         QCOMPARE(Db::count("select count(*) from Customers"), 0);
         AllowWrites("Customers", "insert");
+        const auto cacheSize = [] { return OnServer() ? 0 : Db::count("pragma cache_size"); };
+        const int cacheBefore = cacheSize();
         int stored = 0;
         QVERIFY(ImportFileRows(CustomerTarget(), links, read, choices, false, nullptr, &stored));
         QCOMPARE(stored, 70);
+        QCOMPARE(cacheSize(), cacheBefore); // the larger cache of the import is given back
         const auto rows = Db::select("select * from Customers order by CustomerID");
         QCOMPARE(rows.size(), 70);
         for (int i = 1; i <= 70; ++i) {
