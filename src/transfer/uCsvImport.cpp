@@ -418,6 +418,12 @@ TImportRowFilter::TImportRowFilter(const TImportChoices& choices, TSkippedRows* 
 
 void TImportRowFilter::Add(TImportRow& row)
 {
+    if (!row.SkipReason.isEmpty()) {
+        // Noted as the reading notes it; one above the first row goes when the first row is known.
+        if (m_skipped)
+            m_skipped->append({row.Line, row.SkipReason});
+        return;
+    }
     if (m_expected != kUndecided) {
         pass(row);
         return;

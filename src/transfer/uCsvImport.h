@@ -111,7 +111,7 @@ struct TImportChoices
 };
 
 // SkipLeadingRows for rows that come one at a time: each row is handed on as soon as the rows above
-// it decide about it, so only the first few are held.
+// it decide about it, so only the first few are held. A row with a SkipReason is only noted in skipped.
 class TImportRowFilter
 {
 public:

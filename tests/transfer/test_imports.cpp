@@ -350,6 +350,70 @@ private slots:
         QVERIFY(!ImportFileRows(CustomerTarget(), links, missing, choices, false, nullptr, nullptr));
     }
 
+    // The other customer types and the products read as a stream store what they store read whole, with
+    // the same lines named as skipped: lines without quotes above and below the first row, rows of other
+    // lengths, a value over two lines, a stray quote.
+    void streamedOtherTypes_data()
+    {
+        QTest::addColumn<int>("type"); // -1: products
+        QTest::addColumn<int>("firstDataRow");
+        for (const int first : {1, 3}) {
+            for (const TImportType type : {TImportType::Act, TImportType::Maximizer, TImportType::Outlook,
+                                           TImportType::Other})
+                QTest::addRow("type %d from row %d", int(type), first) << int(type) << first;
+            QTest::addRow("products from row %d", first) << -1 << first;
+        }
+    }
+    void streamedOtherTypes()
+    {
+        QFETCH(int, type);
+        QFETCH(int, firstDataRow);
+        TestDatabase db;
+        const QString file = writeFile(db.dir.file("o.csv"),
+                                       "no quotes above\r\n\"Exported\"\r\n\"FullName\",\"City\",\"Notes\"\r\n"
+                                       "\"Ann\",\"Leeds\",\"a\"\r\nno quotes between\r\n\"Bob\",\"York\"\r\n"
+                                       "\"Cy\",\"Hull\",\"c\",\"extra\"\r\n\"Di\",\"Bath\",\"two\r\nlines\"\r\n"
+                                       "\"Ed, stray\r\n\"Fay\",\"Ely\",\"f\"\r\n");
+        const bool products = type < 0;
+        const TImportTarget target = products ? ProductTarget() : CustomerTarget();
+        const QVector<TImportLink> links =
+            products ? QVector<TImportLink>{{"ProductCategory", "", 0}, {"ProductModel", "", 1}, {"Price", "", 2}}
+                     : QVector<TImportLink>{{"FullName", "", 0}, {"City", "", 1}, {"Notes", "", 2}};
+        const QString table = products ? "Products" : "Customers";
+        auto storedRows = [&] {
+            QStringList out;
+            for (const TRow& row : Db::select("select * from " + table))
+                for (const TImportLink& link : links)
+                    out << row.text(link.column);
+            Db::exec("delete from " + table);
+            return out;
+        };
+        const bool dropOthers = products || TImportType(type) == TImportType::Maximizer;
+        TImportRows rows;
+        TSkippedRows wholeSkipped;
+        if (products)
+            QVERIFY(ReadProductFile(file, false, rows));
+        else
+            QVERIFY(ReadCustomerFile(file, TImportType(type), false, rows, &wholeSkipped));
+        SkipLeadingRows(rows, firstDataRow, true, dropOthers, &wholeSkipped);
+        StoreImportRows(target, links, rows, true);
+        const QStringList whole = storedRows();
+
+        const TRowReader read = [&](const std::function<void(TImportRow&)>& onRow, bool) {
+            return products ? ReadProductFileRows(file, -1, onRow)
+                            : ReadCustomerFileRows(file, TImportType(type), -1, onRow);
+        };
+        const TImportChoices choices{firstDataRow, true, dropOthers};
+        QCOMPARE(CountImportRows(read, choices), rows.size());
+        TSkippedRows skipped;
+        int stored = 0;
+        QVERIFY(ImportFileRows(target, links, read, choices, true, &skipped, &stored));
+        QCOMPARE(storedRows(), whole);
+        QCOMPARE(ImportedMessage(stored, skipped), ImportedMessage(int(rows.size()), wholeSkipped));
+        if (!products && firstDataRow == 1)
+            QVERIFY(!wholeSkipped.isEmpty());
+    }
+
     // More rows than one statement stores: every row in file order, a composed full name, typed values;
     // a row refused in the middle undoes everything and is the one named.
     void streamedImportOfManyRows()
