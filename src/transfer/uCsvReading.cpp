@@ -97,33 +97,6 @@ QString DecodeImportText(const QByteArray& bytes)
     return FromUtf8OrWindows1252(bytes);
 }
 
-QStringList SplitImportLines(const QString& text, int maxLines)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    while (start < size && (maxLines < 0 || lines.size() < maxLines)) {
-        qsizetype end = start;
-        while (end < size && text.at(end) != QLatin1Char('\n') && text.at(end) != QLatin1Char('\r'))
-            ++end;
-        lines.append(text.mid(start, end - start));
-        if (end < size && text.at(end) == QLatin1Char('\r') && end + 1 < size &&
-            text.at(end + 1) == QLatin1Char('\n'))
-            ++end;
-        start = end + 1;
-    }
-    return lines;
-}
-
-bool ReadImportLines(const QString& fileName, QStringList& lines, int maxLines)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    lines = SplitImportLines(DecodeImportText(file.readAll()), maxLines);
-    return file.error() == QFileDevice::NoError;
-}
-
 TRecordJoiner::TRecordJoiner(const std::function<void(QString&, int)>& onRecord) : m_onRecord(onRecord) {}
 
 void TRecordJoiner::Add(const QString& line)
@@ -636,8 +609,8 @@ bool scanFile(QFile& file, bool checkEncoding, SeparatorDetector& separator, boo
     return file.error() == QFileDevice::NoError && file.seek(0);
 }
 
-// The lines of a file as SplitImportLines has them in its decoded text, given one at a time to onLine
-// (at most maxLines, -1: all).
+// The lines of a file's decoded text (DecodeImportText; lines end at CR LF, LF or CR, and a final line
+// break starts no further line), given one at a time to onLine (at most maxLines, -1: all).
 class TextLines
 {
 public:

@@ -38,10 +38,6 @@ constexpr int kMaxJoinedLines = 100;
 
 // File text as UTF-8 (with or without byte order mark) when it is valid UTF-8, else as Windows-1252.
 QString DecodeImportText(const QByteArray& bytes);
-// The lines of a text; lines end at CR LF, LF or CR (a final line break starts no further line).
-QStringList SplitImportLines(const QString& text, int maxLines = -1);
-// Reads a whole file's lines (at most maxLines, -1: all); false when it cannot be read.
-bool ReadImportLines(const QString& fileName, QStringList& lines, int maxLines = -1);
 
 // Joins physical lines that belong to one record because a quoted value runs over a line break; the
 // break is kept inside the value. A quote that never closes joins nothing. startLines, when given,
