@@ -112,6 +112,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 checkRows(rows, type == TImportType::Maximizer, firstDataRow, titles, false);
         }
     }
+    // The import of a file read as a stream keeps and names as skipped the rows the file read whole
+    // gives, and counts them; the standard type's counting reading without values gives their lengths.
+    const TImportChoices choices{firstDataRow, titles, size % 2 == 0};
+    for (const int type : {0, 1, 2, 3, 4, 5, 6, -1}) {
+        const bool products = type < 0;
+        const TImportType customerType = products ? TImportType::None : kTypes[type];
+        const bool standard = customerType == TImportType::Standard;
+        TImportRows whole;
+        TSkippedRows wholeSkipped;
+        if (products)
+            ReadProductFile(file, false, whole);
+        else
+            ReadCustomerFile(file, customerType, false, whole, &wholeSkipped);
+        if (standard) {
+            qsizetype counted = 0;
+            ReadStandardCsvFile(file, -1, [&](TImportRow& row) {
+                Fuzz::check(counted < whole.size() && row.size() == whole.at(counted).size() &&
+                                row.Line == whole.at(counted).Line,
+                            "the counting reading gave another row");
+                ++counted;
+            }, false);
+            Fuzz::check(counted == whole.size(), "the counting reading gave another number of rows");
+        }
+        SkipLeadingRows(whole, choices.firstDataRow, choices.firstRowHasTitles, choices.dropOthers, &wholeSkipped);
+        const TRowReader read = [&](const std::function<void(TImportRow&)>& onRow, bool values) {
+            return products ? ReadProductFileRows(file, -1, onRow)
+                   : standard ? ReadStandardCsvFile(file, -1, onRow, values)
+                              : ReadCustomerFileRows(file, customerType, -1, onRow);
+        };
+        Fuzz::check(CountImportRows(read, choices) == whole.size(), "the rows counted are not those kept");
+        TImportRows streamed;
+        TSkippedRows skipped;
+        TImportRowFilter filter(choices, &skipped, [&streamed](TImportRow& row) { streamed.append(row); });
+        read([&filter](TImportRow& row) { filter.Add(row); }, true);
+        filter.Finish();
+        Fuzz::check(streamed.size() == whole.size(), "the stream kept another number of rows");
+        for (qsizetype i = 0; i < streamed.size() && i < whole.size(); ++i)
+            Fuzz::check(streamed.at(i) == whole.at(i) && streamed.at(i).Line == whole.at(i).Line,
+                        "the stream kept another row");
+        Fuzz::check(skipped.size() == wholeSkipped.size(), "the stream skipped another number of rows");
+        for (qsizetype i = 0; i < skipped.size() && i < wholeSkipped.size(); ++i)
+            Fuzz::check(skipped.at(i).Line == wholeSkipped.at(i).Line &&
+                            skipped.at(i).Reason == wholeSkipped.at(i).Reason,
+                        "the stream skipped another row");
+    }
     for (const bool preview : {true, false}) {
         TImportRows rows;
         Fuzz::check(ReadProductFile(file, preview, rows), "a readable file did not read");

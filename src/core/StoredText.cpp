@@ -13,12 +13,6 @@ bool isLineCharacter(QChar c)
 
 } // namespace
 
-bool IsControl(QChar c)
-{
-    const QChar::Category k = c.category();
-    return k == QChar::Other_Control || k == QChar::Separator_Line || k == QChar::Separator_Paragraph;
-}
-
 QString Clean(const QString& text, bool multiLine)
 {
     if (std::none_of(text.begin(), text.end(), IsControl))

@@ -477,9 +477,9 @@ bool TdmOrders::Connect()
     return true;
 }
 
-void TdmOrders::CreateSchema(QSqlDatabase& db)
+namespace {
+void createTables(QSqlDatabase& db, TDbEngine engine)
 {
-    const TDbEngine engine = Db::engine(db);
     for (const QString& table : Schema::tableNames()) {
         QStringList defs;
         for (const ColumnDef& c : tableColumns(table))
@@ -494,8 +494,27 @@ void TdmOrders::CreateSchema(QSqlDatabase& db)
     }
     for (const char* index : kIndexes)
         run(db, Db::dialect("create index if not exists " + QString::fromLatin1(index), engine));
-    if (engine != TDbEngine::PostgreSQL)
+}
+} // namespace
+
+void TdmOrders::CreateSchema(QSqlDatabase& db)
+{
+    const TDbEngine engine = Db::engine(db);
+    if (engine != TDbEngine::PostgreSQL) {
+        // A new file gets its tables in one transaction: one write to the disk instead of one a statement.
+        if (!db.transaction())
+            throw DbError(db.lastError().text());
+        try {
+            createTables(db, engine);
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        if (!db.commit())
+            throw DbError(db.lastError().text());
         return;
+    }
+    createTables(db, engine);
     // Replacing the triggers locks their tables, so a start does it only when one is missing.
     QSqlQuery present(db);
     if (!present.exec(QStringLiteral("select count(*) from pg_trigger t join pg_class c on c.oid = t.tgrelid "

@@ -132,23 +132,20 @@ QString qtDatePattern(const QString& pattern)
     return out;
 }
 
-QVariant storedValue(const QString& table, const QString& column, const QString& value)
+// How a linked column's value is stored.
+TImportValueKind valueKind(const QString& table, const QString& column)
 {
     if (table == QLatin1String("Customers") &&
         (column == QLatin1String("CreationDate") || column == QLatin1String("EditDate")))
-        return ImportDateValue(value);
-    if (column == QLatin1String("Valid")) {
-        bool ok = false;
-        const int number = value.trimmed().toInt(&ok);
-        return ok ? number : 0;
-    }
-    if (column == QLatin1String("Price")) {
-        bool ok = false;
-        const double number = CleanPriceText(value).toDouble(&ok);
-        return ok ? number : 0.0;
-    }
-    return value.isNull() ? QStringLiteral("") : StoredText::ForColumn(column, value);
+        return TImportValueKind::Date;
+    if (column == QLatin1String("Valid"))
+        return TImportValueKind::Integer;
+    if (column == QLatin1String("Price"))
+        return TImportValueKind::Price;
+    return StoredText::IsMultiLineColumn(column) ? TImportValueKind::Lines : TImportValueKind::Line;
 }
+// Rows stored by one statement on a SQLite file, where a statement costs about as much as a row.
+constexpr int kRowsPerStatement = 32;
 } // namespace
 
 QString NoneLink()
@@ -310,18 +307,19 @@ double ImportDateValue(const QString& text)
     return 0;
 }
 
-TImportStore::TImportStore(const TImportTarget& target, const QVector<TImportLink>& links, bool cleanText)
-    : m_target(target), m_links(links), m_cleanText(cleanText), m_insert(Db::database())
+TImportStore::TImportStore(const TImportTarget& target, const QVector<TImportLink>& links, bool cleanText,
+                           int rowsPerStatement)
+    : m_links(links), m_cleanText(cleanText)
 {
     // Column names come from the offered list, never from the file.
     const QStringList offered = OfferedColumns(target);
-    QStringList columns, places;
+    QStringList columns;
     for (const TImportLink& link : links) {
         if (!offered.contains(link.column) || link.column == NoneLink())
             throw DbError(QStringLiteral("Not a column of ") + target.table + QStringLiteral(": ") +
                           link.column);
         columns.append(link.column);
-        places.append(QStringLiteral("?"));
+        m_kinds.append(valueKind(target.table, link.column));
     }
     // The parts of a composed column in their order (first name before last name).
     if (!target.composed.isEmpty() && !columns.contains(target.composed)) {
@@ -329,47 +327,74 @@ TImportStore::TImportStore(const TImportTarget& target, const QVector<TImportLin
             for (int i = 0; i < links.size(); ++i)
                 if (links.at(i).column == part)
                     m_parts.append(i);
-        if (!m_parts.isEmpty()) {
+        if (!m_parts.isEmpty())
             columns.append(target.composed);
-            places.append(QStringLiteral("?"));
-        }
     }
-    const QString sql =
-        QStringLiteral("Insert Into %1 (%2) Values (%3)")
-            .arg(target.table, columns.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")));
     m_transaction = std::make_unique<Db::Transaction>();
-    if (!m_insert.prepare(sql))
-        throw DbError(m_insert.lastError().text() + QStringLiteral(" in: ") + sql);
+    m_insert = std::make_unique<TRowInsert>(target.table, columns, rowsPerStatement);
+    if (!m_parts.isEmpty())
+        m_texts.resize(m_links.size());
 }
 
-TImportStore::~TImportStore() = default;
+TImportStore::~TImportStore()
+{
+    // The statement goes before the transaction ends.
+    m_insert.reset();
+}
 
 void TImportStore::Store(const TImportRow& row)
 {
-    QStringList texts;
+    static const QString none;
     for (int i = 0; i < m_links.size(); ++i) {
-        const TImportLink& link = m_links.at(i);
-        QString value = link.index >= 0 && link.index < row.size() ? row.at(link.index) : QString();
-        if (m_cleanText)
-            value = SqlText(value);
+        const int index = m_links.at(i).index;
+        const QString& read = index >= 0 && index < row.size() ? row.at(index) : none;
+        const QString& value = m_cleanText ? (m_cleaned = SqlText(read)) : read;
         if (!m_parts.isEmpty())
-            texts.append(value);
-        m_insert.bindValue(i, storedValue(m_target.table, link.column, value));
+            m_texts[i] = value;
+        switch (m_kinds.at(i)) {
+        case TImportValueKind::Date:
+            m_insert->SetReal(i, ImportDateValue(value));
+            break;
+        case TImportValueKind::Integer: {
+            bool ok = false;
+            const int number = value.trimmed().toInt(&ok);
+            m_insert->SetInteger(i, ok ? number : 0);
+            break;
+        }
+        case TImportValueKind::Price: {
+            bool ok = false;
+            const double number = CleanPriceText(value).toDouble(&ok);
+            m_insert->SetReal(i, ok ? number : 0.0);
+            break;
+        }
+        case TImportValueKind::Line:
+        case TImportValueKind::Lines:
+            m_insert->SetText(i, StoredText::Clean(value, m_kinds.at(i) == TImportValueKind::Lines));
+            break;
+        }
     }
     if (!m_parts.isEmpty()) {
         QStringList named;
         for (int i : std::as_const(m_parts))
-            if (const QString part = texts.at(i).trimmed(); !part.isEmpty())
+            if (const QString part = m_texts.at(i).trimmed(); !part.isEmpty())
                 named.append(part);
-        m_insert.bindValue(int(m_links.size()), named.join(QLatin1Char(' ')));
+        m_insert->SetText(int(m_links.size()), named.join(QLatin1Char(' ')));
     }
-    if (!m_insert.exec())
-        throw DbError(m_insert.lastError().text() + QStringLiteral(" in row ") + QString::number(m_stored + 1));
     ++m_stored;
+    if (!m_insert->Exec())
+        refused();
+}
+
+void TImportStore::refused()
+{
+    throw DbError(m_insert->LastError() + QStringLiteral(" in row ") + QString::number(m_insert->FailedRow()));
 }
 
 void TImportStore::Commit()
 {
+    if (!m_insert->Flush())
+        refused();
+    m_insert.reset();
     m_transaction->commit();
 }
 
@@ -393,6 +418,12 @@ TImportRowFilter::TImportRowFilter(const TImportChoices& choices, TSkippedRows* 
 
 void TImportRowFilter::Add(TImportRow& row)
 {
+    if (!row.SkipReason.isEmpty()) {
+        // Noted as the reading notes it; one above the first row goes when the first row is known.
+        if (m_skipped)
+            m_skipped->append({row.Line, row.SkipReason});
+        return;
+    }
     if (m_expected != kUndecided) {
         pass(row);
         return;
@@ -455,7 +486,8 @@ bool ImportFileRows(const TImportTarget& target, const QVector<TImportLink>& lin
                     const TImportChoices& choices, bool cleanText, TSkippedRows* skipped, int* stored,
                     int total, const std::function<void(int, int)>& progress)
 {
-    TImportStore store(target, links, cleanText);
+    // Progress may run a statement ahead of what is stored: any failure undoes the whole import.
+    TImportStore store(target, links, cleanText, kRowsPerStatement);
     TImportRowFilter filter(choices, skipped, [&](TImportRow& row) {
         store.Store(row);
         if (progress)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "transfer/uCsvReading.h"
+#include "transfer/uRowInsert.h"
 
 #include <QString>
 #include <QStringList>
-#include <QSqlQuery>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -72,24 +72,33 @@ QString ImportedMessage(int stored, const TSkippedRows& skipped, const QString& 
 void StoreImportRows(const TImportTarget& target, const QVector<TImportLink>& links, const TImportRows& rows,
                      bool cleanText, const std::function<void(int, int)>& progress = {});
 
+// How a linked column's value is stored: a date, a whole number, a price, text of one line or of lines.
+enum class TImportValueKind { Date, Integer, Price, Line, Lines };
+
 // StoreImportRows one row at a time, for rows read as a stream: the transaction begins with the store
-// and ends with Commit (without it nothing is stored). Store throws DbError on a failing row.
+// and ends with Commit (without it nothing is stored). Store throws DbError on a failing row; with more
+// rows per statement (TRowInsert) a Store after it or Commit may throw, naming that row.
 class TImportStore
 {
 public:
-    TImportStore(const TImportTarget& target, const QVector<TImportLink>& links, bool cleanText);
+    TImportStore(const TImportTarget& target, const QVector<TImportLink>& links, bool cleanText,
+                 int rowsPerStatement = 1);
     ~TImportStore();
     void Store(const TImportRow& row);
     void Commit();
-    int Stored() const { return m_stored; }
+    int Stored() const { return m_stored; } // the rows given to Store
 
 private:
-    TImportTarget m_target;
+    [[noreturn]] void refused();
+
     QVector<TImportLink> m_links;
+    QVector<TImportValueKind> m_kinds; // by link
     bool m_cleanText;
     QVector<int> m_parts;
+    QStringList m_texts;  // the row's values, for a composed column
+    QString m_cleaned;
     std::unique_ptr<Db::Transaction> m_transaction;
-    QSqlQuery m_insert;
+    std::unique_ptr<TRowInsert> m_insert;
     int m_stored = 0;
 };
 
@@ -102,7 +111,7 @@ struct TImportChoices
 };
 
 // SkipLeadingRows for rows that come one at a time: each row is handed on as soon as the rows above
-// it decide about it, so only the first few are held.
+// it decide about it, so only the first few are held. A row with a SkipReason is only noted in skipped.
 class TImportRowFilter
 {
 public:

@@ -3,8 +3,11 @@
 #include "core/TextDecoding.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QUtf8StringView>
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 
 #include <csv.h>
@@ -38,6 +41,20 @@ bool endsInsideQuotes(const QString& line, bool inside)
         fieldStart = false;
     }
     return inside;
+}
+
+QString noQuotedValue()
+{
+    return QStringLiteral("no value in double quotes");
+}
+
+// A row read as a stream into rows, or its line into skipped when it gives no row.
+void collectRow(TImportRow& row, TImportRows& rows, TSkippedRows* skipped)
+{
+    if (row.SkipReason.isEmpty())
+        rows.append(row);
+    else if (skipped)
+        skipped->append({row.Line, row.SkipReason});
 }
 
 QString valueCount(qsizetype n)
@@ -80,63 +97,64 @@ QString DecodeImportText(const QByteArray& bytes)
     return FromUtf8OrWindows1252(bytes);
 }
 
-QStringList SplitImportLines(const QString& text, int maxLines)
+TRecordJoiner::TRecordJoiner(const std::function<void(QString&, int)>& onRecord) : m_onRecord(onRecord) {}
+
+void TRecordJoiner::Add(const QString& line)
 {
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    while (start < size && (maxLines < 0 || lines.size() < maxLines)) {
-        qsizetype end = start;
-        while (end < size && text.at(end) != QLatin1Char('\n') && text.at(end) != QLatin1Char('\r'))
-            ++end;
-        lines.append(text.mid(start, end - start));
-        if (end < size && text.at(end) == QLatin1Char('\r') && end + 1 < size &&
-            text.at(end + 1) == QLatin1Char('\n'))
-            ++end;
-        start = end + 1;
-    }
-    return lines;
+    m_lines.push_back(line);
+    run(false);
 }
 
-bool ReadImportLines(const QString& fileName, QStringList& lines, int maxLines)
+void TRecordJoiner::Finish()
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    lines = SplitImportLines(DecodeImportText(file.readAll()), maxLines);
-    return file.error() == QFileDevice::NoError;
+    run(true);
+}
+
+void TRecordJoiner::run(bool atEnd)
+{
+    while (!m_lines.empty()) {
+        if (m_checked == 0 && !endsInsideQuotes(m_lines.front(), false)) {
+            give(1);
+            continue;
+        }
+        // The first line opens a quoted value: the first of the next lines that closes it ends the record.
+        // Each of them is looked at once, as a line that begins inside the value.
+        bool closed = false;
+        while (!closed && m_checked + 1 < qsizetype(m_lines.size()) && m_checked < kMaxJoinedLines)
+            closed = !endsInsideQuotes(m_lines[size_t(++m_checked)], true);
+        if (closed) {
+            give(m_checked + 1);
+        } else if (m_checked >= kMaxJoinedLines || atEnd) {
+            give(1); // a stray quote: its line stands alone
+        } else {
+            return; // the next lines decide
+        }
+    }
+}
+
+void TRecordJoiner::give(qsizetype lines)
+{
+    QString record = m_lines.front();
+    for (qsizetype i = 1; i < lines; ++i)
+        record += QLatin1Char('\n') + m_lines[size_t(i)];
+    m_onRecord(record, m_line);
+    m_lines.erase(m_lines.begin(), m_lines.begin() + lines);
+    m_line += int(lines);
+    m_checked = 0;
 }
 
 QStringList JoinQuotedLineBreaks(const QStringList& lines, QVector<int>* startLines)
 {
     QStringList joined;
     joined.reserve(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (startLines)
-            startLines->append(int(i + 1));
-        if (!endsInsideQuotes(lines.at(i), false)) {
-            joined.append(lines.at(i));
-            continue;
-        }
-        qsizetype last = -1;
-        bool inside = true;
-        for (qsizetype j = i + 1; j < lines.size() && j - i <= kMaxJoinedLines; ++j) {
-            inside = endsInsideQuotes(lines.at(j), true);
-            if (!inside) {
-                last = j;
-                break;
-            }
-        }
-        if (last < 0) {
-            joined.append(lines.at(i));
-            continue;
-        }
-        QString record = lines.at(i);
-        for (qsizetype j = i + 1; j <= last; ++j)
-            record += QLatin1Char('\n') + lines.at(j);
+    TRecordJoiner joiner([&](QString& record, int line) {
         joined.append(record);
-        i = last;
-    }
+        if (startLines)
+            startLines->append(line);
+    });
+    for (const QString& line : lines)
+        joiner.Add(line);
+    joiner.Finish();
     return joined;
 }
 
@@ -201,56 +219,72 @@ QString ApplyInnerQuoteRule(const QString& line)
     return out;
 }
 
+bool ReadQuotedRow(const QString& line, TImportRow& row)
+{
+    qsizetype p = line.indexOf(kQuote);
+    if (p < 0)
+        return false;
+    while (p >= 0) {
+        const qsizetype q = line.indexOf(kQuote, p + 1);
+        if (q < 0) {
+            // A value that never closes runs to the end of its line.
+            row.append(line.mid(p + 1));
+            break;
+        }
+        row.append(line.mid(p + 1, q - p - 1));
+        if (q + 2 < line.size() && line.at(q + 1) == kComma && line.at(q + 2) == kQuote)
+            p = q + 2;
+        else
+            p = line.indexOf(kQuote, q + 1);
+    }
+    return true;
+}
+
 TImportRows ReadQuotedRows(const QStringList& lines, TSkippedRows* skipped)
 {
     TImportRows rows;
     rows.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString& line = lines.at(i);
-        qsizetype p = line.indexOf(kQuote);
-        if (p < 0) {
-            if (skipped && !line.trimmed().isEmpty())
-                skipped->append({int(i + 1), QStringLiteral("no value in double quotes")});
-            continue;
-        }
         TImportRow row;
         row.Line = int(i + 1);
-        while (p >= 0) {
-            const qsizetype q = line.indexOf(kQuote, p + 1);
-            if (q < 0) {
-                // A value that never closes runs to the end of its line.
-                row.append(line.mid(p + 1));
-                break;
-            }
-            row.append(line.mid(p + 1, q - p - 1));
-            if (q + 2 < line.size() && line.at(q + 1) == kComma && line.at(q + 2) == kQuote)
-                p = q + 2;
-            else
-                p = line.indexOf(kQuote, q + 1);
-        }
-        rows.append(row);
+        if (ReadQuotedRow(lines.at(i), row))
+            rows.append(row);
+        else if (skipped && !lines.at(i).trimmed().isEmpty())
+            skipped->append({row.Line, noQuotedValue()});
     }
     return rows;
 }
 
+TCustomerRecords::TCustomerRecords(TImportType type, const std::function<void(TImportRow&)>& onRow)
+    : m_type(type), m_onRow(onRow), m_joiner([this](QString& record, int line) { read(record, line); })
+{}
+
+void TCustomerRecords::read(QString& record, int line)
+{
+    if (m_type == TImportType::Outlook)
+        record = ApplyOutlookRule(record);
+    else if (m_type == TImportType::OutlookExpress || m_type == TImportType::Other)
+        record = ApplyQuoteNormalisation(record);
+    record = ApplyInnerQuoteRule(record);
+    // Records are numbered by the line they begin on.
+    m_row.clear();
+    m_row.Line = line;
+    m_row.SkipReason.clear();
+    if (!ReadQuotedRow(record, m_row)) {
+        if (record.trimmed().isEmpty())
+            return;
+        m_row.SkipReason = noQuotedValue();
+    }
+    m_onRow(m_row);
+}
+
 TImportRows ReadCustomerRows(const QStringList& lines, TImportType type, TSkippedRows* skipped)
 {
-    QVector<int> startLines;
-    QStringList records = JoinQuotedLineBreaks(lines, &startLines);
-    for (QString& record : records) {
-        if (type == TImportType::Outlook)
-            record = ApplyOutlookRule(record);
-        else if (type == TImportType::OutlookExpress || type == TImportType::Other)
-            record = ApplyQuoteNormalisation(record);
-        record = ApplyInnerQuoteRule(record);
-    }
-    // Records are numbered by the line they begin on.
-    const qsizetype before = skipped ? skipped->size() : 0;
-    TImportRows rows = ReadQuotedRows(records, skipped);
-    for (TImportRow& row : rows)
-        row.Line = startLines.value(row.Line - 1);
-    for (qsizetype i = before; skipped && i < skipped->size(); ++i)
-        (*skipped)[i].Line = startLines.value((*skipped)[i].Line - 1);
+    TImportRows rows;
+    TCustomerRecords records(type, [&](TImportRow& row) { collectRow(row, rows, skipped); });
+    for (const QString& line : lines)
+        records.Add(line);
+    records.Finish();
     return rows;
 }
 
@@ -283,19 +317,27 @@ void FixRowLengths(TImportRows& rows, bool dropOthers, TSkippedRows* skipped, qs
     rows = std::move(kept);
 }
 
+bool ReadProductRow(const QString& line, TImportRow& row)
+{
+    QString text = line;
+    text.remove(kQuote);
+    if (text.isEmpty())
+        return false;
+    row.append(text.split(kComma));
+    if (row.size() > 1 && text.endsWith(kComma))
+        row.removeLast();
+    return true;
+}
+
 TImportRows ReadProductRows(const QStringList& lines)
 {
     TImportRows rows;
     rows.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString text = lines.at(i);
-        text.remove(kQuote);
-        if (text.isEmpty())
-            continue;
-        TImportRow row(text.split(kComma), int(i + 1));
-        if (row.size() > 1 && text.endsWith(kComma))
-            row.removeLast();
-        rows.append(row);
+        TImportRow row;
+        row.Line = int(i + 1);
+        if (ReadProductRow(lines.at(i), row))
+            rows.append(row);
     }
     return rows;
 }
@@ -453,18 +495,37 @@ private:
 
 // Splits bytes into physical lines (a line ends after LF, CR or CR LF), keeping the line breaks; the
 // rest that may still grow is left in the bytes.
-void takeLines(QByteArray& bytes, bool atEnd, StandardCsvLines& reader)
+template <class Reader>
+void takeLines(QByteArray& bytes, bool atEnd, Reader& reader)
 {
-    qsizetype start = 0;
+    const char* data = bytes.constData();
     const qsizetype size = bytes.size();
-    for (qsizetype i = 0; i < size && !reader.full(); ++i) {
-        const char c = bytes.at(i);
-        if (c != '\n' && c != '\r')
-            continue;
-        if (c == '\r' && i + 1 == size && !atEnd)
-            break; // an LF may follow in the next block
-        if (c == '\r' && i + 1 < size && bytes.at(i + 1) == '\n')
-            ++i;
+    qsizetype start = 0;
+    // The next CR and LF, found by memchr (this runs over every byte of the file) and each looked for
+    // again only once passed; null when there is none left.
+    const char* lf = nullptr;
+    const char* cr = nullptr;
+    bool lfLeft = true, crLeft = true;
+    while (start < size && !reader.full()) {
+        const char* from = data + start;
+        if (lfLeft && (!lf || lf < from)) {
+            lf = static_cast<const char*>(std::memchr(from, '\n', size_t(size - start)));
+            lfLeft = lf;
+        }
+        if (crLeft && (!cr || cr < from)) {
+            cr = static_cast<const char*>(std::memchr(from, '\r', size_t(size - start)));
+            crLeft = cr;
+        }
+        const char* end = !cr ? lf : !lf ? cr : std::min(cr, lf);
+        if (!end)
+            break;
+        qsizetype i = end - data;
+        if (*end == '\r') {
+            if (i + 1 == size && !atEnd)
+                break; // an LF may follow in the next block
+            if (i + 1 < size && data[i + 1] == '\n')
+                ++i;
+        }
         reader.add(bytes.mid(start, i + 1 - start));
         start = i + 1;
     }
@@ -497,6 +558,7 @@ public:
         }
     }
     char separator() const { return m_semicolons > m_commas ? ';' : ','; }
+    bool decided() const { return m_decided; }
 
 private:
     int m_commas = 0, m_semicolons = 0;
@@ -522,6 +584,83 @@ qsizetype wholeUtf8(QByteArrayView bytes)
 }
 
 constexpr qint64 kBlockSize = 1 << 20;
+
+// A first reading of the whole file: whether it is valid UTF-8 (checkEncoding; the encoding is the
+// whole file's, DecodeImportText) and which separator it uses. Without the encoding it stops once the
+// separator is decided. False when the file cannot be read; it is then at its start again.
+bool scanFile(QFile& file, bool checkEncoding, SeparatorDetector& separator, bool& utf8)
+{
+    utf8 = true;
+    QByteArray pending;
+    while (!file.atEnd() && (checkEncoding || !separator.decided())) {
+        const QByteArray block = file.read(kBlockSize);
+        if (block.isEmpty())
+            break;
+        separator.add(block);
+        if (!utf8 || !checkEncoding)
+            continue;
+        pending += block;
+        const qsizetype whole = wholeUtf8(pending);
+        utf8 = QUtf8StringView(QByteArrayView(pending).first(whole)).isValidUtf8();
+        pending.remove(0, whole);
+    }
+    if (utf8 && checkEncoding && !pending.isEmpty())
+        utf8 = QUtf8StringView(pending).isValidUtf8();
+    return file.error() == QFileDevice::NoError && file.seek(0);
+}
+
+// The lines of a file's decoded text (DecodeImportText; lines end at CR LF, LF or CR, and a final line
+// break starts no further line), given one at a time to onLine (at most maxLines, -1: all).
+class TextLines
+{
+public:
+    TextLines(bool utf8, int maxLines, const std::function<void(const QString&)>& onLine)
+        : m_utf8(utf8), m_maxLines(maxLines), m_onLine(onLine)
+    {}
+    bool full() const { return m_maxLines >= 0 && m_count >= m_maxLines; }
+    // One physical line with its line break.
+    void add(const QByteArray& line)
+    {
+        qsizetype length = line.size();
+        while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r'))
+            --length;
+        const QByteArrayView text = QByteArrayView(line).first(length);
+        // Lines of valid UTF-8 are valid each, and decode as the whole text does.
+        m_onLine(m_utf8 ? m_decoder(text) : FromWindows1252(text));
+        ++m_count;
+    }
+
+private:
+    bool m_utf8;
+    int m_maxLines;
+    std::function<void(const QString&)> m_onLine;
+    QStringDecoder m_decoder{QStringDecoder::Utf8,
+                             QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+    int m_count = 0;
+};
+
+// The decoded lines of a file as a stream; false when it cannot be read.
+bool readTextLines(const QString& fileName, int maxLines, const std::function<void(const QString&)>& onLine)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    SeparatorDetector separator;
+    bool utf8 = true;
+    if (!scanFile(file, true, separator, utf8))
+        return false;
+    TextLines lines(utf8, maxLines, onLine);
+    QByteArray bytes;
+    while (!file.atEnd() && !lines.full()) {
+        const QByteArray block = file.read(kBlockSize);
+        if (block.isEmpty())
+            break;
+        bytes += block;
+        takeLines(bytes, false, lines);
+    }
+    takeLines(bytes, true, lines);
+    return file.error() == QFileDevice::NoError;
+}
 } // namespace
 
 TImportRows ReadStandardCsv(const QString& text, int maxRows)
@@ -544,27 +683,11 @@ bool ReadStandardCsvFile(const QString& fileName, int maxRows, const std::functi
     if (!file.open(QIODevice::ReadOnly))
         return false;
     // The encoding is the whole file's (DecodeImportText), so a first reading checks it and finds
-    // the separator; the second one hands on the rows.
+    // the separator; the second one hands on the rows. Without values the encoding does not matter: the
+    // separators, quotes and line breaks are the same bytes in both.
     SeparatorDetector separator;
     bool utf8 = true;
-    {
-        QByteArray pending;
-        while (!file.atEnd()) {
-            const QByteArray block = file.read(kBlockSize);
-            if (block.isEmpty())
-                break;
-            separator.add(block);
-            if (!utf8)
-                continue;
-            pending += block;
-            const qsizetype whole = wholeUtf8(pending);
-            utf8 = QUtf8StringView(QByteArrayView(pending).first(whole)).isValidUtf8();
-            pending.remove(0, whole);
-        }
-        if (utf8 && !pending.isEmpty())
-            utf8 = QUtf8StringView(pending).isValidUtf8();
-    }
-    if (file.error() != QFileDevice::NoError || !file.seek(0))
+    if (!scanFile(file, values, separator, utf8))
         return false;
     StandardCsvLines reader(separator.separator(), maxRows, onRow, values);
     if (!reader.ok())
@@ -583,26 +706,41 @@ bool ReadStandardCsvFile(const QString& fileName, int maxRows, const std::functi
     return file.error() == QFileDevice::NoError;
 }
 
+bool ReadCustomerFileRows(const QString& fileName, TImportType type, int maxLines,
+                          const std::function<void(TImportRow&)>& onRow)
+{
+    TCustomerRecords records(type, onRow);
+    if (!readTextLines(fileName, maxLines, [&records](const QString& line) { records.Add(line); }))
+        return false;
+    records.Finish();
+    return true;
+}
+
+bool ReadProductFileRows(const QString& fileName, int maxLines, const std::function<void(TImportRow&)>& onRow)
+{
+    int line = 0;
+    TImportRow row;
+    return readTextLines(fileName, maxLines, [&](const QString& text) {
+        row.clear();
+        row.Line = ++line;
+        if (ReadProductRow(text, row))
+            onRow(row);
+    });
+}
+
 bool ReadCustomerFile(const QString& fileName, TImportType type, bool preview, TImportRows& rows,
                       TSkippedRows* skipped)
 {
-    if (type == TImportType::Standard) {
-        rows.clear();
+    rows.clear();
+    if (type == TImportType::Standard)
         return ReadStandardCsvFile(fileName, preview ? kPreviewLines : -1,
                                    [&rows](TImportRow& row) { rows.append(row); });
-    }
-    QStringList lines;
-    if (!ReadImportLines(fileName, lines, preview ? kPreviewLines : -1))
-        return false;
-    rows = ReadCustomerRows(lines, type, skipped);
-    return true;
+    return ReadCustomerFileRows(fileName, type, preview ? kPreviewLines : -1,
+                                [&](TImportRow& row) { collectRow(row, rows, skipped); });
 }
 
 bool ReadProductFile(const QString& fileName, bool preview, TImportRows& rows)
 {
-    QStringList lines;
-    if (!ReadImportLines(fileName, lines, preview ? kPreviewLines : -1))
-        return false;
-    rows = ReadProductRows(lines);
-    return true;
+    rows.clear();
+    return ReadProductFileRows(fileName, preview ? kPreviewLines : -1, [&rows](TImportRow& row) { rows.append(row); });
 }

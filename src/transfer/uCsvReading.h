@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <deque>
 #include <functional>
 
 // One row read from an import file: its values, left to right, and the file line it begins on.
@@ -12,6 +13,8 @@ struct TImportRow : QStringList
     using QStringList::QStringList;
     explicit TImportRow(const QStringList& values, int line = 0) : QStringList(values), Line(line) {}
     int Line = 0; // counted from 1; 0 for a row that was not read from a file
+    // Set when the line gives no row, only a note of why it is skipped (rows read as a stream).
+    QString SkipReason;
 };
 using TImportRows = QVector<TImportRow>;
 
@@ -35,22 +38,56 @@ constexpr int kMaxJoinedLines = 100;
 
 // File text as UTF-8 (with or without byte order mark) when it is valid UTF-8, else as Windows-1252.
 QString DecodeImportText(const QByteArray& bytes);
-// The lines of a text; lines end at CR LF, LF or CR (a final line break starts no further line).
-QStringList SplitImportLines(const QString& text, int maxLines = -1);
-// Reads a whole file's lines (at most maxLines, -1: all); false when it cannot be read.
-bool ReadImportLines(const QString& fileName, QStringList& lines, int maxLines = -1);
 
 // Joins physical lines that belong to one record because a quoted value runs over a line break; the
 // break is kept inside the value. A quote that never closes joins nothing. startLines, when given,
 // receives the line (counted from 1) each record begins on.
 QStringList JoinQuotedLineBreaks(const QStringList& lines, QVector<int>* startLines = nullptr);
 
+// JoinQuotedLineBreaks for lines given one at a time: each record goes to onRecord with the line it begins
+// on, once the lines after it decide it; no more than kMaxJoinedLines + 1 lines are held.
+class TRecordJoiner
+{
+public:
+    explicit TRecordJoiner(const std::function<void(QString& record, int line)>& onRecord);
+    void Add(const QString& line);
+    void Finish(); // after the last line
+
+private:
+    void run(bool atEnd);
+    void give(qsizetype lines);
+
+    std::function<void(QString&, int)> m_onRecord;
+    std::deque<QString> m_lines; // from line m_line on
+    int m_line = 1;
+    qsizetype m_checked = 0; // the lines after the first known not to close its quoted value
+};
+
 // The customer dialects: dialect rule, inner-quote rule, values and row lengths.
 QString ApplyOutlookRule(const QString& line);
 QString ApplyQuoteNormalisation(const QString& line);
 QString ApplyInnerQuoteRule(const QString& line);
+// The values of one line into row; false when it has no double quote.
+bool ReadQuotedRow(const QString& line, TImportRow& row);
 // Rows numbered by line; a line with text but no double quote gives no row and is noted in skipped.
 TImportRows ReadQuotedRows(const QStringList& lines, TSkippedRows* skipped = nullptr);
+// ReadCustomerRows for lines given one at a time: each row goes to onRow as soon as it is read, and a
+// line that gives no row as a row with its SkipReason.
+class TCustomerRecords
+{
+public:
+    TCustomerRecords(TImportType type, const std::function<void(TImportRow&)>& onRow);
+    void Add(const QString& line) { m_joiner.Add(line); }
+    void Finish() { m_joiner.Finish(); }
+
+private:
+    void read(QString& record, int line);
+
+    TImportType m_type;
+    std::function<void(TImportRow&)> m_onRow;
+    TRecordJoiner m_joiner;
+    TImportRow m_row;
+};
 // The rows of the lines as the type reads them, before the row lengths are fixed.
 TImportRows ReadCustomerRows(const QStringList& lines, TImportType type, TSkippedRows* skipped = nullptr);
 // Rows of another length than the expected one (-1: the first row's) are dropped (dropOthers) and
@@ -63,6 +100,8 @@ void FixRowLengths(TImportRows& rows, bool dropOthers, TSkippedRows* skipped = n
 // The product dialect: quotes removed, every comma separates (rows of another length are dropped by
 // FixRowLengths).
 TImportRows ReadProductRows(const QStringList& lines);
+// One line of it into row; false when it gives no row.
+bool ReadProductRow(const QString& line, TImportRow& row);
 
 // The rows an import stores: the rows above the chosen first row and the title row are left out
 // (never the last remaining row), then the row lengths are fixed against the titles when the first row
@@ -89,3 +128,9 @@ bool ReadStandardCsvFile(const QString& fileName, int maxRows, const std::functi
 bool ReadCustomerFile(const QString& fileName, TImportType type, bool preview, TImportRows& rows,
                       TSkippedRows* skipped = nullptr);
 bool ReadProductFile(const QString& fileName, bool preview, TImportRows& rows);
+// The same of the other customer types and of products read as a stream (at most maxLines lines, -1: all):
+// each row goes to onRow as it is read, a customer line that gives no row as a row with its SkipReason.
+// No more than a block of the file and the lines of one record are held.
+bool ReadCustomerFileRows(const QString& fileName, TImportType type, int maxLines,
+                          const std::function<void(TImportRow&)>& onRow);
+bool ReadProductFileRows(const QString& fileName, int maxLines, const std::function<void(TImportRow&)>& onRow);

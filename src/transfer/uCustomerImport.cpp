@@ -58,11 +58,14 @@ bool TfrmCustomerImport::readRows(bool preview, TImportRows& rows, TSkippedRows&
 
 TRowReader TfrmCustomerImport::rowStream() const
 {
-    if (SourceDialect != TImportType::Standard)
-        return {};
     const QString fileName = ImportFileName;
-    return [fileName](const std::function<void(TImportRow&)>& onRow, bool values) {
-        return ReadStandardCsvFile(fileName, -1, onRow, values);
+    if (SourceDialect == TImportType::Standard)
+        return [fileName](const std::function<void(TImportRow&)>& onRow, bool values) {
+            return ReadStandardCsvFile(fileName, -1, onRow, values);
+        };
+    const TImportType type = SourceDialect;
+    return [fileName, type](const std::function<void(TImportRow&)>& onRow, bool) {
+        return ReadCustomerFileRows(fileName, type, -1, onRow);
     };
 }
 

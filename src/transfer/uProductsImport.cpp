@@ -19,6 +19,14 @@ bool TfrmProductsImport::readRows(bool preview, TImportRows& rows, TSkippedRows&
     return ReadProductFile(ImportFileName, preview, rows);
 }
 
+TRowReader TfrmProductsImport::rowStream() const
+{
+    const QString fileName = ImportFileName;
+    return [fileName](const std::function<void(TImportRow&)>& onRow, bool) {
+        return ReadProductFileRows(fileName, -1, onRow);
+    };
+}
+
 bool TfrmProductsImport::dropOtherLengths() const
 {
     return true;

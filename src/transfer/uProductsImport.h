@@ -13,6 +13,7 @@ public:
 
 protected:
     bool readRows(bool preview, TImportRows& rows, TSkippedRows& skipped) override;
+    TRowReader rowStream() const override;
     bool dropOtherLengths() const override;
     bool cleanText() const override;
 };

@@ -350,6 +350,110 @@ private slots:
         QVERIFY(!ImportFileRows(CustomerTarget(), links, missing, choices, false, nullptr, nullptr));
     }
 
+    // The other customer types and the products read as a stream store what they store read whole, with
+    // the same lines named as skipped: lines without quotes above and below the first row, rows of other
+    // lengths, a value over two lines, a stray quote.
+    void streamedOtherTypes_data()
+    {
+        QTest::addColumn<int>("type"); // -1: products
+        QTest::addColumn<int>("firstDataRow");
+        for (const int first : {1, 3}) {
+            for (const TImportType type : {TImportType::Act, TImportType::Maximizer, TImportType::Outlook,
+                                           TImportType::Other})
+                QTest::addRow("type %d from row %d", int(type), first) << int(type) << first;
+            QTest::addRow("products from row %d", first) << -1 << first;
+        }
+    }
+    void streamedOtherTypes()
+    {
+        QFETCH(int, type);
+        QFETCH(int, firstDataRow);
+        TestDatabase db;
+        const QString file = writeFile(db.dir.file("o.csv"),
+                                       "no quotes above\r\n\"Exported\"\r\n\"FullName\",\"City\",\"Notes\"\r\n"
+                                       "\"Ann\",\"Leeds\",\"a\"\r\nno quotes between\r\n\"Bob\",\"York\"\r\n"
+                                       "\"Cy\",\"Hull\",\"c\",\"extra\"\r\n\"Di\",\"Bath\",\"two\r\nlines\"\r\n"
+                                       "\"Ed, stray\r\n\"Fay\",\"Ely\",\"f\"\r\n");
+        const bool products = type < 0;
+        const TImportTarget target = products ? ProductTarget() : CustomerTarget();
+        const QVector<TImportLink> links =
+            products ? QVector<TImportLink>{{"ProductCategory", "", 0}, {"ProductModel", "", 1}, {"Price", "", 2}}
+                     : QVector<TImportLink>{{"FullName", "", 0}, {"City", "", 1}, {"Notes", "", 2}};
+        const QString table = products ? "Products" : "Customers";
+        auto storedRows = [&] {
+            QStringList out;
+            for (const TRow& row : Db::select("select * from " + table))
+                for (const TImportLink& link : links)
+                    out << row.text(link.column);
+            Db::exec("delete from " + table);
+            return out;
+        };
+        const bool dropOthers = products || TImportType(type) == TImportType::Maximizer;
+        TImportRows rows;
+        TSkippedRows wholeSkipped;
+        if (products)
+            QVERIFY(ReadProductFile(file, false, rows));
+        else
+            QVERIFY(ReadCustomerFile(file, TImportType(type), false, rows, &wholeSkipped));
+        SkipLeadingRows(rows, firstDataRow, true, dropOthers, &wholeSkipped);
+        StoreImportRows(target, links, rows, true);
+        const QStringList whole = storedRows();
+
+        const TRowReader read = [&](const std::function<void(TImportRow&)>& onRow, bool) {
+            return products ? ReadProductFileRows(file, -1, onRow)
+                            : ReadCustomerFileRows(file, TImportType(type), -1, onRow);
+        };
+        const TImportChoices choices{firstDataRow, true, dropOthers};
+        QCOMPARE(CountImportRows(read, choices), rows.size());
+        TSkippedRows skipped;
+        int stored = 0;
+        QVERIFY(ImportFileRows(target, links, read, choices, true, &skipped, &stored));
+        QCOMPARE(storedRows(), whole);
+        QCOMPARE(ImportedMessage(stored, skipped), ImportedMessage(int(rows.size()), wholeSkipped));
+        if (!products && firstDataRow == 1)
+            QVERIFY(!wholeSkipped.isEmpty());
+    }
+
+    // More rows than one statement stores: every row in file order, a composed full name, typed values;
+    // a row refused in the middle undoes everything and is the one named.
+    void streamedImportOfManyRows()
+    {
+        TestDatabase db;
+        QByteArray text = "First,Last,Valid,Notes\r\n";
+        for (int i = 1; i <= 70; ++i)
+            text += "F" + QByteArray::number(i) + ",L" + QByteArray::number(i) + "," + QByteArray::number(i % 3) +
+                    ",\"n\r\n" + QByteArray::number(i) + "\"\r\n";
+        const QString file = writeFile(db.dir.file("many.csv"), text);
+        const QVector<TImportLink> links{{"FirstName", "", 0}, {"LastName", "", 1}, {"Valid", "", 2}, {"Notes", "", 3}};
+        const TRowReader read = [&file](const std::function<void(TImportRow&)>& onRow, bool values) {
+            return ReadStandardCsvFile(file, -1, onRow, values);
+        };
+        const TImportChoices choices{1, true, false};
+        RefuseWrites("Customers", "insert", "refused", "FirstName", "F40");
+        try {
+            ImportFileRows(CustomerTarget(), links, read, choices, false, nullptr, nullptr);
+            QFAIL("the refused row was stored");
+        } catch (const DbError& e) {
+            QVERIFY2(QString(e.what()).contains("refused") && QString(e.what()).endsWith(" in row 40"), e.what());
+        }
+        QCOMPARE(Db::count("select count(*) from Customers"), 0);
+        AllowWrites("Customers", "insert");
+        const auto cacheSize = [] { return OnServer() ? 0 : Db::count("pragma cache_size"); };
+        const int cacheBefore = cacheSize();
+        int stored = 0;
+        QVERIFY(ImportFileRows(CustomerTarget(), links, read, choices, false, nullptr, &stored));
+        QCOMPARE(stored, 70);
+        QCOMPARE(cacheSize(), cacheBefore); // the larger cache of the import is given back
+        const auto rows = Db::select("select * from Customers order by CustomerID");
+        QCOMPARE(rows.size(), 70);
+        for (int i = 1; i <= 70; ++i) {
+            const TRow& row = rows.at(i - 1);
+            QCOMPARE(row.text("FullName"), QString("F%1 L%1").arg(i));
+            QCOMPARE(row.integer("Valid"), i % 3);
+            QCOMPARE(row.text("Notes"), QString("n\r\n%1").arg(i));
+        }
+    }
+
     // Exact names link first, each column once; then the titles other programs write.
     void autoLinking_data()
     {
@@ -459,6 +563,23 @@ private slots:
         QCOMPARE(products.at(2).text("ProductCategory"), QString("Box"));
     }
 
+    // Characters of every UTF-8 length arrive as read; an empty value is stored as empty text, not NULL,
+    // and a text shorter than the one before it in the same column is not mixed with it.
+    void storedTextExact()
+    {
+        TestDatabase db;
+        const QString mixed = QString::fromUtf8("Zo\xC3\xAB \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80 A\xE2\x82\xAC");
+        StoreImportRows(CustomerTarget(), {{"FullName", "", 0}, {"City", "", 1}, {"Notes", "", 2}},
+                        {{mixed, "", "a long first note"}, {"Bo", "York", "b"}}, false);
+        const auto stored = Db::select("select * from Customers order by CustomerID");
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored.at(0).text("FullName"), mixed);
+        QCOMPARE(stored.at(1).text("FullName"), QString("Bo"));
+        QCOMPARE(stored.at(1).text("Notes"), QString("b"));
+        QCOMPARE(Db::count("select count(*) from Customers where City = ''"), 1);
+        QCOMPARE(Db::count("select count(*) from Customers where length(FullName) = 11"), 1);
+    }
+
     // Without a full-name column the full name is made of first and last name; one linked is kept.
     void fullNameFromFirstAndLast()
     {
@@ -501,9 +622,14 @@ private slots:
         RefuseWrites("Customers", "insert", "refused", "FullName", "Refused");
         const TImportRows rows{{"Ann", "A"}, {"Bob", "B"}, {"Refused", "C"}, {"Dan", "D"}};
         int progressed = 0;
-        QVERIFY_THROWS_EXCEPTION(DbError, StoreImportRows(CustomerTarget(),
-                                                          {{"FullName", "", 0}, {"CompanyName", "", 1}}, rows,
-                                                          true, [&](int done, int) { progressed = done; }));
+        try {
+            StoreImportRows(CustomerTarget(), {{"FullName", "", 0}, {"CompanyName", "", 1}}, rows, true,
+                            [&](int done, int) { progressed = done; });
+            QFAIL("the refused row was stored");
+        } catch (const DbError& e) {
+            // The database's reason and the row it refused.
+            QVERIFY2(QString(e.what()).contains("refused") && QString(e.what()).endsWith(" in row 3"), e.what());
+        }
         QCOMPARE(progressed, 2);
         QCOMPARE(Db::count("select count(*) from Customers"), 0);
         QVERIFY_THROWS_EXCEPTION(
