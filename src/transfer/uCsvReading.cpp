@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 #include <csv.h>
 
@@ -651,11 +652,15 @@ bool readTextLines(const QString& fileName, int maxLines, const std::function<vo
         return false;
     TextLines lines(utf8, maxLines, onLine);
     QByteArray bytes;
+    bool first = true;
     while (!file.atEnd() && !lines.full()) {
         const QByteArray block = file.read(kBlockSize);
         if (block.isEmpty())
             break;
         bytes += block;
+        // A byte order mark is no part of the first value (and would hide its opening quote).
+        if (std::exchange(first, false) && bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
         takeLines(bytes, false, lines);
     }
     takeLines(bytes, true, lines);

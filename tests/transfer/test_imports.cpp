@@ -353,6 +353,29 @@ private slots:
     // The other customer types and the products read as a stream store what they store read whole, with
     // the same lines named as skipped: lines without quotes above and below the first row, rows of other
     // lengths, a value over two lines, a stray quote.
+    // A file saved with a byte order mark: the mark is no part of the first value.
+    void byteOrderMarkIsDropped_data()
+    {
+        QTest::addColumn<int>("type");
+        for (const TImportType type : {TImportType::Act, TImportType::Maximizer, TImportType::Outlook,
+                                       TImportType::Other})
+            QTest::addRow("type %d", int(type)) << int(type);
+    }
+    void byteOrderMarkIsDropped()
+    {
+        QFETCH(int, type);
+        TestDatabase db;
+        const QString file = writeFile(db.dir.file("bom.csv"), "\xEF\xBB\xBF\"Ann\",\"Leeds\"\r\n\"Bob\",\"York\"\r\n");
+        int rows = 0;
+        QStringList first;
+        ReadCustomerFileRows(file, TImportType(type), -1, [&](TImportRow& row) {
+            if (rows++ == 0)
+                first = row;
+        });
+        QCOMPARE(rows, 2);
+        QCOMPARE(first.value(0), QString("Ann"));
+    }
+
     void streamedOtherTypes_data()
     {
         QTest::addColumn<int>("type"); // -1: products
