@@ -7,6 +7,7 @@
 #include "core/uRecords.h"
 #include "setup/uDatabaseSettings.h"
 #include "transfer/uBackup.h"
+#include "transfer/uExport.h"
 #include "transfer/uBackupDB.h"
 #include "transfer/uDatabaseCopy.h"
 
@@ -59,6 +60,22 @@ TRun runApp(const QStringList& args, const QString& programDir, qint64 fullBeyon
 QStringList leftovers(const QString& folder)
 {
     return QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden);
+}
+
+// The text of a column in the first line that starts with rowStart, the columns named by the first line
+// that starts with the heading's first name.
+QString exportedField(const QString& file, const QString& heading, const QString& rowStart, const QString& column)
+{
+    const QStringList lines = QString::fromUtf8(readAll(file)).split("\r\n");
+    QStringList names, row;
+    for (const QString& line : lines) {
+        if (names.isEmpty() && line.startsWith(heading + '\t'))
+            names = line.split('\t');
+        if (row.isEmpty() && line.startsWith(rowStart))
+            row = line.split('\t');
+    }
+    const int at = names.indexOf(column);
+    return at < 0 || at >= row.size() ? QStringLiteral("<missing>") : row[at];
 }
 
 } // namespace
@@ -207,6 +224,77 @@ private slots:
         QVERIFY(QRegularExpression("W00002[^\r\n]*\r\n\r\nOrderCreationDate")
                     .match(QString::fromUtf8(orders))
                     .hasMatch());
+    }
+
+    // Every kind of stored value reaches the files as the driver reads it: text that is not plain ASCII,
+    // numbers and bytes where text is expected, text and fractions where numbers are.
+    void exportStoredValues_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("breaks in text") << "Customers" << "Notes" << "'a''b' || char(13, 10) || 'c'" << "a_b__c";
+        QTest::newRow("not ASCII") << "Customers" << "Notes" << "'Zoë – 東京 😀'" << "Zoë – 東京 😀";
+        QTest::newRow("empty text") << "Customers" << "Notes" << "''" << "";
+        QTest::newRow("null text") << "Customers" << "Notes" << "null" << "";
+        QTest::newRow("bytes as text") << "Customers" << "Notes" << "X'41274243'" << "A_BC";
+        QTest::newRow("whole number") << "OrderItems" << "Quantity" << "-12345" << "-12345";
+        QTest::newRow("fraction where whole") << "OrderItems" << "Quantity" << "2.5" << "2.5";
+        QTest::newRow("yes") << "Tasks" << "Completed" << "'1'" << "True";
+        QTest::newRow("empty yes/no") << "Tasks" << "Completed" << "''" << "False";
+        QTest::newRow("word as yes/no") << "Tasks" << "Completed" << "'no'" << "False";
+        QTest::newRow("null yes/no") << "Tasks" << "Completed" << "null" << "";
+        QTest::newRow("fraction as yes/no") << "Tasks" << "Completed" << "2.5" << "True";
+        QTest::newRow("day") << "Tasks" << "CreatedDate" << "46086" << "05/03/2026";
+        QTest::newRow("day and time") << "Tasks" << "CreatedDate" << "46086.75" << "05/03/2026 18:00:00";
+        QTest::newRow("word as date") << "Tasks" << "CreatedDate" << "'soon'" << "";
+        QTest::newRow("no date") << "Tasks" << "CreatedDate" << "0" << "";
+        QTest::newRow("whole price") << "OrderItems" << "Price" << "1234567" << "1,234,567.00";
+        QTest::newRow("negative price") << "OrderItems" << "Price" << "-0.125" << "-0.13";
+        QTest::newRow("word as price") << "OrderItems" << "Price" << "'n/a'" << "0.00";
+    }
+    void exportStoredValues()
+    {
+        if (OnServer())
+            QSKIP("a server's columns hold only their own type");
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        QFETCH(QString, written);
+        Db::exec("update " + table + " set " + column + " = " + stored);
+        const QString dir = m_db->dir.path();
+        QVERIFY(WriteExport(exOrders, dir));
+        QVERIFY(WriteExport(exCustomers, dir));
+        const QString value =
+            table == "Customers" ? exportedField(m_db->dir.file("customers_export.txt"), "FullName", "Sean O_Brien\t", column)
+            : table == "Tasks"   ? exportedField(m_db->dir.file("customerorders_export.txt"), "TaskShort", "Call first\t", column)
+                                 : exportedField(m_db->dir.file("customerorders_export.txt"), "ProductCategory",
+                                                 "Pizza Oven\t", column);
+        QCOMPARE(value, written);
+    }
+
+    // A row that cannot be read ends the export with an error, never with a file that lacks the rest.
+    void exportReadError()
+    {
+        if (OnServer())
+            QSKIP("a damaged file is the file's concern");
+        const QString dir = m_db->dir.path();
+        const QString exportDir = m_db->dir.file("exports");
+        const int page = Db::count("select rootpage from sqlite_master where name = 'Tasks'");
+        const int pageSize = Db::count("pragma page_size");
+        m_db->module->Disconnect();
+        {
+            QFile file(dir + "/PellomarBrevantaLite.mdb");
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(qint64(page - 1) * pageSize));
+            QVERIFY(file.write(QByteArray(pageSize, '\xff')) == pageSize);
+        }
+        const TRun run = runApp({"--export", exportDir}, dir);
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains("export of customerorders_export.txt failed"), qPrintable(run.err));
+        QVERIFY(!QFile::exists(exportDir + "/customerorders_export.txt"));
+        QCOMPARE(leftovers(exportDir), QStringList());
     }
 
     // Scheduled jobs: a consistent copy while the database is open here, the exports, and clear refusals.
