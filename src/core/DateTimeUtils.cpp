@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -197,12 +198,15 @@ namespace {
 // Nested patterns ("ddddd", "tt") that name each other end here instead of recursing for ever.
 constexpr int kMaxNesting = 4;
 
-void appendNumber(QByteArray& out, qint64 number, int width)
+// The most characters writeNumber puts down for an int.
+constexpr int kNumberSize = 11;
+
+char* writeNumber(char* to, int number, int width)
 {
-    char digits[24];
+    char digits[kNumberSize];
     int n = 0;
     const bool negative = number < 0;
-    quint64 rest = negative ? 0 - quint64(number) : quint64(number);
+    unsigned rest = negative ? 0u - unsigned(number) : unsigned(number);
     do {
         digits[n++] = char('0' + rest % 10);
         rest /= 10;
@@ -210,15 +214,34 @@ void appendNumber(QByteArray& out, qint64 number, int width)
     if (negative)
         digits[n++] = '-';
     for (int pad = n; pad < width; ++pad)
-        out.append('0');
+        *to++ = '0';
     while (n)
-        out.append(digits[--n]);
+        *to++ = digits[--n];
+    return to;
+}
+
+char* writeBytes(char* to, const QByteArray& bytes)
+{
+    std::memcpy(to, bytes.constData(), size_t(bytes.size()));
+    return to + bytes.size();
+}
+
+// A name by its position; none for a position out of range (an invalid date).
+char* writeName(char* to, const QVector<QByteArray>& names, int at)
+{
+    return at >= 0 && at < names.size() ? writeBytes(to, names[at]) : to;
 }
 } // namespace
 
 TDateTimeFormat::TDateTimeFormat(const QString& format)
 {
     compile(format, 0);
+    for (const Token& token : m_tokens) {
+        qsizetype longest = 0;
+        for (const QByteArray& name : token.names)
+            longest = qMax(longest, name.size());
+        m_maxSize += token.text.size() + token.other.size() + longest + qMax(token.width, kNumberSize);
+    }
 }
 
 // A nested pattern's tokens take its place; it starts afresh, as a pattern of its own.
@@ -319,7 +342,7 @@ void TDateTimeFormat::compile(const QString& format, int depth)
     }
 }
 
-void TDateTimeFormat::append(QByteArray& out, TDateTime value) const
+char* TDateTimeFormat::write(char* to, TDateTime value) const
 {
     QDate d;
     QTime t;
@@ -329,22 +352,22 @@ void TDateTimeFormat::append(QByteArray& out, TDateTime value) const
     for (const Token& token : m_tokens) {
         switch (token.kind) {
         case Token::Literal:
-            out += token.text;
+            to = writeBytes(to, token.text);
             break;
         case Token::Day:
-            appendNumber(out, day, token.width);
+            to = writeNumber(to, day, token.width);
             break;
         case Token::DayName:
-            out += token.names.value(d.dayOfWeek() % 7);
+            to = writeName(to, token.names, d.dayOfWeek() % 7);
             break;
         case Token::Month:
-            appendNumber(out, month, token.width);
+            to = writeNumber(to, month, token.width);
             break;
         case Token::MonthName:
-            out += token.names.value(month - 1);
+            to = writeName(to, token.names, month - 1);
             break;
         case Token::Year:
-            appendNumber(out, token.width == 2 ? year % 100 : year, token.width);
+            to = writeNumber(to, token.width == 2 ? year % 100 : year, token.width);
             break;
         case Token::Hour: {
             int hour = t.hour();
@@ -353,27 +376,27 @@ void TDateTimeFormat::append(QByteArray& out, TDateTime value) const
                 if (hour == 0)
                     hour = 12;
             }
-            appendNumber(out, hour, token.width);
+            to = writeNumber(to, hour, token.width);
             break;
         }
         case Token::Minute:
-            appendNumber(out, t.minute(), token.width);
+            to = writeNumber(to, t.minute(), token.width);
             break;
         case Token::Second:
-            appendNumber(out, t.second(), token.width);
+            to = writeNumber(to, t.second(), token.width);
             break;
         case Token::AmPm:
-            out += t.hour() < 12 ? token.text : token.other;
+            to = writeBytes(to, t.hour() < 12 ? token.text : token.other);
             break;
         }
     }
+    return to;
 }
 
 QString TDateTimeFormat::format(TDateTime value) const
 {
-    QByteArray out;
-    append(out, value);
-    return QString::fromUtf8(out);
+    QByteArray out(m_maxSize, Qt::Uninitialized);
+    return QString::fromUtf8(out.constData(), write(out.data(), value) - out.constData());
 }
 
 QString FormatDateTime(const QString& format, TDateTime value)

@@ -48,8 +48,10 @@ class TDateTimeFormat
 public:
     explicit TDateTimeFormat(const QString& format);
     QString format(TDateTime value) const;
-    // The text as UTF-8 at the end of out.
-    void append(QByteArray& out, TDateTime value) const;
+    // The most bytes write puts down for any value.
+    qsizetype maxSize() const { return m_maxSize; }
+    // Writes the text as UTF-8 from to on; returns where it ends.
+    char* write(char* to, TDateTime value) const;
 
 private:
     struct Token
@@ -62,6 +64,7 @@ private:
     };
     void compile(const QString& format, int depth);
     QVector<Token> m_tokens;
+    qsizetype m_maxSize = 0;
 };
 
 QString FormatFloat(const QString& format, double value);

@@ -61,6 +61,49 @@ bool driverSharesSqlite()
     return shared;
 }
 
+// The bytes of a file as they are made: written through a pointer into room made in large steps, not
+// appended value by value.
+class TOutput
+{
+public:
+    // Room for n more bytes; done() tells where the written ones end.
+    char* room(qsizetype n)
+    {
+        if (m_bytes.size() - m_used < n)
+            m_bytes.resize(qMax(2 * m_bytes.size(), m_used + n + 4096));
+        return m_bytes.data() + m_used;
+    }
+    void done(const char* end) { m_used = end - m_bytes.constData(); }
+    void append(const char* bytes, qsizetype n)
+    {
+        std::memcpy(room(n), bytes, size_t(n));
+        m_used += n;
+    }
+    void append(QByteArrayView bytes) { append(bytes.data(), bytes.size()); }
+    void append(char c)
+    {
+        *room(1) = c;
+        ++m_used;
+    }
+    qsizetype size() const { return m_used; }
+    const char* data() const { return m_bytes.constData(); }
+    QByteArrayView bytes() const { return {m_bytes.constData(), m_used}; }
+    void clear() { m_used = 0; }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_used = 0;
+};
+
+// An apostrophe or a line break would break the one-line records.
+char* replaceBreaks(char* from, char* end)
+{
+    for (char* c = from; c != end; ++c)
+        if (*c == '\'' || *c == '\r' || *c == '\n')
+            *c = '_';
+    return end;
+}
+
 // The rows of one export statement. On a SQLite file each value is read as it is stored, without a
 // QVariant or QString per value; values that are neither numbers nor plain ASCII text, and every value
 // on a server, come as the driver gives them.
@@ -138,21 +181,20 @@ public:
     }
     qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
     double real(int column) const { return sqlite3_column_double(m_statement, column); }
-    // A Text value that is plain ASCII, appended as it is stored; false (nothing appended) otherwise.
-    bool appendAscii(QByteArray& out, int column) const
+    // A Text value that is plain ASCII, appended as it is stored with each apostrophe or line break as
+    // "_"; false (nothing appended) otherwise.
+    bool appendAscii(TOutput& out, int column) const
     {
         const auto* text = sqlite3_column_text(m_statement, column);
         const int size = sqlite3_column_bytes(m_statement, column);
-        const qsizetype used = out.size();
-        out.resize(used + size);
-        char* to = out.data() + used;
+        char* to = out.room(size);
         for (int i = 0; i < size; ++i) {
-            if (text[i] >= 0x80) {
-                out.resize(used);
+            const unsigned char c = text[i];
+            if (c >= 0x80)
                 return false;
-            }
-            to[i] = char(text[i]);
+            to[i] = c == '\'' || c == '\r' || c == '\n' ? '_' : char(c);
         }
+        out.done(to + size);
         return true;
     }
     // A Text value as the driver reads it, without a copy.
@@ -191,14 +233,6 @@ private:
     QStringList m_names;
 };
 
-// An apostrophe or a line break would break the one-line records.
-void replaceBreaks(QByteArray& out, qsizetype from)
-{
-    for (char* c = out.data() + from; c != out.data() + out.size(); ++c)
-        if (*c == '\'' || *c == '\r' || *c == '\n')
-            *c = '_';
-}
-
 // The export's columns: regional dates (no time at midnight), True/False, prices with thousands, and
 // text as it is. What each column is is decided once, not once per value.
 class TExportColumns
@@ -215,7 +249,7 @@ public:
     }
 
     // Appends one line of values from the row's columns first, first + 1, ..., each followed by a tab.
-    void appendLine(QByteArray& out, const TExportRows& rows, int first)
+    void appendLine(TOutput& out, const TExportRows& rows, int first)
     {
         for (int i = 0; i < m_kinds.size(); ++i) {
             appendValue(out, m_kinds[i], rows, first + i);
@@ -227,21 +261,17 @@ public:
 private:
     enum Kind { Text, Price, Date, YesNo };
 
-    void appendValue(QByteArray& out, Kind kind, const TExportRows& rows, int column)
+    void appendValue(TOutput& out, Kind kind, const TExportRows& rows, int column)
     {
         const TExportRows::Kind stored = rows.kind(column);
         if (stored == TExportRows::Null)
             return;
         if (kind == Text) {
             if (stored == TExportRows::Integer) {
-                char digits[24];
-                const auto end = std::to_chars(digits, digits + sizeof digits, rows.integer(column)).ptr;
-                out.append(digits, end - digits);
+                char* to = out.room(24);
+                out.done(std::to_chars(to, to + 24, rows.integer(column)).ptr);
             } else if (stored == TExportRows::Text) {
-                const qsizetype used = out.size();
-                if (rows.appendAscii(out, column))
-                    replaceBreaks(out, used);
-                else
+                if (!rows.appendAscii(out, column))
                     appendText(out, rows.utf16(column));
             } else {
                 const QVariant value = rows.variant(column);
@@ -268,33 +298,32 @@ private:
         const double number = stored == TExportRows::Integer ? double(rows.integer(column))
                               : stored == TExportRows::Real  ? rows.real(column)
                                                              : value.toDouble();
-        const qsizetype used = out.size();
         if (kind == Price) {
             // Few prices recur on many rows: each is formatted once.
             auto found = m_prices.constFind(number);
             if (found == m_prices.constEnd()) {
                 if (m_prices.size() > 100000)
                     m_prices.clear();
-                found = m_prices.insert(number, FormatFloat(QStringLiteral("#,##0.00"), number).toUtf8());
+                QByteArray text = FormatFloat(QStringLiteral("#,##0.00"), number).toUtf8();
+                replaceBreaks(text.data(), text.data() + text.size());
+                found = m_prices.insert(number, text);
             }
-            out += *found;
+            out.append(*found);
         } else if (number != 0) {
-            m_date.append(out, number);
+            char* const from = out.room(m_date.maxSize() + 1 + m_time.maxSize());
+            char* to = m_date.write(from, number);
             if (number != double(qint64(number))) {
-                out.append(' ');
-                m_time.append(out, number);
+                *to++ = ' ';
+                to = m_time.write(to, number);
             }
+            out.done(replaceBreaks(from, to));
         }
-        replaceBreaks(out, used);
     }
 
-    void appendText(QByteArray& out, QStringView text)
+    void appendText(TOutput& out, QStringView text)
     {
-        const qsizetype used = out.size();
-        out.resize(used + m_encoder.requiredSpace(text.size()));
-        char* const end = m_encoder.appendToBuffer(out.data() + used, text);
-        out.resize(end - out.constData());
-        replaceBreaks(out, used);
+        char* const from = out.room(m_encoder.requiredSpace(text.size()));
+        out.done(replaceBreaks(from, m_encoder.appendToBuffer(from, text)));
     }
 
     QVector<Kind> m_kinds;
@@ -337,25 +366,25 @@ public:
                 // An order met again after others keeps its earlier lines first.
                 const auto earlier = m_spans.constFind(order);
                 if (earlier != m_spans.constEnd())
-                    m_lines += QByteArray(m_lines.constData() + earlier->first, earlier->second);
+                    m_lines.append(QByteArray(m_lines.data() + earlier->first, earlier->second));
             }
             columns.appendLine(m_lines, rows, 1);
         }
         close();
     }
     // The heading and the order's lines, when it has any.
-    void appendTo(QByteArray& out, int order) const
+    void appendTo(TOutput& out, int order) const
     {
         const auto span = m_spans.constFind(order);
         if (span == m_spans.constEnd())
             return;
-        out += m_heading;
-        out.append(m_lines.constData() + span->first, span->second);
+        out.append(m_heading);
+        out.append(m_lines.data() + span->first, span->second);
     }
 
 private:
     QByteArray m_heading;
-    QByteArray m_lines;
+    TOutput m_lines;
     QHash<int, std::pair<qsizetype, qsizetype>> m_spans;
 };
 
@@ -405,25 +434,24 @@ bool writeExport(TExport which, TAtomicFile& file, const std::function<void(int,
     const QString title = which == exOrders      ? QStringLiteral("Customer Orders")
                           : which == exCustomers ? QStringLiteral("Customers")
                                                  : QStringLiteral("Products");
-    QByteArray out;
+    TOutput out;
     {
         QString header;
         QTextStream headerOut(&header);
         writeHeader(headerOut, title, int(names.size()) + first);
         headerOut.flush();
-        out = header.toUtf8();
+        out.append(header.toUtf8());
     }
     const QByteArray namesWithTab = namesLine(names, true);
     if (which != exOrders)
-        out += namesWithTab;
+        out.append(namesWithTab);
     TExportColumns columns(names);
-    // The bytes go to the file in large blocks, not value by value.
+    // The bytes go to the file in large blocks.
     constexpr qsizetype kBlock = 1 << 18;
-    out.reserve(kBlock + 4096);
     bool written = true;
     auto flush = [&] {
-        written = written && file.write(out) == out.size();
-        out.resize(0);
+        written = written && file.write(out.data(), out.size()) == out.size();
+        out.clear();
     };
     int done = 0;
     while (written && rows.next()) {
@@ -434,7 +462,7 @@ bool writeExport(TExport which, TAtomicFile& file, const std::function<void(int,
             columns.appendLine(out, rows, 0);
         } else {
             out.append("\r\n", 2);
-            out += namesWithTab;
+            out.append(namesWithTab);
             columns.appendLine(out, rows, 1);
             const int orderID = rows.key(0);
             items->appendTo(out, orderID);
