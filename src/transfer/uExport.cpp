@@ -399,10 +399,14 @@ void writeHeader(QTextStream& out, const QString& name, int columns)
         << name << " Export\t" << columns << "\r\n";
 }
 
-int countRows(const QString& sql)
+// The rows an export writes, counted without sorting them.
+int countRows(TExport which)
 {
     try {
-        return Db::count("select count(*) from (" + QString(sql).remove(QLatin1Char(';')) + ") as t");
+        return Db::count(which == exOrders ? QStringLiteral("select count(*) from Brevanta inner join Customers on "
+                                                            "Brevanta.CustomerID = Customers.CustomerID")
+                         : which == exCustomers ? QStringLiteral("select count(*) from Customers")
+                                                : QStringLiteral("select count(*) from Products"));
     } catch (const DbError&) {
         return 0;
     }
@@ -414,7 +418,9 @@ bool writeExport(TExport which, TAtomicFile& file, const std::function<void(int,
                         : which == exCustomers ? Queries::qryArchiveCustomers
                                                : Queries::qryArchiveProducts;
     // The count only moves a progress bar; a scheduled export needs none.
-    const int total = progress ? countRows(sql) : 0;
+    const int total = progress ? countRows(which) : 0;
+    // A bar moves in a few hundred steps, not one per row.
+    const int step = qMax(1, total / 500);
     TExportRows rows(sql);
     // Each order's items and memos follow it; each list is read whole once, not once per order.
     std::unique_ptr<TSubLists> items, memos;
@@ -456,7 +462,7 @@ bool writeExport(TExport which, TAtomicFile& file, const std::function<void(int,
     int done = 0;
     while (written && rows.next()) {
         ++done;
-        if (progress)
+        if (progress && (done % step == 0 || done >= total))
             progress(done, qMax(total, done));
         if (which != exOrders) {
             columns.appendLine(out, rows, 0);

@@ -201,6 +201,10 @@ private slots:
         const QString dir = m_db->dir.path();
         for (TExport part : {exOrders, exCustomers, exProducts})
             QVERIFY(WriteExport(part, dir));
+        // The window's bar ends full.
+        std::pair<int, int> progress;
+        QVERIFY(WriteExport(exOrders, dir, [&](int done, int total) { progress = {done, total}; }));
+        QCOMPARE(progress, std::make_pair(2, 2));
         const QByteArray header = "Pellomar Database Archive\r\nVersion\t2.1.0\tBuild 0021\r\n"
                                   "Archive Created On\t14:05:09\t12/12/2026\r\n";
         QCOMPARE(readAll(m_db->dir.file("products_export.txt")),
