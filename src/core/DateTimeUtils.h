@@ -56,7 +56,18 @@ public:
 private:
     struct Token
     {
-        enum Kind { Literal, Day, DayName, Month, MonthName, Year, Hour, Minute, Second, AmPm } kind = Literal;
+        enum Kind {
+            Literal,
+            Day,
+            DayName,
+            Month,
+            MonthName,
+            Year,
+            Hour,
+            Minute,
+            Second,
+            AmPm
+        } kind = Literal;
         int width = 0;             // digits at least; a Year of 2 is its last two digits
         bool twelveHour = false;   // Hour
         QByteArray text, other;    // Literal; AmPm: before noon, after

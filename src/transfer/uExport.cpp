@@ -121,8 +121,8 @@ public:
             sqlite3* connection = qstrcmp(handle.typeName(), "sqlite3*") == 0
                                       ? *static_cast<sqlite3* const*>(handle.constData())
                                       : nullptr;
-            if (connection &&
-                sqlite3_prepare_v2(connection, sql.toUtf8().constData(), -1, &m_statement, nullptr) != SQLITE_OK) {
+            if (connection && sqlite3_prepare_v2(connection, sql.toUtf8().constData(), -1, &m_statement,
+                                                 nullptr) != SQLITE_OK) {
                 sqlite3_finalize(m_statement);
                 m_statement = nullptr; // the driver runs it again below and tells the error its way
             }
@@ -225,7 +225,10 @@ public:
         }
         }
     }
-    int key(int column) const { return kind(column) == Integer ? int(integer(column)) : variant(column).toInt(); }
+    int key(int column) const
+    {
+        return kind(column) == Integer ? int(integer(column)) : variant(column).toInt();
+    }
 
 private:
     sqlite3_stmt* m_statement = nullptr;
@@ -291,7 +294,8 @@ private:
                 return;
         }
         if (kind == YesNo) {
-            const bool yes = stored == TExportRows::Integer ? rows.integer(column) != 0 : value.toLongLong() != 0;
+            const bool yes =
+                stored == TExportRows::Integer ? rows.integer(column) != 0 : value.toLongLong() != 0;
             out.append(yes ? QByteArrayView("True") : QByteArrayView("False"));
             return;
         }
@@ -403,8 +407,9 @@ void writeHeader(QTextStream& out, const QString& name, int columns)
 int countRows(TExport which)
 {
     try {
-        return Db::count(which == exOrders ? QStringLiteral("select count(*) from Brevanta inner join Customers on "
-                                                            "Brevanta.CustomerID = Customers.CustomerID")
+        return Db::count(which == exOrders
+                             ? QStringLiteral("select count(*) from Brevanta inner join Customers on "
+                                              "Brevanta.CustomerID = Customers.CustomerID")
                          : which == exCustomers ? QStringLiteral("select count(*) from Customers")
                                                 : QStringLiteral("select count(*) from Products"));
     } catch (const DbError&) {
@@ -426,7 +431,8 @@ bool writeExport(TExport which, TAtomicFile& file, const std::function<void(int,
     std::unique_ptr<TSubLists> items, memos;
     if (which == exOrders) {
         items = std::make_unique<TSubLists>(QStringLiteral(
-            "select OrderItems.BrevantaID, Products.ProductCategory, Products.ProductModel, OrderItems.Price, "
+            "select OrderItems.BrevantaID, Products.ProductCategory, Products.ProductModel, "
+            "OrderItems.Price, "
             "OrderItems.Quantity\nfrom OrderItems inner join Products on OrderItems.ProductID = "
             "Products.ProductID\norder by OrderItems.BrevantaID, OrderItems.OrderItemsID"));
         memos = std::make_unique<TSubLists>(

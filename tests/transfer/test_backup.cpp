@@ -7,9 +7,9 @@
 #include "core/uRecords.h"
 #include "setup/uDatabaseSettings.h"
 #include "transfer/uBackup.h"
-#include "transfer/uExport.h"
 #include "transfer/uBackupDB.h"
 #include "transfer/uDatabaseCopy.h"
+#include "transfer/uExport.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -64,7 +64,8 @@ QStringList leftovers(const QString& folder)
 
 // The text of a column in the first line that starts with rowStart, the columns named by the first line
 // that starts with the heading's first name.
-QString exportedField(const QString& file, const QString& heading, const QString& rowStart, const QString& column)
+QString exportedField(const QString& file, const QString& heading, const QString& rowStart,
+                      const QString& column)
 {
     const QStringList lines = QString::fromUtf8(readAll(file)).split("\r\n");
     QStringList names, row;
@@ -234,47 +235,50 @@ private slots:
     // numbers and bytes where text is expected, text and fractions where numbers are.
     void exportStoredValues_data()
     {
-        QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("written");
-        QTest::newRow("breaks in text") << "Customers" << "Notes" << "'a''b' || char(13, 10) || 'c'" << "a_b__c";
-        QTest::newRow("not ASCII") << "Customers" << "Notes" << "'Zoë – 東京 😀'" << "Zoë – 東京 😀";
-        QTest::newRow("empty text") << "Customers" << "Notes" << "''" << "";
-        QTest::newRow("null text") << "Customers" << "Notes" << "null" << "";
-        QTest::newRow("bytes as text") << "Customers" << "Notes" << "X'41274243'" << "A_BC";
-        QTest::newRow("whole number") << "OrderItems" << "Quantity" << "-12345" << "-12345";
-        QTest::newRow("fraction where whole") << "OrderItems" << "Quantity" << "2.5" << "2.5";
-        QTest::newRow("yes") << "Tasks" << "Completed" << "'1'" << "True";
-        QTest::newRow("empty yes/no") << "Tasks" << "Completed" << "''" << "False";
-        QTest::newRow("word as yes/no") << "Tasks" << "Completed" << "'no'" << "False";
-        QTest::newRow("null yes/no") << "Tasks" << "Completed" << "null" << "";
-        QTest::newRow("fraction as yes/no") << "Tasks" << "Completed" << "2.5" << "True";
-        QTest::newRow("day") << "Tasks" << "CreatedDate" << "46086" << "05/03/2026";
-        QTest::newRow("day and time") << "Tasks" << "CreatedDate" << "46086.75" << "05/03/2026 18:00:00";
-        QTest::newRow("word as date") << "Tasks" << "CreatedDate" << "'soon'" << "";
-        QTest::newRow("no date") << "Tasks" << "CreatedDate" << "0" << "";
-        QTest::newRow("whole price") << "OrderItems" << "Price" << "1234567" << "1,234,567.00";
-        QTest::newRow("negative price") << "OrderItems" << "Price" << "-0.125" << "-0.13";
-        QTest::newRow("word as price") << "OrderItems" << "Price" << "'n/a'" << "0.00";
+        auto row = [](const char* name, const char* column, const char* stored, const char* written) {
+            QTest::newRow(name) << QString(column) << QString::fromUtf8(stored) << QString::fromUtf8(written);
+        };
+        row("breaks in text", "Customers.Notes", "'a''b' || char(13, 10) || 'c'", "a_b__c");
+        row("not ASCII", "Customers.Notes", "'Zoë – 東京 😀'", "Zoë – 東京 😀");
+        row("empty text", "Customers.Notes", "''", "");
+        row("null text", "Customers.Notes", "null", "");
+        row("bytes as text", "Customers.Notes", "X'41274243'", "A_BC");
+        row("whole number", "OrderItems.Quantity", "-12345", "-12345");
+        row("fraction where whole", "OrderItems.Quantity", "2.5", "2.5");
+        row("yes", "Tasks.Completed", "'1'", "True");
+        row("empty yes/no", "Tasks.Completed", "''", "False");
+        row("word as yes/no", "Tasks.Completed", "'no'", "False");
+        row("null yes/no", "Tasks.Completed", "null", "");
+        row("fraction as yes/no", "Tasks.Completed", "2.5", "True");
+        row("day", "Tasks.CreatedDate", "46086", "05/03/2026");
+        row("day and time", "Tasks.CreatedDate", "46086.75", "05/03/2026 18:00:00");
+        row("word as date", "Tasks.CreatedDate", "'soon'", "");
+        row("no date", "Tasks.CreatedDate", "0", "");
+        row("whole price", "OrderItems.Price", "1234567", "1,234,567.00");
+        row("negative price", "OrderItems.Price", "-0.125", "-0.13");
+        row("word as price", "OrderItems.Price", "'n/a'", "0.00");
     }
     void exportStoredValues()
     {
         if (OnServer())
             QSKIP("a server's columns hold only their own type");
-        QFETCH(QString, table);
         QFETCH(QString, column);
         QFETCH(QString, stored);
         QFETCH(QString, written);
-        Db::exec("update " + table + " set " + column + " = " + stored);
+        const QString table = column.section('.', 0, 0), name = column.section('.', 1);
+        Db::exec("update " + table + " set " + name + " = " + stored);
         const QString dir = m_db->dir.path();
         QVERIFY(WriteExport(exOrders, dir));
         QVERIFY(WriteExport(exCustomers, dir));
-        const QString value =
-            table == "Customers" ? exportedField(m_db->dir.file("customers_export.txt"), "FullName", "Sean O_Brien\t", column)
-            : table == "Tasks"   ? exportedField(m_db->dir.file("customerorders_export.txt"), "TaskShort", "Call first\t", column)
-                                 : exportedField(m_db->dir.file("customerorders_export.txt"), "ProductCategory",
-                                                 "Pizza Oven\t", column);
+        const QString value = table == "Customers" ? exportedField(m_db->dir.file("customers_export.txt"),
+                                                                   "FullName", "Sean O_Brien\t", name)
+                              : table == "Tasks" ? exportedField(m_db->dir.file("customerorders_export.txt"),
+                                                                 "TaskShort", "Call first\t", name)
+                                                 : exportedField(m_db->dir.file("customerorders_export.txt"),
+                                                                 "ProductCategory", "Pizza Oven\t", name);
         QCOMPARE(value, written);
     }
 
