@@ -76,7 +76,8 @@ public:
     void done(const char* end) { m_used = end - m_bytes.constData(); }
     void append(const char* bytes, qsizetype n)
     {
-        std::memcpy(room(n), bytes, size_t(n));
+        if (n > 0)
+            std::memcpy(room(n), bytes, size_t(n));
         m_used += n;
     }
     void append(QByteArrayView bytes) { append(bytes.data(), bytes.size()); }
@@ -87,7 +88,6 @@ public:
     }
     qsizetype size() const { return m_used; }
     const char* data() const { return m_bytes.constData(); }
-    QByteArrayView bytes() const { return {m_bytes.constData(), m_used}; }
     void clear() { m_used = 0; }
 
 private:
