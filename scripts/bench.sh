@@ -17,11 +17,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 orders_sql="select Brevanta.*, Customers.* from Brevanta,Customers where Brevanta.CustomerID = Customers.CustomerID order by Brevanta.OrderCreationDate Desc;"
 items_sql="select OrderItems.*, Products.* from OrderItems,Products where OrderItems.ProductID = Products.ProductID order by OrderItems.BrevantaID, OrderItems.OrderItemsID;"
-# The rows the export writes, as text.
+# The rows and columns the three export files hold (orders with their items and memos, customers,
+# products), as text.
 export_sql="select Brevanta.OrderID, Brevanta.OrderCreationDate, Brevanta.OrderCompletionDate, Brevanta.CustomerOrderNo, Brevanta.InternalOrderNo, Brevanta.OrderCompleted, Brevanta.OrderDueDate, Brevanta.OrderAckDate, Brevanta.OrderAcknowledged, Brevanta.OrderInvoiced, Brevanta.OrderInvoicedDate, Brevanta.OrderPaid, Brevanta.OrderPaidDate, Customers.FullName, Customers.Salutation, Customers.CompanyName, Customers.EmailAddress from Brevanta inner join Customers on Brevanta.CustomerID = Customers.CustomerID order by Brevanta.InternalOrderNo Desc;
 select OrderItems.BrevantaID, Products.ProductCategory, Products.ProductModel, OrderItems.Price, OrderItems.Quantity from OrderItems inner join Products on OrderItems.ProductID = Products.ProductID order by OrderItems.BrevantaID, OrderItems.OrderItemsID;
 select OrderID, TaskShort, TaskLong, CreatedDate, Completed, CompletedDate from Tasks order by OrderID, TaskID;
-select * from Customers order by CompanyName;
+select FullName, Salutation, CompanyName, EmailAddress, FirstName, LastName, Address1, Address2, Address3, City, PostalCode, Region, Country, InvoiceAddress1, InvoiceAddress2, InvoiceAddress3, InvoiceCity, InvoicePostalCode, InvoiceRegion, InvoiceCountry, Title, MaritalStatus, SpouseName, SpousesInterests, ChildrenNames, Hometown, ContactsInterests, Notes, CreationDate, EditDate, WebSite, Valid, WorkPhone, WorkExtension, HomePhone, MobilePhone, FaxNumber, ImportedType, ImportFile from Customers order by CompanyName;
 select ProductCategory, ProductModel, Price from Products order by ProductCategory;"
 
 runtime=$(mktemp -d)

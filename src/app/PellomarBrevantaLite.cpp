@@ -13,6 +13,7 @@
 #include "support/uExceptionHandler.h"
 #include "support/uWebUpdate.h"
 #include "transfer/uBackup.h"
+#include "transfer/uExport.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -193,14 +194,86 @@ void SetNowOverride(TDateTime value)
     g_nowOverride = value;
 }
 
-QString FormatDateTime(const QString& format, TDateTime value)
+namespace {
+// Nested patterns ("ddddd", "tt") that name each other end here instead of recursing for ever.
+constexpr int kMaxNesting = 4;
+
+// The most characters writeNumber puts down for an int.
+constexpr int kNumberSize = 11;
+
+char* writeNumber(char* to, int number, int width)
+{
+    char digits[kNumberSize];
+    int n = 0;
+    const bool negative = number < 0;
+    unsigned rest = negative ? 0u - unsigned(number) : unsigned(number);
+    do {
+        digits[n++] = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest);
+    if (negative)
+        digits[n++] = '-';
+    for (int pad = n; pad < width; ++pad)
+        *to++ = '0';
+    while (n)
+        *to++ = digits[--n];
+    return to;
+}
+
+char* writeBytes(char* to, const QByteArray& bytes)
+{
+    std::memcpy(to, bytes.constData(), size_t(bytes.size()));
+    return to + bytes.size();
+}
+
+// A name by its position; none for a position out of range (an invalid date).
+char* writeName(char* to, const QVector<QByteArray>& names, int at)
+{
+    return at >= 0 && at < names.size() ? writeBytes(to, names[at]) : to;
+}
+} // namespace
+
+TDateTimeFormat::TDateTimeFormat(const QString& format)
+{
+    compile(format, 0);
+    for (const Token& token : m_tokens) {
+        qsizetype longest = 0;
+        for (const QByteArray& name : token.names)
+            longest = qMax(longest, name.size());
+        m_maxSize += token.text.size() + token.other.size() + longest + qMax(token.width, kNumberSize);
+    }
+}
+
+// A nested pattern's tokens take its place; it starts afresh, as a pattern of its own.
+void TDateTimeFormat::compile(const QString& format, int depth)
 {
     const TRegional& r = Regional::current();
-    // Formatting needs no time zone: building a local QDateTime per value cost most of an export.
-    QDate d;
-    QTime t;
-    SplitDateTime(value, d, t);
-    QString out;
+    auto literal = [&](const QString& text) {
+        if (!m_tokens.isEmpty() && m_tokens.last().kind == Token::Literal)
+            m_tokens.last().text += text.toUtf8();
+        else {
+            Token t;
+            t.text = text.toUtf8();
+            m_tokens.append(t);
+        }
+    };
+    auto names = [](const QStringList& list) {
+        QVector<QByteArray> bytes;
+        for (const QString& name : list)
+            bytes.append(name.toUtf8());
+        return bytes;
+    };
+    auto add = [&](Token::Kind kind, int width = 0) {
+        Token t;
+        t.kind = kind;
+        t.width = width;
+        m_tokens.append(t);
+        return &m_tokens.last();
+    };
+    auto nested = [&](const QString& pattern) {
+        if (depth < kMaxNesting)
+            compile(pattern, depth + 1);
+    };
     bool lastWasHour = false;
     const QString lower = format.toLower();
     for (int i = 0; i < format.size();) {
@@ -208,12 +281,14 @@ QString FormatDateTime(const QString& format, TDateTime value)
         if (c == '"' || c == '\'') {
             const int end = format.indexOf(format[i], i + 1);
             const int stop = end < 0 ? format.size() : end;
-            out += format.mid(i + 1, stop - i - 1);
+            literal(format.mid(i + 1, stop - i - 1));
             i = stop + 1;
             continue;
         }
         if (lower.mid(i, 5) == QLatin1String("am/pm")) {
-            out += t.hour() < 12 ? format.mid(i, 2) : format.mid(i + 3, 2);
+            Token* t = add(Token::AmPm);
+            t->text = format.mid(i, 2).toUtf8();
+            t->other = format.mid(i + 3, 2).toUtf8();
             i += 5;
             continue;
         }
@@ -222,71 +297,111 @@ QString FormatDateTime(const QString& format, TDateTime value)
             ++run;
         switch (c.unicode()) {
         case 'd':
-            if (run == 1)
-                out += QString::number(d.day());
-            else if (run == 2)
-                out += QString::number(d.day()).rightJustified(2, '0');
-            else if (run == 3)
-                out += r.ShortDayNames.value(d.dayOfWeek() % 7);
-            else if (run == 4)
-                out += r.LongDayNames.value(d.dayOfWeek() % 7);
-            else if (run == 5)
-                out += FormatDateTime(r.ShortDateFormat, value);
+            if (run <= 2)
+                add(Token::Day, run);
+            else if (run <= 4)
+                add(Token::DayName)->names = names(run == 3 ? r.ShortDayNames : r.LongDayNames);
             else
-                out += FormatDateTime(r.LongDateFormat, value);
+                nested(run == 5 ? r.ShortDateFormat : r.LongDateFormat);
             lastWasHour = false;
             break;
         case 'm':
-            if (lastWasHour && run <= 2) {
-                out += run == 1 ? QString::number(t.minute())
-                                : QString::number(t.minute()).rightJustified(2, '0');
-            } else if (run == 1)
-                out += QString::number(d.month());
-            else if (run == 2)
-                out += QString::number(d.month()).rightJustified(2, '0');
-            else if (run == 3)
-                out += r.ShortMonthNames.value(d.month() - 1);
+            if (lastWasHour && run <= 2)
+                add(Token::Minute, run);
+            else if (run <= 2)
+                add(Token::Month, run);
             else
-                out += r.LongMonthNames.value(d.month() - 1);
+                add(Token::MonthName)->names = names(run == 3 ? r.ShortMonthNames : r.LongMonthNames);
             lastWasHour = false;
             break;
         case 'y':
-            out +=
-                run <= 2 ? QString::number(d.year() % 100).rightJustified(2, '0') : QString::number(d.year());
+            add(Token::Year, run <= 2 ? 2 : 0);
             lastWasHour = false;
             break;
-        case 'h': {
-            int hour = t.hour();
-            if (lower.indexOf(QLatin1String("am/pm"), i) >= 0) {
-                hour %= 12;
-                if (hour == 0)
-                    hour = 12;
-            }
-            out += run == 1 ? QString::number(hour) : QString::number(hour).rightJustified(2, '0');
+        case 'h':
+            add(Token::Hour, run == 1 ? 1 : 2)->twelveHour = lower.indexOf(QLatin1String("am/pm"), i) >= 0;
             lastWasHour = true;
             break;
-        }
         case 'n':
-            out +=
-                run == 1 ? QString::number(t.minute()) : QString::number(t.minute()).rightJustified(2, '0');
+            add(Token::Minute, run == 1 ? 1 : 2);
             lastWasHour = false;
             break;
         case 's':
-            out +=
-                run == 1 ? QString::number(t.second()) : QString::number(t.second()).rightJustified(2, '0');
+            add(Token::Second, run == 1 ? 1 : 2);
             lastWasHour = false;
             break;
         case 't':
-            out += FormatDateTime(run == 1 ? r.ShortTimeFormat : r.LongTimeFormat, value);
+            nested(run == 1 ? r.ShortTimeFormat : r.LongTimeFormat);
             lastWasHour = false;
             break;
         default:
-            out += format.mid(i, run);
+            literal(format.mid(i, run));
             break;
         }
         i += run;
     }
-    return out;
+}
+
+char* TDateTimeFormat::write(char* to, TDateTime value) const
+{
+    QDate d;
+    QTime t;
+    SplitDateTime(value, d, t);
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
+    for (const Token& token : m_tokens) {
+        switch (token.kind) {
+        case Token::Literal:
+            to = writeBytes(to, token.text);
+            break;
+        case Token::Day:
+            to = writeNumber(to, day, token.width);
+            break;
+        case Token::DayName:
+            to = writeName(to, token.names, d.dayOfWeek() % 7);
+            break;
+        case Token::Month:
+            to = writeNumber(to, month, token.width);
+            break;
+        case Token::MonthName:
+            to = writeName(to, token.names, month - 1);
+            break;
+        case Token::Year:
+            to = writeNumber(to, token.width == 2 ? year % 100 : year, token.width);
+            break;
+        case Token::Hour: {
+            int hour = t.hour();
+            if (token.twelveHour) {
+                hour %= 12;
+                if (hour == 0)
+                    hour = 12;
+            }
+            to = writeNumber(to, hour, token.width);
+            break;
+        }
+        case Token::Minute:
+            to = writeNumber(to, t.minute(), token.width);
+            break;
+        case Token::Second:
+            to = writeNumber(to, t.second(), token.width);
+            break;
+        case Token::AmPm:
+            to = writeBytes(to, t.hour() < 12 ? token.text : token.other);
+            break;
+        }
+    }
+    return to;
+}
+
+QString TDateTimeFormat::format(TDateTime value) const
+{
+    QByteArray out(m_maxSize, Qt::Uninitialized);
+    return QString::fromUtf8(out.constData(), write(out.data(), value) - out.constData());
+}
+
+QString FormatDateTime(const QString& format, TDateTime value)
+{
+    return TDateTimeFormat(format).format(value);
 }
 
 QString FormatFloat(const QString& format, double value)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // Date-times are day counts since 1899-12-30 with the time of day as the fraction; 0 means "not set".
 using TDateTime = double;
@@ -39,6 +41,43 @@ int WholeDays(TDateTime value);
 void SetNowOverride(TDateTime value);
 
 QString FormatDateTime(const QString& format, TDateTime value);
+
+// A FormatDateTime pattern read once, with the regional names of the moment, for many values.
+class TDateTimeFormat
+{
+public:
+    explicit TDateTimeFormat(const QString& format);
+    QString format(TDateTime value) const;
+    // The most bytes write puts down for any value.
+    qsizetype maxSize() const { return m_maxSize; }
+    // Writes the text as UTF-8 from to on; returns where it ends.
+    char* write(char* to, TDateTime value) const;
+
+private:
+    struct Token
+    {
+        enum Kind {
+            Literal,
+            Day,
+            DayName,
+            Month,
+            MonthName,
+            Year,
+            Hour,
+            Minute,
+            Second,
+            AmPm
+        } kind = Literal;
+        int width = 0;             // digits at least; a Year of 2 is its last two digits
+        bool twelveHour = false;   // Hour
+        QByteArray text, other;    // Literal; AmPm: before noon, after
+        QVector<QByteArray> names; // DayName (Sunday first), MonthName
+    };
+    void compile(const QString& format, int depth);
+    QVector<Token> m_tokens;
+    qsizetype m_maxSize = 0;
+};
+
 QString FormatFloat(const QString& format, double value);
 // The currency symbol followed by the amount as "#,##0.00".
 QString FormatMoney(double value, const QString& currencySymbol);

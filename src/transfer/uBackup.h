@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
 class TdmOrders;
 
@@ -26,11 +25,3 @@ bool RestoreDatabase(TdmOrders& module);
 // is written and checked under a new name beside the file, so an older file there is replaced only by
 // a whole copy; the database in use itself is refused.
 bool WriteDatabaseCopy(const QString& target, QString* error);
-
-enum TExport { exOrders = 0, exCustomers = 1, exProducts = 2 };
-QString ExportFileName(TExport which);
-// Writes one export file into the folder; progress is told (done, total). False when its query failed
-// (the message is the caller's), or, with the reason in error, when the file could not be written whole:
-// then no part of it is left under its name and an older file of that name stays.
-bool WriteExport(TExport which, const QString& folder, const std::function<void(int, int)>& progress = {},
-                 QString* error = nullptr);

@@ -5,6 +5,7 @@
 #include "core/ProgramDir.h"
 #include "core/uPellomarShow.h"
 #include "transfer/uBackup.h"
+#include "transfer/uExport.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -40,6 +40,8 @@ private slots:
         QTest::newRow("status line") << "dd mmm YYYY, tt" << day << "05 Mar 2026, 14:07:09";
         QTest::newRow("h:nn after hour m") << "d/m/yy h:mm" << day << "5/3/26 14:07";
         QTest::newRow("quoted") << "\"Due\" dd" << day << "Due 05";
+        QTest::newRow("12-hour") << "h:nn am/pm" << day << "2:07 pm";
+        QTest::newRow("12-hour, its case") << "hh:nn AM/PM" << day << "02:07 PM";
         QTest::newRow("epoch") << "dd/mm/yyyy" << 0.0 << "30/12/1899";
     }
     void formatDateTime()

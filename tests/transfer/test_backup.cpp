@@ -9,6 +9,7 @@
 #include "transfer/uBackup.h"
 #include "transfer/uBackupDB.h"
 #include "transfer/uDatabaseCopy.h"
+#include "transfer/uExport.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -59,6 +60,23 @@ TRun runApp(const QStringList& args, const QString& programDir, qint64 fullBeyon
 QStringList leftovers(const QString& folder)
 {
     return QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden);
+}
+
+// The text of a column in the first line that starts with rowStart, the columns named by the first line
+// that starts with the heading's first name.
+QString exportedField(const QString& file, const QString& heading, const QString& rowStart,
+                      const QString& column)
+{
+    const QStringList lines = QString::fromUtf8(readAll(file)).split("\r\n");
+    QStringList names, row;
+    for (const QString& line : lines) {
+        if (names.isEmpty() && line.startsWith(heading + '\t'))
+            names = line.split('\t');
+        if (row.isEmpty() && line.startsWith(rowStart))
+            row = line.split('\t');
+    }
+    const int at = names.indexOf(column);
+    return at < 0 || at >= row.size() ? QStringLiteral("<missing>") : row[at];
 }
 
 } // namespace
@@ -184,6 +202,10 @@ private slots:
         const QString dir = m_db->dir.path();
         for (TExport part : {exOrders, exCustomers, exProducts})
             QVERIFY(WriteExport(part, dir));
+        // The window's bar ends full.
+        std::pair<int, int> progress;
+        QVERIFY(WriteExport(exOrders, dir, [&](int done, int total) { progress = {done, total}; }));
+        QCOMPARE(progress, std::make_pair(2, 2));
         const QByteArray header = "Pellomar Database Archive\r\nVersion\t2.1.0\tBuild 0021\r\n"
                                   "Archive Created On\t14:05:09\t12/12/2026\r\n";
         QCOMPARE(readAll(m_db->dir.file("products_export.txt")),
@@ -207,6 +229,80 @@ private slots:
         QVERIFY(QRegularExpression("W00002[^\r\n]*\r\n\r\nOrderCreationDate")
                     .match(QString::fromUtf8(orders))
                     .hasMatch());
+    }
+
+    // Every kind of stored value reaches the files as the driver reads it: text that is not plain ASCII,
+    // numbers and bytes where text is expected, text and fractions where numbers are.
+    void exportStoredValues_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("written");
+        auto row = [](const char* name, const char* column, const char* stored, const char* written) {
+            QTest::newRow(name) << QString(column) << QString::fromUtf8(stored) << QString::fromUtf8(written);
+        };
+        row("breaks in text", "Customers.Notes", "'a''b' || char(13, 10) || 'c'", "a_b__c");
+        row("not ASCII", "Customers.Notes", "'Zoë – 東京 😀'", "Zoë – 東京 😀");
+        row("empty text", "Customers.Notes", "''", "");
+        row("null text", "Customers.Notes", "null", "");
+        row("bytes as text", "Customers.Notes", "X'41274243'", "A_BC");
+        row("whole number", "OrderItems.Quantity", "-12345", "-12345");
+        row("fraction where whole", "OrderItems.Quantity", "2.5", "2.5");
+        row("yes", "Tasks.Completed", "'1'", "True");
+        row("empty yes/no", "Tasks.Completed", "''", "False");
+        row("word as yes/no", "Tasks.Completed", "'no'", "False");
+        row("null yes/no", "Tasks.Completed", "null", "");
+        row("fraction as yes/no", "Tasks.Completed", "2.5", "True");
+        row("day", "Tasks.CreatedDate", "46086", "05/03/2026");
+        row("day and time", "Tasks.CreatedDate", "46086.75", "05/03/2026 18:00:00");
+        row("word as date", "Tasks.CreatedDate", "'soon'", "");
+        row("no date", "Tasks.CreatedDate", "0", "");
+        row("whole price", "OrderItems.Price", "1234567", "1,234,567.00");
+        row("negative price", "OrderItems.Price", "-0.125", "-0.13");
+        row("word as price", "OrderItems.Price", "'n/a'", "0.00");
+    }
+    void exportStoredValues()
+    {
+        if (OnServer())
+            QSKIP("a server's columns hold only their own type");
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        QFETCH(QString, written);
+        const QString table = column.section('.', 0, 0), name = column.section('.', 1);
+        Db::exec("update " + table + " set " + name + " = " + stored);
+        const QString dir = m_db->dir.path();
+        QVERIFY(WriteExport(exOrders, dir));
+        QVERIFY(WriteExport(exCustomers, dir));
+        const QString value = table == "Customers" ? exportedField(m_db->dir.file("customers_export.txt"),
+                                                                   "FullName", "Sean O_Brien\t", name)
+                              : table == "Tasks" ? exportedField(m_db->dir.file("customerorders_export.txt"),
+                                                                 "TaskShort", "Call first\t", name)
+                                                 : exportedField(m_db->dir.file("customerorders_export.txt"),
+                                                                 "ProductCategory", "Pizza Oven\t", name);
+        QCOMPARE(value, written);
+    }
+
+    // A row that cannot be read ends the export with an error, never with a file that lacks the rest.
+    void exportReadError()
+    {
+        if (OnServer())
+            QSKIP("a damaged file is the file's concern");
+        const QString dir = m_db->dir.path();
+        const QString exportDir = m_db->dir.file("exports");
+        const int page = Db::count("select rootpage from sqlite_master where name = 'Tasks'");
+        const int pageSize = Db::count("pragma page_size");
+        m_db->module->Disconnect();
+        {
+            QFile file(dir + "/PellomarBrevantaLite.mdb");
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(qint64(page - 1) * pageSize));
+            QVERIFY(file.write(QByteArray(pageSize, '\xff')) == pageSize);
+        }
+        const TRun run = runApp({"--export", exportDir}, dir);
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains("export of customerorders_export.txt failed"), qPrintable(run.err));
+        QVERIFY(!QFile::exists(exportDir + "/customerorders_export.txt"));
+        QCOMPARE(leftovers(exportDir), QStringList());
     }
 
     // Scheduled jobs: a consistent copy while the database is open here, the exports, and clear refusals.
