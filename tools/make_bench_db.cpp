@@ -164,6 +164,7 @@ int main(int argc, char* argv[])
         set("EditDate", today - rnd.below(100));
         set("WebSite", "www." + company.section(' ', 0, 0).toLower() + ".example.com");
         set("Valid", 1);
+        set("RowVersion", 0); // a number column: the server refuses the empty text the others start as
         set("WorkPhone", phone);
         set("WorkExtension", QString::number(100 + rnd.below(900)));
         set("HomePhone", phone);
