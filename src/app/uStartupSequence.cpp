@@ -193,7 +193,7 @@ void TfrmMainPellomarAlpha::onConnectClicked()
 {
     elbtnConnect->hide();
     DrawUserAndEmail();
-    QCoreApplication::processEvents();
+    // The window is drawn once, with the loading panel, as the orders start to load.
     ReloadOrders();
     OrdersLoadedAtStart = true;
     if (StartupClock::quitAfterLoad()) {
