@@ -126,12 +126,10 @@ void TOrderSearch::ListChanged()
     m_found.clear();
     m_prepared = 0;
     m_preparing->start();
-    const QString text = m_edit->text().trimmed();
-    m_text = text;
-    m_active = !text.isEmpty();
-    if (m_active) {
-        m_rows = matching(text, nullptr);
-        m_found.append({text, m_rows});
+    m_text = m_edit->text().trimmed();
+    if (Active()) {
+        m_rows = matching(m_text, nullptr);
+        m_found.append({m_text, m_rows});
     } else {
         m_rows.clear();
     }
@@ -163,7 +161,6 @@ void TOrderSearch::onTextChanged()
         }
     }
     m_text = text;
-    m_active = !text.isEmpty();
     emit changed();
 }
 

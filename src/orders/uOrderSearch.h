@@ -30,9 +30,9 @@ public:
     QLineEdit* edit() const { return m_edit; }
     QAction* FindAction; // Ctrl+F: focuses the field
     bool Active() const { return !m_text.isEmpty(); }
-    int Shown() const { return m_active ? int(m_rows.size()) : int(m_orders.size()); }
+    int Shown() const { return Active() ? int(m_rows.size()) : int(m_orders.size()); }
     // The indexes into the loaded orders that match, in list order; null when every order is shown.
-    const QVector<int>* Rows() const { return m_active ? &m_rows : nullptr; }
+    const QVector<int>* Rows() const { return Active() ? &m_rows : nullptr; }
     // The loaded orders changed: the matches are found again among them (the texts of orders read
     // again are made anew).
     void ListChanged();
@@ -56,11 +56,10 @@ private:
     QLineEdit* m_edit;
     QAbstractItemView* m_tree;
     const QList<TOrder*>& m_orders;
-    QString m_text;         // the text the rows were found for
-    bool m_active = false;  // m_rows holds the matches of m_text
+    QString m_text; // the text the rows were found for; m_rows holds its matches
     QVector<int> m_rows;
-    QTimer* m_preparing;    // makes the texts while the window is idle
-    int m_prepared = 0;     // the orders before this index have their texts
+    QTimer* m_preparing; // makes the texts while the window is idle
+    int m_prepared = 0;  // the orders before this index have their texts
     // The matches of the texts typed since the list last changed, newest last: a longer text is looked
     // for only among the matches of a text it holds, and going back needs no search at all.
     QVector<QPair<QString, QVector<int>>> m_found;

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
@@ -50,14 +51,6 @@ QIcon sortGlyph()
     p.drawPath(arrow);
     return QIcon(pix);
 }
-
-// Keeps a flag set for the lifetime of a scope, whatever way the scope ends.
-struct FlagGuard
-{
-    bool& flag;
-    explicit FlagGuard(bool& f) : flag(f) { flag = true; }
-    ~FlagGuard() { flag = false; }
-};
 
 } // namespace
 
@@ -179,7 +172,7 @@ void TOrdersTree::applySearch()
         m_keptItem = TOrdersModel::ItemIndex(selected);
     }
     {
-        FlagGuard loading(m_loading);
+        const QScopedValueRollback<bool> loading(m_loading, true);
         m_expandedRows.clear();
         m_model->Show(m_search->Rows());
         restoreSelection();
@@ -192,7 +185,7 @@ void TOrdersTree::restoreSelection()
     const QModelIndex row = RowOfOrder(m_keptOrderID);
     if (!row.isValid())
         return;
-    FlagGuard arranging(m_arranging);
+    const QScopedValueRollback<bool> arranging(m_arranging, true);
     treeBrevanta->expand(row);
     const QModelIndex item = m_keptItem >= 0 ? m_model->index(m_keptItem, 0, row) : QModelIndex();
     treeBrevanta->setCurrentIndex(item.isValid() ? item : row);
@@ -253,7 +246,7 @@ void TOrdersTree::RebuildTree()
 {
     QTreeView* tree = treeBrevanta;
     {
-        FlagGuard loading(m_loading);
+        const QScopedValueRollback<bool> loading(m_loading, true);
         tree->hide();
         m_expandedRows.clear();
         m_keptOrderID = m_keptItem = -1;
@@ -283,7 +276,7 @@ void TOrdersTree::RefreshRows()
     QTreeView* tree = treeBrevanta;
     const int scrolled = tree->verticalScrollBar()->value();
     {
-        FlagGuard loading(m_loading);
+        const QScopedValueRollback<bool> loading(m_loading, true);
         m_expandedRows.clear();
         m_search->ListChanged();
         m_model->Show(m_search->Rows());
@@ -294,7 +287,7 @@ void TOrdersTree::RefreshRows()
             m_keptItem = -1;
             const QModelIndex row = RowOfOrder(m_keptOrderID);
             if (row.isValid()) {
-                FlagGuard arranging(m_arranging);
+                const QScopedValueRollback<bool> arranging(m_arranging, true);
                 tree->expand(row);
                 tree->setCurrentIndex(row);
                 LastSelectedTreeRow = row.data(PositionRole).toInt();
@@ -330,7 +323,7 @@ bool TOrdersTree::SelectOrder(int orderID)
 void TOrdersTree::selectRow(const QModelIndex& row)
 {
     {
-        FlagGuard loading(m_loading);
+        const QScopedValueRollback<bool> loading(m_loading, true);
         treeBrevanta->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect |
                                                         QItemSelectionModel::Rows);
     }
@@ -366,7 +359,7 @@ void TOrdersTree::onSelectionChanged()
         order->TreeRow = position;
         {
             // Only the selected order shows its items.
-            FlagGuard arranging(m_arranging);
+            const QScopedValueRollback<bool> arranging(m_arranging, true);
             const QList<QPersistentModelIndex> expanded = m_expandedRows;
             for (const QPersistentModelIndex& top : expanded)
                 if (top.isValid() && top != orderRow)
@@ -446,7 +439,7 @@ void TOrdersTree::onItemCollapsed(const QModelIndex& index)
         return;
     if (index.parent().isValid())
         return;
-    FlagGuard arranging(m_arranging);
+    const QScopedValueRollback<bool> arranging(m_arranging, true);
     try {
         treeBrevanta->setCurrentIndex(index);
     } catch (...) {
