@@ -194,7 +194,6 @@ struct ItemColumns
 {
     explicit ItemColumns(const TCursor& row)
         : orderItemsID(row.column(QStringLiteral("OrderItemsID"))),
-          brevantaID(row.column(QStringLiteral("BrevantaID"))),
           productID(row.column(QStringLiteral("ProductID"))),
           quantity(row.column(QStringLiteral("Quantity"))),
           // The item's own price comes first in the joined row, ahead of the product's list price.
@@ -202,7 +201,7 @@ struct ItemColumns
           category(row.column(QStringLiteral("ProductCategory"))),
           model(row.column(QStringLiteral("ProductModel")))
     {}
-    int orderItemsID, brevantaID, productID, quantity, price, statesID, category, model;
+    int orderItemsID, productID, quantity, price, statesID, category, model;
 };
 
 // One item row as read, waiting for its order; its product's texts are kept once per product.
@@ -228,14 +227,13 @@ void addItem(TOrder* order, const TItemRow& row, const QString& category, const 
     order->OrderValue += item->LineValue;
 }
 
-// Appends the current row's item to the order; the product's texts from `sameProduct` when given.
-void readItem(TOrder* order, const TCursor& row, const ItemColumns& c, const TOrderItem* sameProduct)
+// Appends the current row's item to the order.
+void readItem(TOrder* order, const TCursor& row, const ItemColumns& c)
 {
     addItem(order,
             {order->OrderID, row.integer(c.orderItemsID), row.integer(c.productID), row.integer(c.quantity),
              row.integer(c.statesID), row.number(c.price), -1},
-            sameProduct ? sameProduct->ProductCategory : row.text(c.category),
-            sameProduct ? sameProduct->ProductModel : row.text(c.model));
+            row.text(c.category), row.text(c.model));
 }
 
 void showItemsError()
@@ -251,7 +249,7 @@ void loadItems(TOrder* order)
         TCursor row(Queries::qryOrderItems, {{"P_BrevantaID", order->OrderID}});
         const ItemColumns columns(row);
         while (row.next())
-            readItem(order, row, columns, nullptr);
+            readItem(order, row, columns);
     } catch (const DbError&) {
         order->OrderValue = 0;
         showItemsError();
@@ -283,6 +281,15 @@ public:
         if (m_thread)
             m_thread->wait();
         return m_opened;
+    }
+    // Reads on the main connection instead, when a second one could not be opened.
+    void ReadHere()
+    {
+        try {
+            readOn(Db::database());
+        } catch (const DbError&) {
+            m_failed = true;
+        }
     }
     bool Failed() const { return m_failed; }
     // The rows in blocks, so that none is copied while they come and each block can go once taken.
@@ -355,7 +362,7 @@ private:
     std::vector<std::pair<QString, QString>> m_products;
 };
 
-// Hands the items read on the second connection to their orders. Items of orders that were not loaded
+// Hands the items read to their orders. Items of orders that were not loaded
 // are skipped; each order's items keep their key order.
 void takeItems(TItemReader& reader, const QHash<int, TOrder*>& byID)
 {
@@ -372,34 +379,6 @@ void takeItems(TItemReader& reader, const QHash<int, TOrder*>& byID)
         }
     }
     if (reader.Failed()) {
-        // The order being filled keeps the items read so far with no value; the rest stay as read.
-        if (current)
-            current->OrderValue = 0;
-        showItemsError();
-    }
-}
-
-// The items of every loaded order from one statement, handed to their orders by OrderID. Items of
-// orders that were not loaded are skipped; each order's items keep their key order.
-void loadAllItems(const QHash<int, TOrder*>& byID)
-{
-    QHash<int, const TOrderItem*> products;
-    TOrder* current = nullptr;
-    try {
-        TCursor row(Queries::qryAllOrderItems);
-        const ItemColumns columns(row);
-        while (row.next()) {
-            TOrder* order = byID.value(row.integer(columns.brevantaID));
-            if (!order)
-                continue;
-            current = order;
-            const int productID = row.integer(columns.productID);
-            const TOrderItem* sameProduct = products.value(productID);
-            readItem(order, row, columns, sameProduct);
-            if (!sameProduct)
-                products.insert(productID, order->Items.last());
-        }
-    } catch (const DbError&) {
         // The order being filled keeps the items read so far with no value; the rest stay as read.
         if (current)
             current->OrderValue = 0;
@@ -486,10 +465,9 @@ void LoadAllOrders(QList<TOrder*>& loadedOrders, const QString& orderLine,
         loadedOrders[kept++] = order;
     }
     loadedOrders.resize(kept);
-    if (items.Finish())
-        takeItems(items, byID);
-    else if (!byID.isEmpty())
-        loadAllItems(byID);
+    if (!items.Finish() && !byID.isEmpty())
+        items.ReadHere();
+    takeItems(items, byID);
 }
 
 void LoadOrderByID(int orderID, TOrder* order)
