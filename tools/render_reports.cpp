@@ -27,10 +27,10 @@ int main(int argc, char* argv[])
     sampleLogo().save(settings.CustomCompanyLogoPath);
 
     auto typical = sampleOrder(3);
-    typical->InvoiceAddress1 = QStringLiteral("Accounts Payable, PO Box 118");
-    typical->InvoiceCity = QStringLiteral("London");
-    typical->InvoicePostalCode = QStringLiteral("EC1A 1BB");
-    typical->InvoiceCountry = QStringLiteral("United Kingdom");
+    typical->EditCustomer().InvoiceAddress1 = QStringLiteral("Accounts Payable, PO Box 118");
+    typical->EditCustomer().InvoiceCity = QStringLiteral("London");
+    typical->EditCustomer().InvoicePostalCode = QStringLiteral("EC1A 1BB");
+    typical->EditCustomer().InvoiceCountry = QStringLiteral("United Kingdom");
     typical->Items.at(2)->ProductCategory = QStringLiteral("Professional Broadcast Monitor with Stand");
     typical->Items.at(2)->Quantity = 1200;
     typical->Items.at(2)->Price = 1499.99;

@@ -265,7 +265,7 @@ void TfrmMainPellomarAlpha::DeleteSelectedOrder()
     TOrder* order = CurrentOrder;
     const int answer =
         ShowMessageBox(QStringLiteral("Are you sure you want to Delete the Complete Order from ") +
-                           order->FullName + QStringLiteral(", ") + order->CompanyName + QStringLiteral("?"),
+                           order->Customer().FullName + QStringLiteral(", ") + order->Customer().CompanyName + QStringLiteral("?"),
                        mtWarning, mbYesNo);
     if (answer != mrYes)
         return;

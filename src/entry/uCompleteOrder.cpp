@@ -132,14 +132,14 @@ QVector<TSummaryRow> TfrmCompleteOrder::EditBasicsRows(const TfrmMainAddAnOrder&
     };
     if (CustomerOfEditedOrder(*o) != step1.LoadedCustomerID)
         top.Children << QStringLiteral("<html><font color=\"clRed\">Different Customer selected</font>");
-    if (o->CompanyName != step1.LoadedCompanyName)
-        changed(QStringLiteral("Company"), o->CompanyName);
-    if (o->FullName != step1.LoadedFullName)
-        changed(QStringLiteral("Name"), o->FullName);
-    if (o->Salutation != step1.LoadedSalutation)
-        changed(QStringLiteral("Salutation"), o->Salutation);
-    if (o->EmailAddress != step1.LoadedEmailAddress)
-        changed(QStringLiteral("E-mail"), o->EmailAddress);
+    if (o->Customer().CompanyName != step1.LoadedCompanyName)
+        changed(QStringLiteral("Company"), o->Customer().CompanyName);
+    if (o->Customer().FullName != step1.LoadedFullName)
+        changed(QStringLiteral("Name"), o->Customer().FullName);
+    if (o->Customer().Salutation != step1.LoadedSalutation)
+        changed(QStringLiteral("Salutation"), o->Customer().Salutation);
+    if (o->Customer().EmailAddress != step1.LoadedEmailAddress)
+        changed(QStringLiteral("E-mail"), o->Customer().EmailAddress);
     if (o->CustomerOrderNo != step1.LoadedCustomerOrderNo)
         changed(QStringLiteral("Customer's Order No."), o->CustomerOrderNo);
     if (o->InternalOrderNo != step1.LoadedInternalOrderNo)

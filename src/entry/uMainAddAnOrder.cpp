@@ -31,7 +31,7 @@ const QRect kNameListPlace(292, 132, 134, 158);
 void copyDetails(const TCursor& row, TOrder& order)
 {
     for (int i = 0; i < CustomerDetails::count(); ++i)
-        CustomerDetails::field(order, i) =
+        CustomerDetails::field(order.EditCustomer(), i) =
             row.text(row.column(QString::fromLatin1(CustomerDetails::column(i))));
 }
 
@@ -207,7 +207,7 @@ QStringList TfrmMainAddAnOrder::entries() const
                        edInternalOrderNumber->text(),
                        dtpEstimatedCompletionDate->dateTime().toString(Qt::ISODate)};
     for (int i = 0; i < CustomerDetails::count(); ++i)
-        values << CustomerDetails::field(*order, i);
+        values << CustomerDetails::field(order->Customer(), i);
     return values;
 }
 
@@ -229,10 +229,10 @@ void TfrmMainAddAnOrder::SyncOrderFromFields()
         return;
     order->InternalOrderNo = edInternalOrderNumber->text();
     order->CustomerOrderNo = edCustomersOrderNumber->text();
-    order->FullName = edFullName->text();
-    order->Salutation = edSalutation->text();
-    order->CompanyName = edCompany->text();
-    order->EmailAddress = edEmailAddress->text();
+    order->EditCustomer().FullName = edFullName->text();
+    order->EditCustomer().Salutation = edSalutation->text();
+    order->EditCustomer().CompanyName = edCompany->text();
+    order->EditCustomer().EmailAddress = edEmailAddress->text();
     order->OrderDueDate = DateTimeFromQt(dtpEstimatedCompletionDate->dateTime());
     order->Chart()->ShowFrame = false;
 
@@ -330,19 +330,19 @@ void TfrmMainAddAnOrder::SettleCustomerDetails()
 {
     TOrder* order = Order();
     if (!order || m_detailsTyped ||
-        (order->CompanyName == m_detailsCompany && order->FullName == m_detailsFullName))
+        (order->Customer().CompanyName == m_detailsCompany && order->Customer().FullName == m_detailsFullName))
         return;
     // Typed rather than picked, a stored customer's names still mean that customer and its details.
-    TCursor row(Queries::qryExtraFields, {{"P_fullname", Db::cut255(order->FullName)},
-                                          {"P_companyname", Db::cut255(order->CompanyName)}});
+    TCursor row(Queries::qryExtraFields, {{"P_fullname", Db::cut255(order->Customer().FullName)},
+                                          {"P_companyname", Db::cut255(order->Customer().CompanyName)}});
     if (row.next()) {
         copyDetails(row, *order);
-    } else if (order->CompanyName != m_detailsCompany) {
+    } else if (order->Customer().CompanyName != m_detailsCompany) {
         // Another firm's address, numbers and notes are not this new customer's.
         for (int i = 0; i < CustomerDetails::count(); ++i)
-            CustomerDetails::field(*order, i).clear();
+            CustomerDetails::field(order->EditCustomer(), i).clear();
     }
-    setDetailsOwner(order->CompanyName, order->FullName);
+    setDetailsOwner(order->Customer().CompanyName, order->Customer().FullName);
 }
 
 void TfrmMainAddAnOrder::onOtherDetails()
@@ -388,10 +388,10 @@ void TfrmMainAddAnOrder::onNext()
 void TfrmMainAddAnOrder::fillFromOrder(const TOrder& order)
 {
     m_filling = true;
-    edCompany->setText(order.CompanyName);
-    edFullName->setText(order.FullName);
-    edSalutation->setText(order.Salutation);
-    edEmailAddress->setText(order.EmailAddress);
+    edCompany->setText(order.Customer().CompanyName);
+    edFullName->setText(order.Customer().FullName);
+    edSalutation->setText(order.Customer().Salutation);
+    edEmailAddress->setText(order.Customer().EmailAddress);
     edCustomersOrderNumber->setText(order.CustomerOrderNo);
     edInternalOrderNumber->setText(order.InternalOrderNo);
     dtpEstimatedCompletionDate->setDateTime(DateTimeToQt(order.OrderDueDate));
@@ -407,7 +407,7 @@ void TfrmMainAddAnOrder::LoadExistingOrder(const TOrder& stored)
     order->MasterStatesID = stored.MasterStatesID;
     order->RowVersion = stored.RowVersion;
     for (int i = 0; i < CustomerDetails::count(); ++i)
-        CustomerDetails::field(*order, i) = CustomerDetails::field(stored, i);
+        CustomerDetails::field(order->EditCustomer(), i) = CustomerDetails::field(stored.Customer(), i);
     // The loaded orders carry only the customer's names: the details shown and stored again are the
     // stored customer's own.
     try {
@@ -416,10 +416,10 @@ void TfrmMainAddAnOrder::LoadExistingOrder(const TOrder& stored)
     }
     LoadedInternalOrderNo = stored.InternalOrderNo;
     LoadedCustomerOrderNo = stored.CustomerOrderNo;
-    LoadedCompanyName = stored.CompanyName;
-    LoadedFullName = stored.FullName;
-    LoadedSalutation = stored.Salutation;
-    LoadedEmailAddress = stored.EmailAddress;
+    LoadedCompanyName = stored.Customer().CompanyName;
+    LoadedFullName = stored.Customer().FullName;
+    LoadedSalutation = stored.Customer().Salutation;
+    LoadedEmailAddress = stored.Customer().EmailAddress;
     LoadedDueDate = stored.OrderDueDate;
     LoadedMasterStatesID = stored.MasterStatesID;
     LoadedCustomerID = stored.CustomerID;
@@ -427,7 +427,7 @@ void TfrmMainAddAnOrder::LoadExistingOrder(const TOrder& stored)
     InNameLookup = false;
     m_lookup->Hide();
     fillFromOrder(stored);
-    setDetailsOwner(stored.CompanyName, stored.FullName);
+    setDetailsOwner(stored.Customer().CompanyName, stored.Customer().FullName);
     {
         TGraphicalStateChart scratch(nullptr, nullptr, false);
         scratch.LoadFromStates(stored.MasterStatesID, stored.OrderDueDate);

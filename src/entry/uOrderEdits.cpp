@@ -82,7 +82,7 @@ int StoreSelectedCustomer(const TOrder& c, int orderID, int loadedVersion)
     Db::ClaimOrder(orderID, loadedVersion);
     const QString find = QStringLiteral(
         "Select CustomerID from Customers where FullName =:p_name and CompanyName =:p_company");
-    const TParams names{{"p_name", cut(c.FullName)}, {"p_company", cut(c.CompanyName)}};
+    const TParams names{{"p_name", cut(c.Customer().FullName)}, {"p_company", cut(c.Customer().CompanyName)}};
     const TParams values = CustomerColumns(c);
     int customerID = 0;
     {

@@ -59,38 +59,38 @@ TCompletionSummary BuildNewOrderSummary(const TOrder& order, const QString& curr
     customerRows.clear();
     productRows.clear();
     TCursor row(QStringLiteral("Select * from Customers where FullName =:p_name and CompanyName =:p_company"),
-                {{"p_name", cut(order.FullName)}, {"p_company", cut(order.CompanyName)}});
+                {{"p_name", cut(order.Customer().FullName)}, {"p_company", cut(order.Customer().CompanyName)}});
     if (!row.next()) {
         s.NewCustomer = true;
         customerRows.append(
             {2,
              QStringLiteral("<html><b><font color=clNavy>New</b> Customer</font><br><font "
                             "color=clGray>") +
-                 THtmlItemDelegate::Escaped(order.FullName) + QStringLiteral(", ") +
-                 THtmlItemDelegate::Escaped(order.CompanyName) + QStringLiteral("</font>"),
+                 THtmlItemDelegate::Escaped(order.Customer().FullName) + QStringLiteral(", ") +
+                 THtmlItemDelegate::Escaped(order.Customer().CompanyName) + QStringLiteral("</font>"),
              {QStringLiteral("<html><font color=\"clGray\">Dear ") +
-                  THtmlItemDelegate::Escaped(order.Salutation) + QStringLiteral("</font>"),
+                  THtmlItemDelegate::Escaped(order.Customer().Salutation) + QStringLiteral("</font>"),
               QStringLiteral("<html><font color=\"clGray\">") +
-                  THtmlItemDelegate::Escaped(order.EmailAddress) + QStringLiteral("</font>")}});
+                  THtmlItemDelegate::Escaped(order.Customer().EmailAddress) + QStringLiteral("</font>")}});
     } else {
         s.ExistingCustomer = true;
         TSummaryRow top{0,
                         QStringLiteral("<html>Existing Customer<br><font color=clGray>") +
-                            THtmlItemDelegate::Escaped(order.FullName) + QStringLiteral("</font>"),
+                            THtmlItemDelegate::Escaped(order.Customer().FullName) + QStringLiteral("</font>"),
                         {}};
-        if (row.text(row.column(QStringLiteral("Salutation"))) != order.Salutation) {
+        if (row.text(row.column(QStringLiteral("Salutation"))) != order.Customer().Salutation) {
             s.SalutationChanged = true;
             top.Children << QStringLiteral("<html><font color=\"clRed\">Salutation</font> - ") +
-                                THtmlItemDelegate::Escaped(order.Salutation);
+                                THtmlItemDelegate::Escaped(order.Customer().Salutation);
         }
-        if (row.text(row.column(QStringLiteral("EmailAddress"))) != order.EmailAddress) {
+        if (row.text(row.column(QStringLiteral("EmailAddress"))) != order.Customer().EmailAddress) {
             s.EmailChanged = true;
             top.Children << QStringLiteral("<html><font color=\"clRed\">E-mail Address</font> - ") +
-                                THtmlItemDelegate::Escaped(order.EmailAddress);
+                                THtmlItemDelegate::Escaped(order.Customer().EmailAddress);
         }
         for (int i = 0; i < CustomerDetails::count(); ++i)
             if (row.text(row.column(QString::fromLatin1(CustomerDetails::column(i)))) !=
-                CustomerDetails::field(order, i))
+                CustomerDetails::field(order.Customer(), i))
                 s.ChangedDetails << i;
         if (!s.ChangedDetails.isEmpty()) {
             s.OtherDetailsChanged = true;
@@ -215,23 +215,23 @@ int ResolveChangedProduct(const TOrderItem& item, bool inheritDefaultChart)
 void UpdateCustomerDetail(const TOrder& order, int detail)
 {
     const QString column = QString::fromLatin1(CustomerDetails::column(detail));
-    const QString value = CustomerDetails::field(order, detail);
+    const QString value = CustomerDetails::field(order.Customer(), detail);
     Db::exec(QStringLiteral("update Customers set ") + column +
                  QStringLiteral(" =:p_param where (FullName =:p_fullname and CompanyName =:p_companyname)"),
              {{"p_param", column == QLatin1String("Notes") ? value : cut(value)},
-              {"p_fullname", cut(order.FullName)},
-              {"p_companyname", cut(order.CompanyName)}});
+              {"p_fullname", cut(order.Customer().FullName)},
+              {"p_companyname", cut(order.Customer().CompanyName)}});
 }
 
 TParams CustomerColumns(const TOrder& order)
 {
-    TParams values{{"FullName", cut(order.FullName)},
-                   {"Salutation", cut(order.Salutation)},
-                   {"CompanyName", cut(order.CompanyName)},
-                   {"EmailAddress", cut(order.EmailAddress)}};
+    TParams values{{"FullName", cut(order.Customer().FullName)},
+                   {"Salutation", cut(order.Customer().Salutation)},
+                   {"CompanyName", cut(order.Customer().CompanyName)},
+                   {"EmailAddress", cut(order.Customer().EmailAddress)}};
     for (int i = 0; i < CustomerDetails::count(); ++i) {
         const QString column = QString::fromLatin1(CustomerDetails::column(i));
-        const QString& value = CustomerDetails::field(order, i);
+        const QString& value = CustomerDetails::field(order.Customer(), i);
         values.append({column, column == QLatin1String("Notes") ? value : cut(value)});
     }
     return values;
@@ -241,7 +241,7 @@ int CustomerOfEditedOrder(const TOrder& order)
 {
     TCursor row(QStringLiteral("select CustomerID from Customers where FullName =:p_name and CompanyName "
                                "=:p_company order by CustomerID"),
-                {{"p_name", cut(order.FullName)}, {"p_company", cut(order.CompanyName)}});
+                {{"p_name", cut(order.Customer().FullName)}, {"p_company", cut(order.Customer().CompanyName)}});
     int first = 0;
     while (row.next()) {
         const int id = row.integer(0);
@@ -286,18 +286,18 @@ void UpdateKeptItem(const TOrderItem& item, int productID)
 void StoreNewOrder(TOrder& order, const TCompletionSummary& summary)
 {
     Db::Transaction transaction;
-    const TParams names{{"p_fullname", cut(order.FullName)}, {"p_companyname", cut(order.CompanyName)}};
+    const TParams names{{"p_fullname", cut(order.Customer().FullName)}, {"p_companyname", cut(order.Customer().CompanyName)}};
     int customerID = 0;
     if (!summary.NewCustomer) {
         if (summary.SalutationChanged)
             Db::exec(
                 QStringLiteral("update Customers set Salutation =:p_salutation where (FullName =:p_fullname "
                                "and CompanyName =:p_companyname)"),
-                TParams{{"p_salutation", cut(order.Salutation)}} + names);
+                TParams{{"p_salutation", cut(order.Customer().Salutation)}} + names);
         if (summary.EmailChanged)
             Db::exec(QStringLiteral("update Customers set EmailAddress =:p_emailaddress where (FullName "
                                     "=:p_fullname and CompanyName =:p_companyname)"),
-                     TParams{{"p_emailaddress", cut(order.EmailAddress)}} + names);
+                     TParams{{"p_emailaddress", cut(order.Customer().EmailAddress)}} + names);
         if (summary.OtherDetailsChanged)
             for (int detail : summary.ChangedDetails)
                 UpdateCustomerDetail(order, detail);

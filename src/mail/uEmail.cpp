@@ -554,7 +554,7 @@ int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stag
     const TEmailAccount composing = m.Settings.account(CurrentEmailAccount);
     const QString subject = QStringLiteral("Order Update: ") + order->CustomerOrderNo;
     EmailBodyText = ApplyOrderPlaceholders(stage->EmailText, *order);
-    const QString to = order->EmailAddress;
+    const QString to = order->Customer().EmailAddress;
     if (!accountValuesComplete(composing)) {
         ShowPlainMessage(kNotConfiguredForAccount);
         return mrNone;
@@ -665,7 +665,7 @@ int TEmailController::SendCustomerEmail(TOrder& order)
         return mrNone;
     const TEmailAccount composing = m.Settings.account(CurrentEmailAccount);
     const QString subject = QStringLiteral("Order Update: ") + order.CustomerOrderNo;
-    if (!accountReadyFor(composing, order.EmailAddress))
+    if (!accountReadyFor(composing, order.Customer().EmailAddress))
         return mrNone;
     PrepareMessage(composing.SMTPServer, composing.SMTPPort, composing.UserName, composing.YourEmail);
     Message.Body.clear();
@@ -676,7 +676,7 @@ int TEmailController::SendCustomerEmail(TOrder& order)
         return mrNone;
     std::unique_ptr<TfrmSendMail> dialog(frmSendMail);
     CopyAccountMenuToDialog(*dialog);
-    dialog->txtEmailTo->setText(order.EmailAddress);
+    dialog->txtEmailTo->setText(order.Customer().EmailAddress);
     dialog->txtEmailSubject->setText(subject);
     dialog->txtEmailCC->setText(composing.UserCC);
     dialog->memEmail->clear();
@@ -769,7 +769,7 @@ int TEmailController::SendPackingList(TOrder& order)
     if (!EnsureEmailConfigured())
         return mrNone;
     const TEmailAccount composing = m.Settings.account(CurrentEmailAccount);
-    if (!accountReadyFor(composing, order.EmailAddress))
+    if (!accountReadyFor(composing, order.Customer().EmailAddress))
         return mrNone;
     const QString templatePath = MailFiles::TemplateFile();
     QString templateText;
@@ -810,7 +810,7 @@ int TEmailController::SendPackingList(TOrder& order)
         return mrNone;
     std::unique_ptr<TfrmSendPackingList> dialog(frm);
     CopyAccountMenuToDialog(*dialog);
-    dialog->txtEmailTo->setText(order.EmailAddress);
+    dialog->txtEmailTo->setText(order.Customer().EmailAddress);
     dialog->txtEmailCC->setText(composing.UserCC);
     dialog->txtEmailSubject->setText(title + QStringLiteral(": ") + order.CustomerOrderNo);
     dialog->memEmail->setPlainText(PackingListMessage(order, title));

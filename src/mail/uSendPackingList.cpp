@@ -43,9 +43,9 @@ QString PackingListFileName(const QString& title, const QString& orderNo)
 
 QString PackingListMessage(const TOrder& order, const QString& title)
 {
-    QString name = order.Salutation.simplified();
+    QString name = order.Customer().Salutation.simplified();
     if (name.isEmpty())
-        name = order.FullName.simplified();
+        name = order.Customer().FullName.simplified();
     const QString greeting = name.isEmpty() ? QStringLiteral("Dear Customer,") : QStringLiteral("Dear ") + name + ',';
     return greeting + QStringLiteral("\n\nPlease find attached the ") + title + QStringLiteral(" of your order ") +
            order.CustomerOrderNo + QStringLiteral(".\n\nIf you have any questions, simply reply to this e-mail.");

@@ -66,11 +66,11 @@ QString crToBreak(const QString& value)
 TPlaceholders orderPlaceholders(const TOrder& order, bool html = true)
 {
     const auto value = [html](const QString& v) { return crToBreak(html ? HtmlText(v) : v); };
-    return {{QStringLiteral("[SALUTATION]"), value(order.Salutation)},
-            {QStringLiteral("[TITLE]"), value(order.Title)},
-            {QStringLiteral("[FIRST_NAME]"), value(order.FirstName)},
-            {QStringLiteral("[LAST_NAME]"), value(order.LastName)},
-            {QStringLiteral("[FULL_NAME]"), value(order.FullName)},
+    return {{QStringLiteral("[SALUTATION]"), value(order.Customer().Salutation)},
+            {QStringLiteral("[TITLE]"), value(order.Customer().Title)},
+            {QStringLiteral("[FIRST_NAME]"), value(order.Customer().FirstName)},
+            {QStringLiteral("[LAST_NAME]"), value(order.Customer().LastName)},
+            {QStringLiteral("[FULL_NAME]"), value(order.Customer().FullName)},
             {QStringLiteral("[ORDER_DUE_DATE]"),
              value(FormatDateTime(Regional::current().LongDateFormat, WholeDays(order.OrderDueDate)))},
             {QStringLiteral("[CUSTOMER_ORDER_NO]"), value(order.CustomerOrderNo)},

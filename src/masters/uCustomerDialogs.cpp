@@ -62,10 +62,10 @@ TCustomerDialog::~TCustomerDialog() = default;
 
 void TCustomerDialog::syncCarrier()
 {
-    m_carrier->FullName = edFullname->text();
-    m_carrier->CompanyName = edCompany->text();
-    m_carrier->Salutation = edSalutation->text();
-    m_carrier->EmailAddress = edEmailAddress->text();
+    m_carrier->EditCustomer().FullName = edFullname->text();
+    m_carrier->EditCustomer().CompanyName = edCompany->text();
+    m_carrier->EditCustomer().Salutation = edSalutation->text();
+    m_carrier->EditCustomer().EmailAddress = edEmailAddress->text();
 }
 
 void TCustomerDialog::onExtraDetails()
@@ -111,10 +111,10 @@ bool TfrmEditACustomer::Load(int customerID)
         return false;
     }
     LoadedCustomerID = customerID;
-    edFullname->setText(Carrier().FullName);
-    edCompany->setText(Carrier().CompanyName);
-    edSalutation->setText(Carrier().Salutation);
-    edEmailAddress->setText(Carrier().EmailAddress);
+    edFullname->setText(Carrier().Customer().FullName);
+    edCompany->setText(Carrier().Customer().CompanyName);
+    edSalutation->setText(Carrier().Customer().Salutation);
+    edEmailAddress->setText(Carrier().Customer().EmailAddress);
     return true;
 }
 

@@ -7,13 +7,13 @@ namespace {
 // Every customer column these windows write, as bound values; texts cut to 255, the notes whole.
 TParams customerValues(const TOrder& c)
 {
-    TParams values{{"FullName", Db::cut255(c.FullName)},
-                   {"Salutation", Db::cut255(c.Salutation)},
-                   {"CompanyName", Db::cut255(c.CompanyName)},
-                   {"EmailAddress", Db::cut255(c.EmailAddress)}};
+    TParams values{{"FullName", Db::cut255(c.Customer().FullName)},
+                   {"Salutation", Db::cut255(c.Customer().Salutation)},
+                   {"CompanyName", Db::cut255(c.Customer().CompanyName)},
+                   {"EmailAddress", Db::cut255(c.Customer().EmailAddress)}};
     for (int i = 0; i < CustomerDetails::count(); ++i) {
         const QString column = QString::fromLatin1(CustomerDetails::column(i));
-        const QString& value = CustomerDetails::field(c, i);
+        const QString& value = CustomerDetails::field(c.Customer(), i);
         values.append({column, column == QLatin1String("Notes") ? value : Db::cut255(value)});
     }
     return values;
@@ -36,12 +36,12 @@ bool LoadCustomerInto(int customerID, TOrder& carrier, int* rowVersion)
     carrier.CustomerID = customerID;
     if (rowVersion)
         *rowVersion = row.integer(row.column(QStringLiteral("RowVersion")));
-    carrier.FullName = row.text(row.column(QStringLiteral("FullName")));
-    carrier.Salutation = row.text(row.column(QStringLiteral("Salutation")));
-    carrier.CompanyName = row.text(row.column(QStringLiteral("CompanyName")));
-    carrier.EmailAddress = row.text(row.column(QStringLiteral("EmailAddress")));
+    carrier.EditCustomer().FullName = row.text(row.column(QStringLiteral("FullName")));
+    carrier.EditCustomer().Salutation = row.text(row.column(QStringLiteral("Salutation")));
+    carrier.EditCustomer().CompanyName = row.text(row.column(QStringLiteral("CompanyName")));
+    carrier.EditCustomer().EmailAddress = row.text(row.column(QStringLiteral("EmailAddress")));
     for (int i = 0; i < CustomerDetails::count(); ++i)
-        CustomerDetails::field(carrier, i) =
+        CustomerDetails::field(carrier.EditCustomer(), i) =
             row.text(row.column(QString::fromLatin1(CustomerDetails::column(i))));
     return true;
 }

@@ -24,32 +24,32 @@ const char* const kPageColour = "#D8E4F8";
 struct Binding
 {
     QLineEdit* TfrmExtraCustomerDetails::*control;
-    QString TOrder::*field;
+    QString TOrderCustomer::*field;
 };
 const Binding kBindings[] = {
-    {&TfrmExtraCustomerDetails::edTitle, &TOrder::Title},
-    {&TfrmExtraCustomerDetails::edFirstName, &TOrder::FirstName},
-    {&TfrmExtraCustomerDetails::edLastName, &TOrder::LastName},
-    {&TfrmExtraCustomerDetails::edAddress1, &TOrder::Address1},
-    {&TfrmExtraCustomerDetails::edAddress2, &TOrder::Address2},
-    {&TfrmExtraCustomerDetails::edAddress3, &TOrder::Address3},
-    {&TfrmExtraCustomerDetails::edCity, &TOrder::City},
-    {&TfrmExtraCustomerDetails::edRegion, &TOrder::Region},
-    {&TfrmExtraCustomerDetails::edPostalCode, &TOrder::PostalCode},
-    {&TfrmExtraCustomerDetails::edCountry, &TOrder::Country},
-    {&TfrmExtraCustomerDetails::edIAddress1, &TOrder::InvoiceAddress1},
-    {&TfrmExtraCustomerDetails::edIAddress2, &TOrder::InvoiceAddress2},
-    {&TfrmExtraCustomerDetails::edIAddress3, &TOrder::InvoiceAddress3},
-    {&TfrmExtraCustomerDetails::edICity, &TOrder::InvoiceCity},
-    {&TfrmExtraCustomerDetails::edIRegion, &TOrder::InvoiceRegion},
-    {&TfrmExtraCustomerDetails::edIPostalCode, &TOrder::InvoicePostalCode},
-    {&TfrmExtraCustomerDetails::edICountry, &TOrder::InvoiceCountry},
-    {&TfrmExtraCustomerDetails::edWorkNumber, &TOrder::WorkPhone},
-    {&TfrmExtraCustomerDetails::edWorkExtension, &TOrder::WorkExtension},
-    {&TfrmExtraCustomerDetails::edFaxNumber, &TOrder::FaxNumber},
-    {&TfrmExtraCustomerDetails::edMobileNumber, &TOrder::MobilePhone},
-    {&TfrmExtraCustomerDetails::edHomeNumber, &TOrder::HomePhone},
-    {&TfrmExtraCustomerDetails::edWebSite, &TOrder::WebSite},
+    {&TfrmExtraCustomerDetails::edTitle, &TOrderCustomer::Title},
+    {&TfrmExtraCustomerDetails::edFirstName, &TOrderCustomer::FirstName},
+    {&TfrmExtraCustomerDetails::edLastName, &TOrderCustomer::LastName},
+    {&TfrmExtraCustomerDetails::edAddress1, &TOrderCustomer::Address1},
+    {&TfrmExtraCustomerDetails::edAddress2, &TOrderCustomer::Address2},
+    {&TfrmExtraCustomerDetails::edAddress3, &TOrderCustomer::Address3},
+    {&TfrmExtraCustomerDetails::edCity, &TOrderCustomer::City},
+    {&TfrmExtraCustomerDetails::edRegion, &TOrderCustomer::Region},
+    {&TfrmExtraCustomerDetails::edPostalCode, &TOrderCustomer::PostalCode},
+    {&TfrmExtraCustomerDetails::edCountry, &TOrderCustomer::Country},
+    {&TfrmExtraCustomerDetails::edIAddress1, &TOrderCustomer::InvoiceAddress1},
+    {&TfrmExtraCustomerDetails::edIAddress2, &TOrderCustomer::InvoiceAddress2},
+    {&TfrmExtraCustomerDetails::edIAddress3, &TOrderCustomer::InvoiceAddress3},
+    {&TfrmExtraCustomerDetails::edICity, &TOrderCustomer::InvoiceCity},
+    {&TfrmExtraCustomerDetails::edIRegion, &TOrderCustomer::InvoiceRegion},
+    {&TfrmExtraCustomerDetails::edIPostalCode, &TOrderCustomer::InvoicePostalCode},
+    {&TfrmExtraCustomerDetails::edICountry, &TOrderCustomer::InvoiceCountry},
+    {&TfrmExtraCustomerDetails::edWorkNumber, &TOrderCustomer::WorkPhone},
+    {&TfrmExtraCustomerDetails::edWorkExtension, &TOrderCustomer::WorkExtension},
+    {&TfrmExtraCustomerDetails::edFaxNumber, &TOrderCustomer::FaxNumber},
+    {&TfrmExtraCustomerDetails::edMobileNumber, &TOrderCustomer::MobilePhone},
+    {&TfrmExtraCustomerDetails::edHomeNumber, &TOrderCustomer::HomePhone},
+    {&TfrmExtraCustomerDetails::edWebSite, &TOrderCustomer::WebSite},
 };
 } // namespace
 
@@ -167,14 +167,14 @@ void TfrmExtraCustomerDetails::drawHeaders()
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setFont(TahomaFont(9, true));
         p.setPen(QColor(0x1F, 0x3B, 0x73));
-        p.drawText(QRect(16, 8, 250, 16), Qt::AlignLeft, m_carrier->FullName);
+        p.drawText(QRect(16, 8, 250, 16), Qt::AlignLeft, m_carrier->Customer().FullName);
         p.setFont(TahomaFont(8));
         p.setPen(QColor(0x80, 0x80, 0x80));
-        p.drawText(QRect(16, 26, 250, 16), Qt::AlignLeft, m_carrier->CompanyName);
+        p.drawText(QRect(16, 26, 250, 16), Qt::AlignLeft, m_carrier->Customer().CompanyName);
         p.setPen(QColor(0x1F, 0x3B, 0x73));
-        p.drawText(QRect(270, 8, 206, 16), Qt::AlignRight, QStringLiteral("Dear ") + m_carrier->Salutation);
+        p.drawText(QRect(270, 8, 206, 16), Qt::AlignRight, QStringLiteral("Dear ") + m_carrier->Customer().Salutation);
         p.setPen(QColor(0x80, 0x80, 0x80));
-        p.drawText(QRect(270, 26, 206, 16), Qt::AlignRight, m_carrier->EmailAddress);
+        p.drawText(QRect(270, 26, 206, 16), Qt::AlignRight, m_carrier->Customer().EmailAddress);
         p.setPen(QColor::fromRgba(RuleColour));
         p.drawLine(12, 46, kPageWidth - 14, 46);
         p.end();
@@ -190,8 +190,8 @@ void TfrmExtraCustomerDetails::Load(TOrder* carrier)
     if (!carrier)
         return;
     for (const Binding& b : kBindings)
-        (this->*b.control)->setText(carrier->*b.field);
-    memoNotes->setPlainText(carrier->Notes);
+        (this->*b.control)->setText(carrier->Customer().*b.field);
+    memoNotes->setPlainText(carrier->Customer().Notes);
     pcDetails->setCurrentIndex(0);
     drawHeaders();
 }
@@ -222,8 +222,8 @@ void TfrmExtraCustomerDetails::onClose()
 {
     if (m_carrier) {
         for (const Binding& b : kBindings)
-            m_carrier->*b.field = (this->*b.control)->text();
-        m_carrier->Notes = memoNotes->toPlainText().left(255);
+            m_carrier->EditCustomer().*b.field = (this->*b.control)->text();
+        m_carrier->EditCustomer().Notes = memoNotes->toPlainText().left(255);
     }
     accept();
 }

@@ -16,6 +16,23 @@ TGraphicalStateChart* TOrderItem::Chart() const
 
 TOrder::TOrder() = default;
 
+const TOrderCustomer& TOrder::Customer() const
+{
+    static const TOrderCustomer none;
+    return m_customer ? *m_customer : none;
+}
+
+TOrderCustomer& TOrder::EditCustomer()
+{
+    // Made when first given columns: in a bulk load only the first order of each customer makes one.
+    if (!m_customer)
+        m_customer = new TOrderCustomer;
+    else
+        m_customer.detach();
+    m_customer->SearchText.clear();
+    return *m_customer;
+}
+
 TGraphicalStateChart* TOrder::Chart() const
 {
     if (!m_chart)
@@ -32,7 +49,6 @@ TOrderItem* TOrder::AddItem()
 {
     auto* item = new TOrderItem(this);
     Items.append(item);
-    SearchText.clear();
     return item;
 }
 
@@ -40,7 +56,6 @@ void TOrder::FreeItems()
 {
     qDeleteAll(Items);
     Items.clear();
-    SearchText.clear();
 }
 
 TAddOrder::TAddOrder()
@@ -75,34 +90,34 @@ namespace {
 struct DetailField
 {
     const char* column;
-    QString TOrder::*field;
+    QString TOrderCustomer::*field;
 };
 
 const DetailField kDetails[] = {
-    {"Title", &TOrder::Title},
-    {"FirstName", &TOrder::FirstName},
-    {"LastName", &TOrder::LastName},
-    {"Address1", &TOrder::Address1},
-    {"Address2", &TOrder::Address2},
-    {"Address3", &TOrder::Address3},
-    {"City", &TOrder::City},
-    {"Region", &TOrder::Region},
-    {"Country", &TOrder::Country},
-    {"PostalCode", &TOrder::PostalCode},
-    {"WorkPhone", &TOrder::WorkPhone},
-    {"WorkExtension", &TOrder::WorkExtension},
-    {"HomePhone", &TOrder::HomePhone},
-    {"MobilePhone", &TOrder::MobilePhone},
-    {"FaxNumber", &TOrder::FaxNumber},
-    {"WebSite", &TOrder::WebSite},
-    {"Notes", &TOrder::Notes},
-    {"InvoiceAddress1", &TOrder::InvoiceAddress1},
-    {"InvoiceAddress2", &TOrder::InvoiceAddress2},
-    {"InvoiceAddress3", &TOrder::InvoiceAddress3},
-    {"InvoiceCity", &TOrder::InvoiceCity},
-    {"InvoiceRegion", &TOrder::InvoiceRegion},
-    {"InvoiceCountry", &TOrder::InvoiceCountry},
-    {"InvoicePostalCode", &TOrder::InvoicePostalCode},
+    {"Title", &TOrderCustomer::Title},
+    {"FirstName", &TOrderCustomer::FirstName},
+    {"LastName", &TOrderCustomer::LastName},
+    {"Address1", &TOrderCustomer::Address1},
+    {"Address2", &TOrderCustomer::Address2},
+    {"Address3", &TOrderCustomer::Address3},
+    {"City", &TOrderCustomer::City},
+    {"Region", &TOrderCustomer::Region},
+    {"Country", &TOrderCustomer::Country},
+    {"PostalCode", &TOrderCustomer::PostalCode},
+    {"WorkPhone", &TOrderCustomer::WorkPhone},
+    {"WorkExtension", &TOrderCustomer::WorkExtension},
+    {"HomePhone", &TOrderCustomer::HomePhone},
+    {"MobilePhone", &TOrderCustomer::MobilePhone},
+    {"FaxNumber", &TOrderCustomer::FaxNumber},
+    {"WebSite", &TOrderCustomer::WebSite},
+    {"Notes", &TOrderCustomer::Notes},
+    {"InvoiceAddress1", &TOrderCustomer::InvoiceAddress1},
+    {"InvoiceAddress2", &TOrderCustomer::InvoiceAddress2},
+    {"InvoiceAddress3", &TOrderCustomer::InvoiceAddress3},
+    {"InvoiceCity", &TOrderCustomer::InvoiceCity},
+    {"InvoiceRegion", &TOrderCustomer::InvoiceRegion},
+    {"InvoiceCountry", &TOrderCustomer::InvoiceCountry},
+    {"InvoicePostalCode", &TOrderCustomer::InvoicePostalCode},
 };
 
 } // namespace
@@ -116,13 +131,13 @@ const char* column(int index)
 {
     return kDetails[index].column;
 }
-QString& field(TOrder& order, int index)
+QString& field(TOrderCustomer& customer, int index)
 {
-    return order.*kDetails[index].field;
+    return customer.*kDetails[index].field;
 }
-const QString& field(const TOrder& order, int index)
+const QString& field(const TOrderCustomer& customer, int index)
 {
-    return order.*kDetails[index].field;
+    return customer.*kDetails[index].field;
 }
 } // namespace CustomerDetails
 

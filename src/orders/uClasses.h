@@ -2,7 +2,9 @@
 
 #include "core/DateTimeUtils.h"
 
+#include <QExplicitlySharedDataPointer>
 #include <QList>
+#include <QSharedData>
 #include <QString>
 #include <memory>
 
@@ -36,6 +38,23 @@ private:
     mutable std::unique_ptr<TGraphicalStateChart> m_chart;
 };
 
+// The customer's columns an order keeps. The orders of one customer loaded together share one; an
+// order that is given its customer's columns anew gets its own (EditCustomer).
+struct TOrderCustomer : QSharedData
+{
+    QString Salutation, FullName, CompanyName, EmailAddress;
+    QString FaxNumber, MobilePhone, HomePhone, WorkExtension, WorkPhone;
+    QString Country, Region, PostalCode, City, Address1, Address2, Address3;
+    QString InvoiceCountry, InvoiceRegion, InvoicePostalCode, InvoiceCity, InvoiceAddress1, InvoiceAddress2,
+        InvoiceAddress3;
+    QString LastName, FirstName, Title;
+    QString Notes, WebSite;
+    TDateTime CreationDate = 0, EditDate = 0;
+    int Valid = 0;
+    // Name and company case-folded for the order search, made when first searched; emptied with any edit.
+    mutable QString SearchText;
+};
+
 // One order joined with its customer, its items and its process chart.
 class TOrder
 {
@@ -49,17 +68,7 @@ public:
     int OrderID = -1;
     int CustomerID = 0;
     QString InternalOrderNo, CustomerOrderNo;
-    QString Salutation, FullName, CompanyName, EmailAddress;
-    QString FaxNumber, MobilePhone, HomePhone, WorkExtension, WorkPhone;
-    QString Country, Region, PostalCode, City, Address1, Address2, Address3;
-    QString InvoiceCountry, InvoiceRegion, InvoicePostalCode, InvoiceCity, InvoiceAddress1, InvoiceAddress2,
-        InvoiceAddress3;
-    QString LastName, FirstName, Title;
     QString OrderNotes;
-    int Valid = 0;
-    QString Notes;
-    TDateTime CreationDate = 0, EditDate = 0;
-    QString WebSite;
     bool OrderCompleted = false;
     TDateTime OrderCreationDate = 0, OrderCompletionDate = 0;
     bool OrderInvoiced = false, OrderPaid = false;
@@ -71,8 +80,12 @@ public:
     int RowVersion = 0; // of the order's row as read, for Db::ClaimOrder
     bool ChartLoaded = false;
     QList<TOrderItem*> Items; // owned
-    // The order search's text of it, made when first needed; emptied whenever the order is read again.
-    QString SearchText;
+
+    const TOrderCustomer& Customer() const;
+    // The customer's columns to change: the order's own, no longer shared with other orders.
+    TOrderCustomer& EditCustomer();
+    // Takes the same customer's columns of another order, shared.
+    void ShareCustomer(const TOrder& other) { m_customer = other.m_customer; }
 
     // Made when first asked for, like the items' charts.
     TGraphicalStateChart* Chart() const;
@@ -80,6 +93,7 @@ public:
     void FreeItems();
 
 private:
+    QExplicitlySharedDataPointer<TOrderCustomer> m_customer; // null until given columns
     mutable std::unique_ptr<TGraphicalStateChart> m_chart;
 };
 
@@ -100,8 +114,8 @@ void FreeAllItems(QList<TOrder*>& list);
 namespace CustomerDetails {
 int count();
 const char* column(int index);
-QString& field(TOrder& order, int index);
-const QString& field(const TOrder& order, int index);
+QString& field(TOrderCustomer& customer, int index);
+const QString& field(const TOrderCustomer& customer, int index);
 } // namespace CustomerDetails
 
 // "Category, Model" as the summaries write an item; the category alone when there is no model.

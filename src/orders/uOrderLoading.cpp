@@ -18,69 +18,66 @@ namespace {
 
 qint64 g_ordersRead = 0;
 
-// The columns of the orders query that TOrder keeps, by kind. Customer columns are the same for every
-// order of a customer: a bulk load reads them once per customer and shares the texts.
-struct TextField
+// The columns of the orders query that TOrder keeps, by kind: the order's own and its customer's. Customer
+// columns are the same for every order of a customer: a bulk load reads them once per customer and
+// shares them.
+template <typename Record, typename Value>
+struct Field
 {
     const char* column;
-    QString TOrder::*field;
-    bool customer;
+    Value Record::*field;
+    // A value many rows have (a country, a courier): a bulk load keeps each such text once.
+    bool common = false;
 };
-struct DateField
-{
-    const char* column;
-    TDateTime TOrder::*field;
-    bool customer;
-};
-struct FlagField
-{
-    const char* column;
-    bool TOrder::*field;
-};
+using OrderText = Field<TOrder, QString>;
+using CustomerText = Field<TOrderCustomer, QString>;
+using OrderDate = Field<TOrder, TDateTime>;
+using CustomerDate = Field<TOrderCustomer, TDateTime>;
+using FlagField = Field<TOrder, bool>;
 
-const TextField kTextFields[] = {
-    {"InternalOrderNo", &TOrder::InternalOrderNo, false},
-    {"CustomerOrderNo", &TOrder::CustomerOrderNo, false},
-    {"OrderNotes", &TOrder::OrderNotes, false},
-    {"DeliveryCourier", &TOrder::DeliveryCourier, false},
-    {"TrackingNumber", &TOrder::TrackingNumber, false},
-    {"Salutation", &TOrder::Salutation, true},
-    {"FullName", &TOrder::FullName, true},
-    {"CompanyName", &TOrder::CompanyName, true},
-    {"EmailAddress", &TOrder::EmailAddress, true},
-    {"FaxNumber", &TOrder::FaxNumber, true},
-    {"MobilePhone", &TOrder::MobilePhone, true},
-    {"HomePhone", &TOrder::HomePhone, true},
-    {"WorkExtension", &TOrder::WorkExtension, true},
-    {"WorkPhone", &TOrder::WorkPhone, true},
-    {"Country", &TOrder::Country, true},
-    {"Region", &TOrder::Region, true},
-    {"PostalCode", &TOrder::PostalCode, true},
-    {"City", &TOrder::City, true},
-    {"Address1", &TOrder::Address1, true},
-    {"Address2", &TOrder::Address2, true},
-    {"Address3", &TOrder::Address3, true},
-    {"InvoiceCountry", &TOrder::InvoiceCountry, true},
-    {"InvoiceRegion", &TOrder::InvoiceRegion, true},
-    {"InvoicePostalCode", &TOrder::InvoicePostalCode, true},
-    {"InvoiceCity", &TOrder::InvoiceCity, true},
-    {"InvoiceAddress1", &TOrder::InvoiceAddress1, true},
-    {"InvoiceAddress2", &TOrder::InvoiceAddress2, true},
-    {"InvoiceAddress3", &TOrder::InvoiceAddress3, true},
-    {"LastName", &TOrder::LastName, true},
-    {"FirstName", &TOrder::FirstName, true},
-    {"Title", &TOrder::Title, true},
-    {"Notes", &TOrder::Notes, true},
-    {"WebSite", &TOrder::WebSite, true},
+const OrderText kOrderTexts[] = {
+    {"InternalOrderNo", &TOrder::InternalOrderNo}, {"CustomerOrderNo", &TOrder::CustomerOrderNo},
+    {"OrderNotes", &TOrder::OrderNotes},           {"DeliveryCourier", &TOrder::DeliveryCourier, true},
+    {"TrackingNumber", &TOrder::TrackingNumber},
 };
-const DateField kDateFields[] = {
-    {"OrderCreationDate", &TOrder::OrderCreationDate, false},
-    {"OrderCompletionDate", &TOrder::OrderCompletionDate, false},
-    {"OrderInvoicedDate", &TOrder::OrderInvoicedDate, false},
-    {"OrderPaidDate", &TOrder::OrderPaidDate, false},
-    {"OrderDueDate", &TOrder::OrderDueDate, false},
-    {"CreationDate", &TOrder::CreationDate, true},
-    {"EditDate", &TOrder::EditDate, true},
+const CustomerText kCustomerTexts[] = {
+    {"Salutation", &TOrderCustomer::Salutation},
+    {"FullName", &TOrderCustomer::FullName},
+    {"CompanyName", &TOrderCustomer::CompanyName, true},
+    {"EmailAddress", &TOrderCustomer::EmailAddress},
+    {"FaxNumber", &TOrderCustomer::FaxNumber},
+    {"MobilePhone", &TOrderCustomer::MobilePhone},
+    {"HomePhone", &TOrderCustomer::HomePhone},
+    {"WorkExtension", &TOrderCustomer::WorkExtension},
+    {"WorkPhone", &TOrderCustomer::WorkPhone},
+    {"Country", &TOrderCustomer::Country, true},
+    {"Region", &TOrderCustomer::Region, true},
+    {"PostalCode", &TOrderCustomer::PostalCode},
+    {"City", &TOrderCustomer::City, true},
+    {"Address1", &TOrderCustomer::Address1},
+    {"Address2", &TOrderCustomer::Address2},
+    {"Address3", &TOrderCustomer::Address3},
+    {"InvoiceCountry", &TOrderCustomer::InvoiceCountry, true},
+    {"InvoiceRegion", &TOrderCustomer::InvoiceRegion, true},
+    {"InvoicePostalCode", &TOrderCustomer::InvoicePostalCode},
+    {"InvoiceCity", &TOrderCustomer::InvoiceCity, true},
+    {"InvoiceAddress1", &TOrderCustomer::InvoiceAddress1},
+    {"InvoiceAddress2", &TOrderCustomer::InvoiceAddress2},
+    {"InvoiceAddress3", &TOrderCustomer::InvoiceAddress3},
+    {"LastName", &TOrderCustomer::LastName},
+    {"FirstName", &TOrderCustomer::FirstName},
+    {"Title", &TOrderCustomer::Title, true},
+    {"Notes", &TOrderCustomer::Notes},
+    {"WebSite", &TOrderCustomer::WebSite, true},
+};
+const OrderDate kOrderDates[] = {
+    {"OrderCreationDate", &TOrder::OrderCreationDate},   {"OrderCompletionDate", &TOrder::OrderCompletionDate},
+    {"OrderInvoicedDate", &TOrder::OrderInvoicedDate},   {"OrderPaidDate", &TOrder::OrderPaidDate},
+    {"OrderDueDate", &TOrder::OrderDueDate},
+};
+const CustomerDate kCustomerDates[] = {
+    {"CreationDate", &TOrderCustomer::CreationDate},
+    {"EditDate", &TOrderCustomer::EditDate},
 };
 const FlagField kFlagFields[] = {
     {"OrderCompleted", &TOrder::OrderCompleted},
@@ -88,21 +85,36 @@ const FlagField kFlagFields[] = {
     {"OrderPaid", &TOrder::OrderPaid},
 };
 
-constexpr int kTextCount = int(sizeof kTextFields / sizeof kTextFields[0]);
-constexpr int kDateCount = int(sizeof kDateFields / sizeof kDateFields[0]);
-constexpr int kFlagCount = int(sizeof kFlagFields / sizeof kFlagFields[0]);
+template <typename T, std::size_t N>
+constexpr int countOf(const T (&)[N])
+{
+    return int(N);
+}
+
+template <typename T, std::size_t N>
+void findColumns(const TCursor& row, const T (&fields)[N], int (&positions)[N])
+{
+    for (std::size_t i = 0; i < N; ++i)
+        positions[i] = row.column(QString::fromLatin1(fields[i].column));
+}
+
+template <typename T, std::size_t N>
+void addColumns(QStringList& names, const T (&fields)[N])
+{
+    for (const T& f : fields)
+        names << QString::fromLatin1(f.column);
+}
 
 // Column positions of the orders query, found once per statement.
 struct OrderColumns
 {
     explicit OrderColumns(const TCursor& row)
     {
-        for (int i = 0; i < kTextCount; ++i)
-            text[i] = row.column(QString::fromLatin1(kTextFields[i].column));
-        for (int i = 0; i < kDateCount; ++i)
-            date[i] = row.column(QString::fromLatin1(kDateFields[i].column));
-        for (int i = 0; i < kFlagCount; ++i)
-            flag[i] = row.column(QString::fromLatin1(kFlagFields[i].column));
+        findColumns(row, kOrderTexts, orderText);
+        findColumns(row, kCustomerTexts, customerText);
+        findColumns(row, kOrderDates, orderDate);
+        findColumns(row, kCustomerDates, customerDate);
+        findColumns(row, kFlagFields, flag);
         orderID = row.column(QStringLiteral("OrderID"));
         customerID = row.column(QStringLiteral("CustomerID"));
         valid = row.column(QStringLiteral("Valid"));
@@ -111,26 +123,55 @@ struct OrderColumns
         // The order's comes before the customer's.
         rowVersion = row.column(QStringLiteral("RowVersion"));
     }
-    int text[kTextCount];
-    int date[kDateCount];
-    int flag[kFlagCount];
+    int orderText[countOf(kOrderTexts)];
+    int customerText[countOf(kCustomerTexts)];
+    int orderDate[countOf(kOrderDates)];
+    int customerDate[countOf(kCustomerDates)];
+    int flag[countOf(kFlagFields)];
     int orderID, customerID, valid, packing, masterStatesID, rowVersion;
 };
 
+// The common texts of a bulk load, each kept once.
+class TCommonTexts
+{
+public:
+    void share(QString& text)
+    {
+        if (text.isEmpty())
+            return;
+        const auto known = m_texts.constFind(text);
+        if (known == m_texts.constEnd())
+            m_texts.insert(text);
+        else
+            text = *known;
+    }
+
+private:
+    QSet<QString> m_texts;
+};
+
+template <typename Record, std::size_t N>
+void shareCommon(Record& record, const Field<Record, QString> (&fields)[N], TCommonTexts* common)
+{
+    if (common)
+        for (const auto& f : fields)
+            if (f.common)
+                common->share(record.*f.field);
+}
+
 // Copies the order's own columns of the current row.
-void readOrderColumns(TOrder* order, const TCursor& row, const OrderColumns& c)
+void readOrderColumns(TOrder* order, const TCursor& row, const OrderColumns& c, TCommonTexts* common = nullptr)
 {
     ++g_ordersRead;
     order->OrderID = row.integer(c.orderID);
     // Both joined tables have CustomerID; the order's comes first in the row, so it is the one read.
     order->CustomerID = row.integer(c.customerID);
-    for (int i = 0; i < kTextCount; ++i)
-        if (!kTextFields[i].customer)
-            order->*kTextFields[i].field = row.text(c.text[i]);
-    for (int i = 0; i < kDateCount; ++i)
-        if (!kDateFields[i].customer)
-            order->*kDateFields[i].field = row.number(c.date[i]);
-    for (int i = 0; i < kFlagCount; ++i)
+    for (int i = 0; i < countOf(kOrderTexts); ++i)
+        order->*kOrderTexts[i].field = row.text(c.orderText[i]);
+    shareCommon(*order, kOrderTexts, common);
+    for (int i = 0; i < countOf(kOrderDates); ++i)
+        order->*kOrderDates[i].field = row.number(c.orderDate[i]);
+    for (int i = 0; i < countOf(kFlagFields); ++i)
         order->*kFlagFields[i].field = row.boolean(c.flag[i]);
     order->PackingAndCarriage = float(row.number(c.packing));
     order->MasterStatesID = row.integer(c.masterStatesID);
@@ -141,27 +182,16 @@ void readOrderColumns(TOrder* order, const TCursor& row, const OrderColumns& c)
 }
 
 // Copies the customer's columns of the current row.
-void readCustomerColumns(TOrder* order, const TCursor& row, const OrderColumns& c)
+void readCustomerColumns(TOrder* order, const TCursor& row, const OrderColumns& c,
+                         TCommonTexts* common = nullptr)
 {
-    for (int i = 0; i < kTextCount; ++i)
-        if (kTextFields[i].customer)
-            order->*kTextFields[i].field = row.text(c.text[i]);
-    for (int i = 0; i < kDateCount; ++i)
-        if (kDateFields[i].customer)
-            order->*kDateFields[i].field = row.number(c.date[i]);
-    order->Valid = row.integer(c.valid);
-}
-
-// Gives the order the customer columns of another order of the same customer; the texts are shared.
-void copyCustomerColumns(TOrder* order, const TOrder& same)
-{
-    for (const TextField& f : kTextFields)
-        if (f.customer)
-            order->*f.field = same.*f.field;
-    for (const DateField& f : kDateFields)
-        if (f.customer)
-            order->*f.field = same.*f.field;
-    order->Valid = same.Valid;
+    TOrderCustomer& customer = order->EditCustomer();
+    for (int i = 0; i < countOf(kCustomerTexts); ++i)
+        customer.*kCustomerTexts[i].field = row.text(c.customerText[i]);
+    shareCommon(customer, kCustomerTexts, common);
+    for (int i = 0; i < countOf(kCustomerDates); ++i)
+        customer.*kCustomerDates[i].field = row.number(c.customerDate[i]);
+    customer.Valid = row.integer(c.valid);
 }
 
 // The columns TOrder keeps of the orders table (customer false) or of the customers table, each named
@@ -169,20 +199,17 @@ void copyCustomerColumns(TOrder* order, const TOrder& same)
 QString bulkColumns(bool customer)
 {
     QStringList names{QStringLiteral("CustomerID")};
-    if (customer)
+    if (customer) {
         names << QStringLiteral("Valid");
-    else
+        addColumns(names, kCustomerTexts);
+        addColumns(names, kCustomerDates);
+    } else {
         names << QStringLiteral("OrderID") << QStringLiteral("PackingAndCarriage")
               << QStringLiteral("MasterStatesID") << QStringLiteral("RowVersion");
-    for (const TextField& f : kTextFields)
-        if (f.customer == customer)
-            names << QString::fromLatin1(f.column);
-    for (const DateField& f : kDateFields)
-        if (f.customer == customer)
-            names << QString::fromLatin1(f.column);
-    if (!customer)
-        for (const FlagField& f : kFlagFields)
-            names << QString::fromLatin1(f.column);
+        addColumns(names, kOrderTexts);
+        addColumns(names, kOrderDates);
+        addColumns(names, kFlagFields);
+    }
     const QString table = customer ? QStringLiteral("Customers.") : QStringLiteral("Brevanta.");
     for (QString& name : names)
         name.prepend(table);
@@ -410,6 +437,7 @@ void LoadAllOrders(QList<TOrder*>& loadedOrders, const QString& orderLine,
     TItemReader items;
     QHash<int, TOrder*> byID;
     QHash<int, TOrder*> firstOfCustomer; // the first order of each customer, which reads its columns
+    TCommonTexts common;
     bool failed = false;
     try {
         const int total = progress ? Db::count(Queries::qryOrderCount) : 0;
@@ -422,7 +450,7 @@ void LoadAllOrders(QList<TOrder*>& loadedOrders, const QString& orderLine,
         byID.reserve(total);
         while (row.next()) {
             auto* order = new TOrder();
-            readOrderColumns(order, row, columns);
+            readOrderColumns(order, row, columns, &common);
             loadedOrders.append(order);
             byID.insert(order->OrderID, order);
             if (!firstOfCustomer.contains(order->CustomerID))
@@ -441,7 +469,7 @@ void LoadAllOrders(QList<TOrder*>& loadedOrders, const QString& orderLine,
         while (row.next()) {
             const int customerID = row.integer(columns.customerID);
             if (TOrder* first = firstOfCustomer.value(customerID)) {
-                readCustomerColumns(first, row, columns);
+                readCustomerColumns(first, row, columns, &common);
                 customersRead.insert(customerID);
             }
         }
@@ -461,7 +489,7 @@ void LoadAllOrders(QList<TOrder*>& loadedOrders, const QString& orderLine,
         }
         const TOrder* first = firstOfCustomer.value(order->CustomerID);
         if (first != order)
-            copyCustomerColumns(order, *first);
+            order->ShareCustomer(*first);
         loadedOrders[kept++] = order;
     }
     loadedOrders.resize(kept);

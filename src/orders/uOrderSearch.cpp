@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTimer>
 #include <QAbstractItemView>
 
 
@@ -18,15 +17,34 @@ QString grouped(qsizetype n)
         digits.insert(i, QLatin1Char(','));
     return digits;
 }
+const QString& CustomerSearchText(const TOrderCustomer& customer)
+{
+    if (customer.SearchText.isEmpty())
+        customer.SearchText = (customer.FullName + QChar(0x1F) + customer.CompanyName).toCaseFolded();
+    return customer.SearchText;
+}
 } // namespace
 
-QString OrderSearchText(const TOrder& order)
+TOrderMatcher::TOrderMatcher(const QString& text) : m_needle(text.toCaseFolded()) {}
+
+bool TOrderMatcher::matches(const TOrder& order)
 {
-    QString text = order.FullName + QChar(0x1F) + order.CompanyName + QChar(0x1F) + order.CustomerOrderNo +
-                   QChar(0x1F) + order.InternalOrderNo;
-    for (const TOrderItem* item : order.Items)
-        text += QChar(0x1F) + item->ProductCategory + QChar(0x1F) + item->ProductModel;
-    return text.toCaseFolded();
+    // The fields are looked at one by one: a needle holds no separator, so no match spans two of them.
+    if (CustomerSearchText(order.Customer()).contains(m_needle) ||
+        order.CustomerOrderNo.toCaseFolded().contains(m_needle) ||
+        order.InternalOrderNo.toCaseFolded().contains(m_needle))
+        return true;
+    for (const TOrderItem* item : order.Items) {
+        // Every item of a product has the product's texts: each product is looked at once.
+        auto known = m_products.constFind(item->ProductID);
+        if (known == m_products.constEnd())
+            known = m_products.insert(item->ProductID,
+                                      item->ProductCategory.toCaseFolded().contains(m_needle) ||
+                                          item->ProductModel.toCaseFolded().contains(m_needle));
+        if (*known)
+            return true;
+    }
+    return false;
 }
 
 QString OrdersTitle(int shown, int total, bool searching)
@@ -59,15 +77,6 @@ TOrderSearch::TOrderSearch(QWidget* parent, QAbstractItemView* tree, const QList
         m_edit->selectAll();
     });
     connect(m_edit, &QLineEdit::textChanged, this, &TOrderSearch::onTextChanged);
-    // The texts are made a slice at a time while the window has nothing else to do, so that the first
-    // key finds them made.
-    m_preparing = new QTimer(this);
-    m_preparing->setInterval(0);
-    connect(m_preparing, &QTimer::timeout, this, [this] {
-        prepareTexts(m_prepared, 2000);
-        if (m_prepared >= m_orders.size())
-            m_preparing->stop();
-    });
 }
 
 bool TOrderSearch::eventFilter(QObject* watched, QEvent* event)
@@ -89,32 +98,20 @@ bool TOrderSearch::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void TOrderSearch::prepareTexts(int from, int count)
-{
-    const int end = int(qMin<qsizetype>(m_orders.size(), qsizetype(from) + count));
-    for (int i = from; i < end; ++i) {
-        TOrder* order = m_orders[i];
-        if (order->SearchText.isEmpty())
-            order->SearchText = OrderSearchText(*order);
-    }
-    m_prepared = qMax(m_prepared, end);
-}
-
 QVector<int> TOrderSearch::matching(const QString& text, const QVector<int>* candidates)
 {
-    prepareTexts(m_prepared, int(m_orders.size()));
-    const QString needle = text.toCaseFolded();
+    TOrderMatcher matcher(text);
     QVector<int> found;
     if (candidates) {
         found.reserve(candidates->size());
         for (int row : *candidates)
-            if (m_orders[row]->SearchText.contains(needle))
+            if (matcher.matches(*m_orders[row]))
                 found.append(row);
     } else {
         const int total = int(m_orders.size());
         found.reserve(total);
         for (int row = 0; row < total; ++row)
-            if (m_orders[row]->SearchText.contains(needle))
+            if (matcher.matches(*m_orders[row]))
                 found.append(row);
     }
     return found;
@@ -124,8 +121,6 @@ void TOrderSearch::ListChanged()
 {
     // The indexes of earlier matches point into the old list, and orders read again have new texts.
     m_found.clear();
-    m_prepared = 0;
-    m_preparing->start();
     m_text = m_edit->text().trimmed();
     if (Active()) {
         m_rows = matching(m_text, nullptr);

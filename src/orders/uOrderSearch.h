@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -7,13 +8,22 @@
 
 class QAction;
 class QLineEdit;
-class QTimer;
 class QAbstractItemView;
 class TOrder;
 
-// The searched fields of an order (customer name, company, both order numbers, each item's category
-// and model) in one case-folded text, so that a keystroke costs one search per order.
-QString OrderSearchText(const TOrder& order);
+// Whether orders hold a text in a searched field (customer name, company, either order number, an item's
+// category or model), case-folded. The customer's two fields are folded once and kept with the customer,
+// which the orders of a customer share; each product is looked at once per text.
+class TOrderMatcher
+{
+public:
+    explicit TOrderMatcher(const QString& text);
+    bool matches(const TOrder& order);
+
+private:
+    QString m_needle;
+    QHash<int, bool> m_products; // by product key: whether its category or model holds the text
+};
 // The title above the tree: "Customer Orders (n)", or "(shown of n)" while searching, thousands
 // separated.
 QString OrdersTitle(int shown, int total, bool searching);
@@ -33,8 +43,7 @@ public:
     int Shown() const { return Active() ? int(m_rows.size()) : int(m_orders.size()); }
     // The indexes into the loaded orders that match, in list order; null when every order is shown.
     const QVector<int>* Rows() const { return Active() ? &m_rows : nullptr; }
-    // The loaded orders changed: the matches are found again among them (the texts of orders read
-    // again are made anew).
+    // The loaded orders changed: the matches are found again among them.
     void ListChanged();
     // "Customer Orders (n)", or "(shown of n)" while searching, with thousands separated.
     QString Title() const;
@@ -50,16 +59,12 @@ private:
     void onTextChanged();
     // The orders (indexes into the list) that match the text, found among the candidates or all.
     QVector<int> matching(const QString& text, const QVector<int>* candidates);
-    // Makes the missing search texts of the orders from that index on, up to that many orders.
-    void prepareTexts(int from, int count);
 
     QLineEdit* m_edit;
     QAbstractItemView* m_tree;
     const QList<TOrder*>& m_orders;
     QString m_text; // the text the rows were found for; m_rows holds its matches
     QVector<int> m_rows;
-    QTimer* m_preparing; // makes the texts while the window is idle
-    int m_prepared = 0;  // the orders before this index have their texts
     // The matches of the texts typed since the list last changed, newest last: a longer text is looked
     // for only among the matches of a text it holds, and going back needs no search at all.
     QVector<QPair<QString, QVector<int>>> m_found;

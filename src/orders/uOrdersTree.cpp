@@ -212,8 +212,8 @@ void TOrdersTree::followSearch()
 
 QString TOrdersTree::OrderCaption(const TOrder* order)
 {
-    return QStringLiteral("<html>") + THtmlItemDelegate::Escaped(order->FullName) +
-           QStringLiteral("<br><font color=clGray>") + THtmlItemDelegate::Escaped(order->CompanyName) +
+    return QStringLiteral("<html>") + THtmlItemDelegate::Escaped(order->Customer().FullName) +
+           QStringLiteral("<br><font color=clGray>") + THtmlItemDelegate::Escaped(order->Customer().CompanyName) +
            QStringLiteral("</font>");
 }
 

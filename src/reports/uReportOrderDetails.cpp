@@ -55,22 +55,22 @@ QString SenderContacts(const TSettings& s)
 
 QStringList DeliveryBlock(const TOrder& o)
 {
-    return {o.CompanyName, o.Address1, o.Address2, o.Address3, o.City, RegionLine(o.Region, o.PostalCode),
-            o.Country};
+    return {o.Customer().CompanyName, o.Customer().Address1, o.Customer().Address2, o.Customer().Address3, o.Customer().City, RegionLine(o.Customer().Region, o.Customer().PostalCode),
+            o.Customer().Country};
 }
 
 QStringList InvoiceBlock(const TOrder& o)
 {
-    const QStringList fields{o.InvoiceAddress1, o.InvoiceAddress2,   o.InvoiceAddress3, o.InvoiceCity,
-                             o.InvoiceRegion,   o.InvoicePostalCode, o.InvoiceCountry};
+    const QStringList fields{o.Customer().InvoiceAddress1, o.Customer().InvoiceAddress2,   o.Customer().InvoiceAddress3, o.Customer().InvoiceCity,
+                             o.Customer().InvoiceRegion,   o.Customer().InvoicePostalCode, o.Customer().InvoiceCountry};
     bool any = false;
     for (const QString& field : fields)
         any = any || !field.isEmpty();
     if (!any)
         return DeliveryBlock(o);
-    return {o.CompanyName,     o.InvoiceAddress1, o.InvoiceAddress2,
-            o.InvoiceAddress3, o.InvoiceCity,     RegionLine(o.InvoiceRegion, o.InvoicePostalCode),
-            o.InvoiceCountry};
+    return {o.Customer().CompanyName,     o.Customer().InvoiceAddress1, o.Customer().InvoiceAddress2,
+            o.Customer().InvoiceAddress3, o.Customer().InvoiceCity,     RegionLine(o.Customer().InvoiceRegion, o.Customer().InvoicePostalCode),
+            o.Customer().InvoiceCountry};
 }
 
 QString QuantityText(const TOrderItem& item)
@@ -171,11 +171,11 @@ TBandReport TfrmReportOrderDetails::BuildReport()
     const QStringList delivery = DeliveryBlock(o);
     const QString customerOrderNo = o.CustomerOrderNo;
     const QString internalOrderNo = o.InternalOrderNo;
-    const QString fullName = o.FullName;
-    const QString workPhone = o.WorkPhone;
+    const QString fullName = o.Customer().FullName;
+    const QString workPhone = o.Customer().WorkPhone;
     const QString courier = o.DeliveryCourier;
     const QString tracking = o.TrackingNumber;
-    const QString companyName = o.CompanyName;
+    const QString companyName = o.Customer().CompanyName;
     const QString additional = s.OrderPrintoutAdditionalText;
     const bool hasItems = !o.Items.isEmpty();
 

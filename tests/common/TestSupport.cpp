@@ -346,9 +346,9 @@ QString RunOtherPc(const QStringList& args, const QString& programDir)
 int StoreTestOrder(const QString& customerOrderNo, const QString& customer)
 {
     TOrder order;
-    order.FullName = customer;
-    order.CompanyName = QStringLiteral("Shared Ltd");
-    order.Salutation = customer.section(' ', 0, 0);
+    order.EditCustomer().FullName = customer;
+    order.EditCustomer().CompanyName = QStringLiteral("Shared Ltd");
+    order.EditCustomer().Salutation = customer.section(' ', 0, 0);
     order.CustomerOrderNo = customerOrderNo;
     order.InternalOrderNo = QStringLiteral("W-") + customerOrderNo;
     order.OrderDueDate = Now() + 10;

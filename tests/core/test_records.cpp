@@ -166,16 +166,16 @@ private slots:
     {
         const QString nul(QChar(0));
         TOrder carrier;
-        carrier.FullName = "Ann" + nul + " Lee\x01";
-        carrier.EmailAddress = "ann@x.example\r\nBcc: evil@y.example";
-        carrier.Notes = "one\r\n\ttwo" + nul;
+        carrier.EditCustomer().FullName = "Ann" + nul + " Lee\x01";
+        carrier.EditCustomer().EmailAddress = "ann@x.example\r\nBcc: evil@y.example";
+        carrier.EditCustomer().Notes = "one\r\n\ttwo" + nul;
         const int key = InsertCustomerFrom(carrier);
         TRow row = rowOf("Customers", "CustomerID", key);
         QCOMPARE(row.text("FullName"), QString("Ann Lee"));
         QCOMPARE(row.text("EmailAddress"), QString("ann@x.example Bcc: evil@y.example"));
         QCOMPARE(row.text("Notes"), QString("one\r\n\ttwo"));
 
-        carrier.CompanyName = "Bolt\nand" + nul + " Co";
+        carrier.EditCustomer().CompanyName = "Bolt\nand" + nul + " Co";
         UpdateCustomerFrom(key, 0, carrier);
         QCOMPARE(rowOf("Customers", "CustomerID", key).text("CompanyName"), QString("Bolt and Co"));
 
@@ -183,7 +183,7 @@ private slots:
                  {{"s", "Dear" + nul + " Ann\x1b"}, {"c", key}});
         QCOMPARE(rowOf("Customers", "CustomerID", key).text("Salutation"), QString("Dear Ann"));
         // Looking for a value cleans it the same way, so what was stored is found.
-        QCOMPARE(Db::select("select CustomerID from Customers where FullName = :f", {{"f", carrier.FullName}})
+        QCOMPARE(Db::select("select CustomerID from Customers where FullName = :f", {{"f", carrier.Customer().FullName}})
                      .size(),
                  1);
     }

@@ -290,7 +290,7 @@ private slots:
         TRow bob = Db::select("select * from Customers where CustomerID = :id", {{"id", otherID}}).value(0);
         QCOMPARE(bob.text("Salutation"), QString("Robert"));
         QCOMPARE(bob.text("City"), QString()); // Bob's own details, not those of the order's old customer
-        QCOMPARE(t.w().LoadedOrders.value(0)->FullName, QString("Bob Other"));
+        QCOMPARE(t.w().LoadedOrders.value(0)->Customer().FullName, QString("Bob Other"));
 
         t.select();
         ModalScript second;
@@ -662,7 +662,7 @@ private slots:
         customer.run([&] { t.action("tbiCustomer")->trigger(); });
         QCOMPARE(customer.done(), 1);
         QCOMPARE(OrdersRead() - before, 2);
-        QCOMPARE(loaded(annsOther)->EmailAddress, QString("ann@field.example"));
+        QCOMPARE(loaded(annsOther)->Customer().EmailAddress, QString("ann@field.example"));
         QCOMPARE(loaded(bobs), bob);
         QCOMPARE(t.w().CurrentOrder, loaded(t.s.order));
 
@@ -780,7 +780,7 @@ private slots:
         }
         QCOMPARE(Db::select("select EmailAddress from Customers").value(0).text("EmailAddress"),
                  QString("ann@field.example"));
-        QCOMPARE(t.w().LoadedOrders.value(0)->EmailAddress, QString("ann@field.example"));
+        QCOMPARE(t.w().LoadedOrders.value(0)->Customer().EmailAddress, QString("ann@field.example"));
     }
 };
 

@@ -42,10 +42,10 @@ int rows(const QString& table)
 // An order as the wizard holds it before storing: names, numbers, a chart of two stages, items.
 void fillOrder(TOrder& order, const QString& fullName, const QString& company)
 {
-    order.FullName = fullName;
-    order.CompanyName = company;
-    order.Salutation = "Dear Zoë";
-    order.EmailAddress = "zoe@example.com";
+    order.EditCustomer().FullName = fullName;
+    order.EditCustomer().CompanyName = company;
+    order.EditCustomer().Salutation = "Dear Zoë";
+    order.EditCustomer().EmailAddress = "zoe@example.com";
     order.CustomerOrderNo = "PO-77";
     order.InternalOrderNo = "W00007";
     order.OrderDueDate = Now() + 14;
@@ -174,8 +174,8 @@ private slots:
         TOrder order;
         fillOrder(order, QString::fromUtf8("Zoë Ångström"), "Nordic AB");
         for (int i = 0; i < CustomerDetails::count(); ++i)
-            CustomerDetails::field(order, i) = QString::fromLatin1(CustomerDetails::column(i)) + " of Zoë";
-        order.Notes = QString(300, 'n');
+            CustomerDetails::field(order.EditCustomer(), i) = QString::fromLatin1(CustomerDetails::column(i)) + " of Zoë";
+        order.EditCustomer().Notes = QString(300, 'n');
         addItem(order, "Television", "TV-1", 2, 450.0);
         addItem(order, "Television", "TV-2", 1, 99.5);
         const TCompletionSummary summary = summaryOf(order);
@@ -190,7 +190,7 @@ private slots:
         // Everything typed for the new customer is stored with it, the notes whole.
         for (int i = 0; i < CustomerDetails::count(); ++i) {
             const QString column = QString::fromLatin1(CustomerDetails::column(i));
-            QCOMPARE(customer.text(customer.column(column)), CustomerDetails::field(order, i));
+            QCOMPARE(customer.text(customer.column(column)), CustomerDetails::field(order.Customer(), i));
         }
         QCOMPARE(customer.text(customer.column("Notes")).size(), 300);
         QCOMPARE(rows("States"), statesBefore + 3);
@@ -223,9 +223,9 @@ private slots:
         AddProduct("Cable", "C-1", 0, 3.0);
         TOrder order;
         fillOrder(order, "Bob Smith", "Acme");
-        order.Salutation = "bob";
-        order.EmailAddress = "bob@acme.example";
-        order.City = "York";
+        order.EditCustomer().Salutation = "bob";
+        order.EditCustomer().EmailAddress = "bob@acme.example";
+        order.EditCustomer().City = "York";
         addItem(order, "Cable", "C-1", 3, 3.0);
         QVector<TSummaryRow> customers, products;
         const TCompletionSummary summary = BuildNewOrderSummary(order, "$", customers, products);
@@ -319,7 +319,7 @@ private slots:
         QCOMPARE(step.edSalutation->text(), QString("Hi"));
         QVERIFY(step.edCustomersOrderNumber->hasFocus());
         QVERIFY(!step.lbCompaniesOrNames->isVisible());
-        QCOMPARE(step.Order()->CompanyName, QString("Acme 1"));
+        QCOMPARE(step.Order()->Customer().CompanyName, QString("Acme 1"));
 
         step.btnNext->click();
         QCOMPARE(
@@ -722,15 +722,15 @@ private slots:
     void extraDetailsCarrier()
     {
         TOrder carrier;
-        carrier.Notes = QString(300, 'n');
-        carrier.City = "Leeds";
+        carrier.EditCustomer().Notes = QString(300, 'n');
+        carrier.EditCustomer().City = "Leeds";
         {
             TfrmExtraCustomerDetails dialog;
             dialog.Load(&carrier);
             dialog.edCity->setText("York");
             dialog.reject(); // the title bar's close box
         }
-        QCOMPARE(carrier.City, QString("Leeds"));
+        QCOMPARE(carrier.Customer().City, QString("Leeds"));
         TfrmExtraCustomerDetails dialog;
         dialog.Load(&carrier);
         dialog.edAddress1->setText("1 Way");
@@ -741,9 +741,9 @@ private slots:
         QVERIFY(dialog.edIAddress1->isEnabled());
         QCOMPARE(dialog.edIAddress1->text(), QString("1 Way"));
         dialog.btnClose->click();
-        QCOMPARE(carrier.Address1, QString("1 Way"));
-        QCOMPARE(carrier.InvoiceAddress1, QString("1 Way"));
-        QCOMPARE(carrier.Notes.size(), 255);
+        QCOMPARE(carrier.Customer().Address1, QString("1 Way"));
+        QCOMPARE(carrier.Customer().InvoiceAddress1, QString("1 Way"));
+        QCOMPARE(carrier.Customer().Notes.size(), 255);
     }
 
 private:

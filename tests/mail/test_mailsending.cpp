@@ -182,7 +182,7 @@ class TestMailSending : public QObject
         w().findChild<QTreeView*>("treeBrevanta")->setCurrentIndex(row);
         order = w().CurrentOrder;
         QVERIFY(order);
-        QCOMPARE(order->FullName, QStringLiteral("Zoë Ångström"));
+        QCOMPARE(order->Customer().FullName, QStringLiteral("Zoë Ångström"));
     }
 
     void useServer(int port, int security = 0, const QString& login = QString())
@@ -931,7 +931,7 @@ private slots:
         };
         TEmailAccount& account = w().Settings.account(1);
         if (where.startsWith("customer"))
-            order->EmailAddress = bad; // as an old database may hold it
+            order->EditCustomer().EmailAddress = bad; // as an old database may hold it
         if (where == "sender" || where == "feature")
             account.YourEmail = bad;
         if (where == "account cc")

@@ -13,11 +13,11 @@ namespace {
 
 void fillOrder(TOrder& o)
 {
-    o.Salutation = QStringLiteral("Mr Whitcombe");
-    o.Title = QStringLiteral("Mr");
-    o.FirstName = QStringLiteral("Graham");
-    o.LastName = QStringLiteral("Whitcombe");
-    o.FullName = QStringLiteral("Graham Whitcombe");
+    o.EditCustomer().Salutation = QStringLiteral("Mr Whitcombe");
+    o.EditCustomer().Title = QStringLiteral("Mr");
+    o.EditCustomer().FirstName = QStringLiteral("Graham");
+    o.EditCustomer().LastName = QStringLiteral("Whitcombe");
+    o.EditCustomer().FullName = QStringLiteral("Graham Whitcombe");
     o.OrderDueDate = EncodeDate(2024, 5, 6) + 0.75;
     o.CustomerOrderNo = QStringLiteral("PO-77");
     o.InternalOrderNo = QStringLiteral("W12");
@@ -109,11 +109,11 @@ private slots:
     {
         TOrder o;
         fillOrder(o);
-        o.Salutation = QStringLiteral("[TITLE]").repeated(1000);
-        o.Title = QStringLiteral("[FIRST_NAME]").repeated(1000);
-        o.FirstName = QStringLiteral("[COMPANY_NAME]\r");
+        o.EditCustomer().Salutation = QStringLiteral("[TITLE]").repeated(1000);
+        o.EditCustomer().Title = QStringLiteral("[FIRST_NAME]").repeated(1000);
+        o.EditCustomer().FirstName = QStringLiteral("[COMPANY_NAME]\r");
         QCOMPARE(ApplyOrderPlaceholders("[SALUTATION]|[TITLE]|[FIRST_NAME]", o),
-                 o.Salutation + '|' + o.Title + QStringLiteral("|[COMPANY_NAME]<br>"));
+                 o.Customer().Salutation + '|' + o.Customer().Title + QStringLiteral("|[COMPANY_NAME]<br>"));
 
         TSettings settings;
         settings.Company = QStringLiteral("[YOUR_NAME][BODY_TEXT]");
@@ -177,7 +177,7 @@ private slots:
         if (field == "comments")
             in.comments = value;
         else if (field == "name")
-            o.Salutation = value;
+            o.EditCustomer().Salutation = value;
         else if (field == "orderNo")
             o.CustomerOrderNo = value;
         else if (field == "body")
@@ -326,7 +326,7 @@ private slots:
             QStringLiteral(PELLOMAR_TEST_SOURCE_DIR "/resources/Templates/Default.html"), t));
         TOrder o;
         fillOrder(o);
-        o.Salutation = QStringLiteral("Ann <b>Bold</b>");
+        o.EditCustomer().Salutation = QStringLiteral("Ann <b>Bold</b>");
         TSettings s;
         s.Company = QStringLiteral("Tom & Co");
         s.Name = QStringLiteral("Ann");

@@ -370,10 +370,10 @@ private slots:
         addCustomer(name, company);
         InsertProduct(category, model, 0);
         TOrder order;
-        order.FullName = name;
-        order.CompanyName = company;
+        order.EditCustomer().FullName = name;
+        order.EditCustomer().CompanyName = company;
         order.CustomerOrderNo = number;
-        order.Salutation = "Hi";
+        order.EditCustomer().Salutation = "Hi";
         TOrderItem* item = order.AddItem();
         item->ProductCategory = category;
         item->ProductModel = model;

@@ -59,7 +59,7 @@ int runOtherPc(const QStringList& args)
             int version = 0;
             if (!LoadCustomerInto(id, carrier, &version))
                 return 1;
-            carrier.FullName = text;
+            carrier.EditCustomer().FullName = text;
             UpdateCustomerFrom(id, version, carrier);
         } else if (action == QLatin1String("product")) {
             const TRow row = Db::select("select * from Products where ProductID = :p", {{"p", id}}).value(0);
@@ -120,7 +120,7 @@ private slots:
             if (edit == "order basics") {
                 StoreOrderBasics(o.OrderID, o.RowVersion, "PO-MINE", o.InternalOrderNo, o.OrderDueDate);
             } else if (edit == "select customer") {
-                o.FullName = "Newly Named";
+                o.EditCustomer().FullName = "Newly Named";
                 StoreSelectedCustomer(o, o.OrderID, o.RowVersion);
             } else if (edit == "ordered items") {
                 o.Items.first()->Quantity = 7;

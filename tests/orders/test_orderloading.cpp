@@ -5,6 +5,7 @@
 #include "core/uRecords.h"
 #include "orders/uClasses.h"
 #include "orders/uOrderLoading.h"
+#include "orders/uOrderSearch.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -34,38 +35,38 @@ QStringList describe(const TOrder* o)
     put("CustomerID", o->CustomerID);
     put("InternalOrderNo", o->InternalOrderNo);
     put("CustomerOrderNo", o->CustomerOrderNo);
-    put("Salutation", o->Salutation);
-    put("FullName", o->FullName);
-    put("CompanyName", o->CompanyName);
-    put("EmailAddress", o->EmailAddress);
-    put("FaxNumber", o->FaxNumber);
-    put("MobilePhone", o->MobilePhone);
-    put("HomePhone", o->HomePhone);
-    put("WorkExtension", o->WorkExtension);
-    put("WorkPhone", o->WorkPhone);
-    put("Country", o->Country);
-    put("Region", o->Region);
-    put("PostalCode", o->PostalCode);
-    put("City", o->City);
-    put("Address1", o->Address1);
-    put("Address2", o->Address2);
-    put("Address3", o->Address3);
-    put("InvoiceCountry", o->InvoiceCountry);
-    put("InvoiceRegion", o->InvoiceRegion);
-    put("InvoicePostalCode", o->InvoicePostalCode);
-    put("InvoiceCity", o->InvoiceCity);
-    put("InvoiceAddress1", o->InvoiceAddress1);
-    put("InvoiceAddress2", o->InvoiceAddress2);
-    put("InvoiceAddress3", o->InvoiceAddress3);
-    put("LastName", o->LastName);
-    put("FirstName", o->FirstName);
-    put("Title", o->Title);
+    put("Salutation", o->Customer().Salutation);
+    put("FullName", o->Customer().FullName);
+    put("CompanyName", o->Customer().CompanyName);
+    put("EmailAddress", o->Customer().EmailAddress);
+    put("FaxNumber", o->Customer().FaxNumber);
+    put("MobilePhone", o->Customer().MobilePhone);
+    put("HomePhone", o->Customer().HomePhone);
+    put("WorkExtension", o->Customer().WorkExtension);
+    put("WorkPhone", o->Customer().WorkPhone);
+    put("Country", o->Customer().Country);
+    put("Region", o->Customer().Region);
+    put("PostalCode", o->Customer().PostalCode);
+    put("City", o->Customer().City);
+    put("Address1", o->Customer().Address1);
+    put("Address2", o->Customer().Address2);
+    put("Address3", o->Customer().Address3);
+    put("InvoiceCountry", o->Customer().InvoiceCountry);
+    put("InvoiceRegion", o->Customer().InvoiceRegion);
+    put("InvoicePostalCode", o->Customer().InvoicePostalCode);
+    put("InvoiceCity", o->Customer().InvoiceCity);
+    put("InvoiceAddress1", o->Customer().InvoiceAddress1);
+    put("InvoiceAddress2", o->Customer().InvoiceAddress2);
+    put("InvoiceAddress3", o->Customer().InvoiceAddress3);
+    put("LastName", o->Customer().LastName);
+    put("FirstName", o->Customer().FirstName);
+    put("Title", o->Customer().Title);
     put("OrderNotes", o->OrderNotes);
-    put("Valid", o->Valid);
-    put("Notes", o->Notes);
-    put("CreationDate", o->CreationDate);
-    put("EditDate", o->EditDate);
-    put("WebSite", o->WebSite);
+    put("Valid", o->Customer().Valid);
+    put("Notes", o->Customer().Notes);
+    put("CreationDate", o->Customer().CreationDate);
+    put("EditDate", o->Customer().EditDate);
+    put("WebSite", o->Customer().WebSite);
     put("OrderCompleted", o->OrderCompleted);
     put("OrderCreationDate", o->OrderCreationDate);
     put("OrderCompletionDate", o->OrderCompletionDate);
@@ -153,11 +154,11 @@ private slots:
 
         const TOrder* a = findOrder(m_loaded, m_aliceOrder);
         QCOMPARE(a->CustomerID, m_alice);
-        QCOMPARE(a->FullName, QString("Alice O'Hara"));
-        QCOMPARE(a->CompanyName, QString("O'Hara & Sons"));
-        QCOMPARE(a->City, QString("Leeds"));
-        QCOMPARE(a->InvoiceCity, QString(""));
-        QCOMPARE(a->Notes, QString("customer notes"));
+        QCOMPARE(a->Customer().FullName, QString("Alice O'Hara"));
+        QCOMPARE(a->Customer().CompanyName, QString("O'Hara & Sons"));
+        QCOMPARE(a->Customer().City, QString("Leeds"));
+        QCOMPARE(a->Customer().InvoiceCity, QString(""));
+        QCOMPARE(a->Customer().Notes, QString("customer notes"));
         QCOMPARE(a->OrderNotes, QString("order notes"));
         QCOMPARE(a->CustomerOrderNo, QString("PO-A"));
         QCOMPARE(a->InternalOrderNo, QString("W1"));
@@ -165,7 +166,7 @@ private slots:
         QCOMPARE(a->OrderCreationDate, Now() - 40);
         QCOMPARE(a->OrderDueDate, Now() - 2);
         QCOMPARE(a->OrderCompletionDate, 0.0);
-        QCOMPARE(a->CreationDate, Now());
+        QCOMPARE(a->Customer().CreationDate, Now());
         QCOMPARE(a->PackingAndCarriage, 2.5f);
         QCOMPARE(a->DeliveryCourier, QString("Courier"));
         QCOMPARE(a->TrackingNumber, QString("T1"));
@@ -251,17 +252,47 @@ private slots:
             QVERIFY(items > 10);
         }
         const TOrder* z = findOrder(m_loaded, orders[1]);
-        QCOMPARE(z->FullName, QString::fromUtf8("Zoë Müller"));
+        QCOMPARE(z->Customer().FullName, QString::fromUtf8("Zoë Müller"));
         QCOMPARE(z->Items.last()->Quantity, 0);
         QCOMPARE(z->Items.last()->Price, 0.0);
-        QVERIFY(findOrder(m_loaded, orders[0])->CompanyName.isEmpty());
+        QVERIFY(findOrder(m_loaded, orders[0])->Customer().CompanyName.isEmpty());
+    }
+
+    // The orders of a customer loaded together share its columns; an order given new ones (an edit, a
+    // read of it alone) has its own, the others keep theirs, and the search follows the edit.
+    void customerColumnsStaySharedUntilChanged()
+    {
+        const int second = AddOrder("PO-A2", "W4", 1, m_alice, 0);
+        const int third = AddOrder("PO-A3", "W5", 1, m_alice, 0);
+        LoadAllOrders(m_loaded, QStringLiteral("order by Brevanta.OrderID"), {});
+        TOrder* first = findOrder(m_loaded, m_aliceOrder);
+        TOrder* other = findOrder(m_loaded, second);
+        TOrder* last = findOrder(m_loaded, third);
+        QVERIFY(first && other && last);
+        QCOMPARE(&first->Customer(), &other->Customer());
+        QVERIFY(TOrderMatcher("alice o'hara").matches(*first));
+
+        first->EditCustomer().FullName = "Alice Renamed";
+        QCOMPARE(first->Customer().FullName, QString("Alice Renamed"));
+        QCOMPARE(other->Customer().FullName, QString("Alice O'Hara"));
+        QCOMPARE(last->Customer().FullName, QString("Alice O'Hara"));
+        QVERIFY(TOrderMatcher("renamed").matches(*first));
+        QVERIFY(!TOrderMatcher("alice o'hara").matches(*first));
+        QVERIFY(TOrderMatcher("alice o'hara").matches(*other));
+
+        Db::exec("update Customers set City = 'York' where CustomerID = :c", {{"c", m_alice}});
+        LoadOrderByID(second, other);
+        QCOMPARE(other->Customer().City, QString("York"));
+        QVERIFY(last->Customer().City != QString("York"));
+        QVERIFY(&last->Customer() != &other->Customer());
+        QCOMPARE(first->Customer().FullName, QString("Alice Renamed"));
     }
 
     void sortLineAndReloadReplaceTheList()
     {
         LoadAllOrders(m_loaded, "order by Customers.CompanyName", {});
         QCOMPARE(m_loaded.size(), 2);
-        QCOMPARE(m_loaded.at(0)->CompanyName, QString("Acme"));
+        QCOMPARE(m_loaded.at(0)->Customer().CompanyName, QString("Acme"));
         Db::exec("delete from Brevanta where OrderID = :o", {{"o", m_bobOrder}});
         LoadAllOrders(m_loaded, "order by Customers.CompanyName", {});
         QCOMPARE(m_loaded.size(), 1);
@@ -283,7 +314,7 @@ private slots:
         TOrder order;
         LoadOrderByID(123456, &order);
         QCOMPARE(order.OrderID, -1);
-        QVERIFY(order.FullName.isEmpty());
+        QVERIFY(order.Customer().FullName.isEmpty());
         QVERIFY(order.Items.isEmpty());
 
         LoadOrderByID(m_aliceOrder, &order);

@@ -192,7 +192,7 @@ private slots:
         QVERIFY(tree->hasFocus());
         QCOMPARE(tree->selectionModel()->selectedRows().value(0), tree->model()->index(0, 0));
         QVERIFY(w.CurrentOrder);
-        const QString first = w.CurrentOrder->FullName;
+        const QString first = w.CurrentOrder->Customer().FullName;
         QVERIFY(first == "Ann Field" || first == "Cy Fielding");
         // The row unselected (Ctrl+Space), then Enter on it.
         QTest::keyClick(tree, Qt::Key_Space, Qt::ControlModifier);
@@ -201,7 +201,7 @@ private slots:
         QTest::keyClick(tree, Qt::Key_Return);
         QCOMPARE(tree->selectionModel()->selectedRows().size(), 1);
         QVERIFY(w.CurrentOrder);
-        QCOMPARE(w.CurrentOrder->FullName, first);
+        QCOMPARE(w.CurrentOrder->Customer().FullName, first);
     }
 
     // With many rows a key that changes few of them moves only those; a key that changes many hands

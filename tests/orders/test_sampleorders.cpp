@@ -99,16 +99,16 @@ private slots:
         QCOMPARE(o2->OrderDueDate, Now() + 25);
         QCOMPARE(o3->OrderDueDate, Now() + 25);
 
-        QCOMPARE(o1->CompanyName, QString("Big Import Co."));
+        QCOMPARE(o1->Customer().CompanyName, QString("Big Import Co."));
         QCOMPARE(o1->CustomerID, m_settings.DemoCustomerID[0]);
-        QCOMPARE(o3->CompanyName, QString("MoneyCorp LLC"));
-        QCOMPARE(o2->CompanyName, QString("Rexmith Pty Ltd"));
-        QCOMPARE(o2->PostalCode, QString("2238"));
-        QCOMPARE(o2->Title, QString("Mrs."));
+        QCOMPARE(o3->Customer().CompanyName, QString("MoneyCorp LLC"));
+        QCOMPARE(o2->Customer().CompanyName, QString("Rexmith Pty Ltd"));
+        QCOMPARE(o2->Customer().PostalCode, QString("2238"));
+        QCOMPARE(o2->Customer().Title, QString("Mrs."));
         for (const TOrder* o : {o1, o2, o3}) {
-            QVERIFY(o->FullName.startsWith(o->Title + ' ' + o->FirstName + ' ' + o->LastName));
-            QVERIFY(o->FullName.endsWith(" (sample)"));
-            QVERIFY(!o->EmailAddress.isEmpty() && !o->WebSite.isEmpty());
+            QVERIFY(o->Customer().FullName.startsWith(o->Customer().Title + ' ' + o->Customer().FirstName + ' ' + o->Customer().LastName));
+            QVERIFY(o->Customer().FullName.endsWith(" (sample)"));
+            QVERIFY(!o->Customer().EmailAddress.isEmpty() && !o->Customer().WebSite.isEmpty());
         }
 
         // One chart row serves the order, its items and the products' defaults.
@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(countRows("select count(*) from States"), 2);
         TOrder order;
         LoadOrderByID(own, &order);
-        QCOMPARE(order.FullName, QString("Mr. Graham Whitcombe (sample)"));
+        QCOMPARE(order.Customer().FullName, QString("Mr. Graham Whitcombe (sample)"));
     }
 
     // A sample order the user edited stays with its memos, ticked or not; the others' memos go.

@@ -349,7 +349,7 @@ private slots:
         TOrder stored;
         QVERIFY(ReadOrderByID(s.mine, &stored));
         QCOMPARE(stored.CustomerOrderNo, QString("PO-MINE"));
-        QCOMPARE(stored.FullName, QString("Mia Mine"));
+        QCOMPARE(stored.Customer().FullName, QString("Mia Mine"));
         QVERIFY(QTest::qWaitFor(
             [&] {
                 return w.LoadedOrders.size() == 1 && w.LoadedOrders.first()->OrderDueDate > Now() + 29 &&

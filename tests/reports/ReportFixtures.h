@@ -30,15 +30,15 @@ inline std::unique_ptr<TOrder> sampleOrder(int items)
 {
     auto o = std::make_unique<TOrder>();
     o->OrderID = 7;
-    o->CompanyName = QStringLiteral("Big Import Co.");
-    o->FullName = QStringLiteral("Mr. Graham Whitcombe");
-    o->WorkPhone = QStringLiteral("020 7946 0123");
-    o->Address1 = QStringLiteral("12 Harbour Road");
-    o->Address2 = QStringLiteral("Dock Estate");
-    o->City = QStringLiteral("Southampton");
-    o->Region = QStringLiteral("Hampshire");
-    o->PostalCode = QStringLiteral("SO14 3AB");
-    o->Country = QStringLiteral("United Kingdom");
+    o->EditCustomer().CompanyName = QStringLiteral("Big Import Co.");
+    o->EditCustomer().FullName = QStringLiteral("Mr. Graham Whitcombe");
+    o->EditCustomer().WorkPhone = QStringLiteral("020 7946 0123");
+    o->EditCustomer().Address1 = QStringLiteral("12 Harbour Road");
+    o->EditCustomer().Address2 = QStringLiteral("Dock Estate");
+    o->EditCustomer().City = QStringLiteral("Southampton");
+    o->EditCustomer().Region = QStringLiteral("Hampshire");
+    o->EditCustomer().PostalCode = QStringLiteral("SO14 3AB");
+    o->EditCustomer().Country = QStringLiteral("United Kingdom");
     o->CustomerOrderNo = QStringLiteral("P-2004-345");
     o->InternalOrderNo = QStringLiteral("W1021");
     o->DeliveryCourier = QStringLiteral("Parcel Express");

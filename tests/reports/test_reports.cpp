@@ -161,9 +161,9 @@ private slots:
         if (change == "prices off")
             settings.PrintOrderPricesAndTotals = false;
         if (change == "invoice country")
-            order->InvoiceCountry = QStringLiteral("Norway");
+            order->EditCustomer().InvoiceCountry = QStringLiteral("Norway");
         if (change == "postcode only")
-            order->Region.clear();
+            order->EditCustomer().Region.clear();
         if (change == "long title")
             settings.CustomerOrderReportTitle =
                 QStringLiteral("Delivery Note and Certificate of Conformity for the Goods Print");
@@ -195,9 +195,9 @@ private slots:
         QCOMPARE(SenderAddressLine1(s), QStringLiteral("Mill Lane"));
         QCOMPARE(SenderAddressLine2(s), QStringLiteral("Surrey"));
         auto order = sampleOrder(0);
-        order->InvoiceCountry = QStringLiteral("Norway");
+        order->EditCustomer().InvoiceCountry = QStringLiteral("Norway");
         QCOMPARE(InvoiceBlock(*order), (QStringList{"Big Import Co.", "", "", "", "", "", "Norway"}));
-        order->InvoiceCountry.clear();
+        order->EditCustomer().InvoiceCountry.clear();
         QCOMPARE(InvoiceBlock(*order), DeliveryBlock(*order));
         QCOMPARE(FittedReportTitle(QStringLiteral("Packing List")), QStringLiteral("Packing List"));
         const QString fitted = FittedReportTitle(QString(QStringLiteral("Packing List ")).repeated(5));
