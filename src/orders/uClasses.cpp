@@ -29,7 +29,6 @@ TOrderCustomer& TOrder::EditCustomer()
         m_customer = new TOrderCustomer;
     else
         m_customer.detach();
-    m_customer->SearchText.clear();
     return *m_customer;
 }
 

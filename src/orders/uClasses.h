@@ -51,8 +51,6 @@ struct TOrderCustomer : QSharedData
     QString Notes, WebSite;
     TDateTime CreationDate = 0, EditDate = 0;
     int Valid = 0;
-    // Name and company case-folded for the order search, made when first searched; emptied with any edit.
-    mutable QString SearchText;
 };
 
 // One order joined with its customer, its items and its process chart.

@@ -17,11 +17,23 @@ QString grouped(qsizetype n)
         digits.insert(i, QLatin1Char(','));
     return digits;
 }
-const QString& CustomerSearchText(const TOrderCustomer& customer)
+// Whether the text case-folded holds the case-folded needle. Plain ASCII text (order numbers, most names)
+// is folded as it is compared instead of being copied.
+bool foldedContains(QStringView text, QStringView needle)
 {
-    if (customer.SearchText.isEmpty())
-        customer.SearchText = (customer.FullName + QChar(0x1F) + customer.CompanyName).toCaseFolded();
-    return customer.SearchText;
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return text.toString().toCaseFolded().contains(needle);
+    const qsizetype n = needle.size();
+    const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = 0; i + n <= text.size(); ++i) {
+        qsizetype j = 0;
+        while (j < n && fold(text[i + j].unicode()) == needle[j].unicode())
+            ++j;
+        if (j == n)
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -30,18 +42,23 @@ TOrderMatcher::TOrderMatcher(const QString& text) : m_needle(text.toCaseFolded()
 bool TOrderMatcher::matches(const TOrder& order)
 {
     // The fields are looked at one by one: a needle holds no separator, so no match spans two of them.
-    if (CustomerSearchText(order.Customer()).contains(m_needle) ||
-        order.CustomerOrderNo.toCaseFolded().contains(m_needle) ||
-        order.InternalOrderNo.toCaseFolded().contains(m_needle))
+    if (foldedContains(order.CustomerOrderNo, m_needle) || foldedContains(order.InternalOrderNo, m_needle))
+        return true;
+    // The orders of a customer loaded together share its columns: each customer is looked at once.
+    const TOrderCustomer* customer = &order.Customer();
+    auto known = m_customers.constFind(customer);
+    if (known == m_customers.constEnd())
+        known = m_customers.insert(customer, foldedContains(customer->FullName, m_needle) ||
+                                                 foldedContains(customer->CompanyName, m_needle));
+    if (*known)
         return true;
     for (const TOrderItem* item : order.Items) {
         // Every item of a product has the product's texts: each product is looked at once.
-        auto known = m_products.constFind(item->ProductID);
-        if (known == m_products.constEnd())
-            known = m_products.insert(item->ProductID,
-                                      item->ProductCategory.toCaseFolded().contains(m_needle) ||
-                                          item->ProductModel.toCaseFolded().contains(m_needle));
-        if (*known)
+        auto product = m_products.constFind(item->ProductID);
+        if (product == m_products.constEnd())
+            product = m_products.insert(item->ProductID, foldedContains(item->ProductCategory, m_needle) ||
+                                                             foldedContains(item->ProductModel, m_needle));
+        if (*product)
             return true;
     }
     return false;

@@ -10,10 +10,10 @@ class QAction;
 class QLineEdit;
 class QAbstractItemView;
 class TOrder;
+struct TOrderCustomer;
 
 // Whether orders hold a text in a searched field (customer name, company, either order number, an item's
-// category or model), case-folded. The customer's two fields are folded once and kept with the customer,
-// which the orders of a customer share; each product is looked at once per text.
+// category or model), case-folded. Each customer and each product is looked at once per text.
 class TOrderMatcher
 {
 public:
@@ -22,6 +22,7 @@ public:
 
 private:
     QString m_needle;
+    QHash<const TOrderCustomer*, bool> m_customers; // whether the name or company holds the text
     QHash<int, bool> m_products; // by product key: whether its category or model holds the text
 };
 // The title above the tree: "Customer Orders (n)", or "(shown of n)" while searching, thousands

@@ -82,6 +82,43 @@ private slots:
         QCOMPARE(OrdersTitle(shown, total, searching), title);
     }
 
+    // What an order is found by, in any case, plain ASCII or not; a text in no searched field finds nothing.
+    void matcher_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("customer order number") << "po-10" << true;
+        QTest::newRow("internal number, end") << "K-100" << true;
+        QTest::newRow("name, other case") << QString::fromUtf8("ZOË M") << true;
+        QTest::newRow("name, folded letter") << QString::fromUtf8("müller") << true;
+        QTest::newRow("company") << "field ltd" << true;
+        QTest::newRow("item category") << "TELEVISION" << true;
+        QTest::newRow("second item's model") << "plasma 9" << true;
+        QTest::newRow("longer than any field") << "po-1000000000000000000000000000000000" << false;
+        QTest::newRow("notes are not searched") << "fragile" << false;
+        QTest::newRow("across two fields") << "field ltdpo" << false;
+    }
+    void matcher()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, found);
+        TOrder order;
+        order.CustomerOrderNo = "PO-100";
+        order.InternalOrderNo = "WK-100";
+        order.OrderNotes = "Fragile";
+        order.EditCustomer().FullName = QString::fromUtf8("Zoë MÜLLER");
+        order.EditCustomer().CompanyName = "Field Ltd";
+        for (const char* model : {"TV-1", "Plasma 9"}) {
+            TOrderItem* item = order.AddItem();
+            item->ProductID = int(order.Items.size());
+            item->ProductCategory = "Television";
+            item->ProductModel = model;
+        }
+        TOrderMatcher matcher(text);
+        QCOMPARE(matcher.matches(order), found);
+        QCOMPARE(matcher.matches(order), found); // again, from what it kept of the customer and products
+    }
+
     // Typing leaves only the matching orders in the tree (names, companies, both order numbers, item models,
     // any case); the selection stays; a reload keeps the search; Escape brings every order back; Ctrl+F
     // focuses.
