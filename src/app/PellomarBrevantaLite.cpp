@@ -162,6 +162,7 @@ QStringList rawArguments(int argc, char* argv[])
 
 int PellomarMain(int argc, char* argv[])
 {
+    Db::ConfigureSQLite();
     const TCommandLine command = ParseCommandLine(rawArguments(argc, argv));
     switch (command.kind) {
     case TCommandLine::Help:

@@ -330,7 +330,7 @@ void TfrmMainPellomarAlpha::restorePosition()
         resize(width, height);
         QRect wanted(left, top, width, height);
         // A position on a screen that is no longer attached is pulled back into view.
-        if (QScreen* screen = QGuiApplication::screenAt(wanted.center()))
+        if (QGuiApplication::screenAt(wanted.center()))
             move(left, top);
         else if (QScreen* primary = QGuiApplication::primaryScreen())
             move(primary->availableGeometry().topLeft());

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <cstdio>
+#include <sqlite3.h>
 
 TdmOrders* dmOrders = nullptr;
 
@@ -599,6 +600,15 @@ QSqlDatabase TdmOrders::dbOrders() const
 }
 
 namespace Db {
+
+void ConfigureSQLite()
+{
+    // Without them SQLite locks each connection on every call and every allocation on one lock for
+    // all threads, which the start's two readers then wait on. Refused (and harmless) once SQLite
+    // has started.
+    sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
 
 bool ServerAnswers()
 {

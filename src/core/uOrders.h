@@ -154,6 +154,9 @@ private:
 };
 
 namespace Db {
+// Sets SQLite up for how the program uses it, before the first connection opens: each connection is
+// used by one thread at a time, and nothing reads SQLite's memory statistics.
+void ConfigureSQLite();
 QSqlDatabase database();
 // False while the server is away and does not answer a try made now; true on a file.
 bool ServerAnswers();

@@ -29,7 +29,7 @@ public:
     using QTextBrowser::QTextBrowser;
     QHash<QString, QByteArray> Pictures;
 
-    QVariant loadResource(int type, const QUrl& name) override
+    QVariant loadResource(int, const QUrl& name) override
     {
         if (name.scheme() == QLatin1String("cid")) {
             const auto it = Pictures.constFind(name.path());

@@ -92,6 +92,7 @@ QString TempProgramDir::file(const QString& name) const
 
 void InitTestEnvironment()
 {
+    Db::ConfigureSQLite();
     LoadApplicationFonts();
     Regional::set(TRegional::english());
     MessageBoxHook::setCapture(true);
