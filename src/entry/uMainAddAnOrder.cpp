@@ -229,10 +229,11 @@ void TfrmMainAddAnOrder::SyncOrderFromFields()
         return;
     order->InternalOrderNo = edInternalOrderNumber->text();
     order->CustomerOrderNo = edCustomersOrderNumber->text();
-    order->EditCustomer().FullName = edFullName->text();
-    order->EditCustomer().Salutation = edSalutation->text();
-    order->EditCustomer().CompanyName = edCompany->text();
-    order->EditCustomer().EmailAddress = edEmailAddress->text();
+    TOrderCustomer& customer = order->EditCustomer();
+    customer.FullName = edFullName->text();
+    customer.Salutation = edSalutation->text();
+    customer.CompanyName = edCompany->text();
+    customer.EmailAddress = edEmailAddress->text();
     order->OrderDueDate = DateTimeFromQt(dtpEstimatedCompletionDate->dateTime());
     order->Chart()->ShowFrame = false;
 

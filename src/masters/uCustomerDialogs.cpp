@@ -62,10 +62,11 @@ TCustomerDialog::~TCustomerDialog() = default;
 
 void TCustomerDialog::syncCarrier()
 {
-    m_carrier->EditCustomer().FullName = edFullname->text();
-    m_carrier->EditCustomer().CompanyName = edCompany->text();
-    m_carrier->EditCustomer().Salutation = edSalutation->text();
-    m_carrier->EditCustomer().EmailAddress = edEmailAddress->text();
+    TOrderCustomer& customer = m_carrier->EditCustomer();
+    customer.FullName = edFullname->text();
+    customer.CompanyName = edCompany->text();
+    customer.Salutation = edSalutation->text();
+    customer.EmailAddress = edEmailAddress->text();
 }
 
 void TCustomerDialog::onExtraDetails()

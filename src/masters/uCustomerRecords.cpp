@@ -36,12 +36,13 @@ bool LoadCustomerInto(int customerID, TOrder& carrier, int* rowVersion)
     carrier.CustomerID = customerID;
     if (rowVersion)
         *rowVersion = row.integer(row.column(QStringLiteral("RowVersion")));
-    carrier.EditCustomer().FullName = row.text(row.column(QStringLiteral("FullName")));
-    carrier.EditCustomer().Salutation = row.text(row.column(QStringLiteral("Salutation")));
-    carrier.EditCustomer().CompanyName = row.text(row.column(QStringLiteral("CompanyName")));
-    carrier.EditCustomer().EmailAddress = row.text(row.column(QStringLiteral("EmailAddress")));
+    TOrderCustomer& customer = carrier.EditCustomer();
+    customer.FullName = row.text(row.column(QStringLiteral("FullName")));
+    customer.Salutation = row.text(row.column(QStringLiteral("Salutation")));
+    customer.CompanyName = row.text(row.column(QStringLiteral("CompanyName")));
+    customer.EmailAddress = row.text(row.column(QStringLiteral("EmailAddress")));
     for (int i = 0; i < CustomerDetails::count(); ++i)
-        CustomerDetails::field(carrier.EditCustomer(), i) =
+        CustomerDetails::field(customer, i) =
             row.text(row.column(QString::fromLatin1(CustomerDetails::column(i))));
     return true;
 }

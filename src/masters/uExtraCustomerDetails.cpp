@@ -221,9 +221,10 @@ void TfrmExtraCustomerDetails::keyPressEvent(QKeyEvent* event)
 void TfrmExtraCustomerDetails::onClose()
 {
     if (m_carrier) {
+        TOrderCustomer& customer = m_carrier->EditCustomer();
         for (const Binding& b : kBindings)
-            m_carrier->EditCustomer().*b.field = (this->*b.control)->text();
-        m_carrier->EditCustomer().Notes = memoNotes->toPlainText().left(255);
+            customer.*b.field = (this->*b.control)->text();
+        customer.Notes = memoNotes->toPlainText().left(255);
     }
     accept();
 }
