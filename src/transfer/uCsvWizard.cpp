@@ -275,7 +275,7 @@ void TCsvImportWizard::onIntroductionNext()
 {
     TImportRows rows;
     TSkippedRows skipped;
-    if (!readRows(true, rows, skipped)) {
+    if (!readPreview(rows, skipped)) {
         ShowPlainMessage(unreadableMessage());
         pgcMain->setCurrentWidget(tabIntroduction);
         return;
@@ -483,32 +483,20 @@ void TCsvImportWizard::RunImport()
     TSkippedRows skipped;
     int stored = 0;
     try {
-        if (const TRowReader stream = rowStream()) {
-            // A file read as a stream: counted first for the progress, then stored as it is read again.
-            const TImportChoices choices{FirstDataRow, FirstRowHasTitles, dropOtherLengths()};
-            const int total = CountImportRows(stream, choices);
-            bool read = total >= 0;
-            if (read) {
-                startStoring(total);
-                read = ImportFileRows(m_target, links, stream, choices, cleanText(), &skipped, &stored, total,
-                                      progress);
-            }
-            if (!read) {
-                ShowPlainMessage(unreadableMessage());
-                reject();
-                return;
-            }
-        } else {
-            TImportRows rows;
-            if (!readRows(false, rows, skipped)) {
-                ShowPlainMessage(unreadableMessage());
-                reject();
-                return;
-            }
-            SkipLeadingRows(rows, FirstDataRow, FirstRowHasTitles, dropOtherLengths(), &skipped);
-            startStoring(int(rows.size()));
-            StoreImportRows(m_target, links, rows, cleanText(), progress);
-            stored = int(rows.size());
+        // Counted first for the progress, then stored as it is read again.
+        const TRowReader stream = rowStream();
+        const TImportChoices choices{FirstDataRow, FirstRowHasTitles, dropOtherLengths()};
+        const int total = CountImportRows(stream, choices);
+        bool read = total >= 0;
+        if (read) {
+            startStoring(total);
+            read = ImportFileRows(m_target, links, stream, choices, cleanText(), &skipped, &stored, total,
+                                  progress);
+        }
+        if (!read) {
+            ShowPlainMessage(unreadableMessage());
+            reject();
+            return;
         }
     } catch (const DbError& error) {
         LogDbError(error);

@@ -67,12 +67,11 @@ public:
     QVector<int> MappedIndexes;
 
 protected:
-    // How the file is read: the whole file or the preview, before the row lengths are fixed; lines
-    // that give no row are noted in skipped.
-    virtual bool readRows(bool preview, TImportRows& rows, TSkippedRows& skipped) = 0;
-    // A reading of the whole file row by row, for the types that can be read as a stream (a large file
-    // is then never held whole); empty for the others.
-    virtual TRowReader rowStream() const { return {}; }
+    // The first rows of the file for the preview, before the row lengths are fixed; lines that give no
+    // row are noted in skipped.
+    virtual bool readPreview(TImportRows& rows, TSkippedRows& skipped) = 0;
+    // The whole file read row by row, so that a large file is never held whole.
+    virtual TRowReader rowStream() const = 0;
     // Rows of another length than the first are dropped rather than padded.
     virtual bool dropOtherLengths() const = 0;
     // Text values lose quotes and line breaks (not where the file's values arrive as written).

@@ -51,9 +51,9 @@ TfrmCustomerImport::TfrmCustomerImport(QWidget* parent)
     drawIntroduction(true);
 }
 
-bool TfrmCustomerImport::readRows(bool preview, TImportRows& rows, TSkippedRows& skipped)
+bool TfrmCustomerImport::readPreview(TImportRows& rows, TSkippedRows& skipped)
 {
-    return ReadCustomerFile(ImportFileName, SourceDialect, preview, rows, &skipped);
+    return ReadCustomerFile(ImportFileName, SourceDialect, true, rows, &skipped);
 }
 
 TRowReader TfrmCustomerImport::rowStream() const

@@ -23,7 +23,7 @@ public:
     QRadioButton* optImportStandard;
 
 protected:
-    bool readRows(bool preview, TImportRows& rows, TSkippedRows& skipped) override;
+    bool readPreview(TImportRows& rows, TSkippedRows& skipped) override;
     TRowReader rowStream() const override;
     bool dropOtherLengths() const override;
     bool cleanText() const override;

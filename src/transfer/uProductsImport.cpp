@@ -14,9 +14,9 @@ TfrmProductsImport::TfrmProductsImport(QWidget* parent)
                                     "separator."));
 }
 
-bool TfrmProductsImport::readRows(bool preview, TImportRows& rows, TSkippedRows&)
+bool TfrmProductsImport::readPreview(TImportRows& rows, TSkippedRows&)
 {
-    return ReadProductFile(ImportFileName, preview, rows);
+    return ReadProductFile(ImportFileName, true, rows);
 }
 
 TRowReader TfrmProductsImport::rowStream() const

@@ -12,7 +12,7 @@ public:
     explicit TfrmProductsImport(QWidget* parent = nullptr);
 
 protected:
-    bool readRows(bool preview, TImportRows& rows, TSkippedRows& skipped) override;
+    bool readPreview(TImportRows& rows, TSkippedRows& skipped) override;
     TRowReader rowStream() const override;
     bool dropOtherLengths() const override;
     bool cleanText() const override;
