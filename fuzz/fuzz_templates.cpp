@@ -48,9 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Fuzz::Fields in(data, size);
     const QString templateText = in.text(0);
     TOrder order;
-    QString* orderValues[] = {&order.Salutation,      &order.Title,       &order.FirstName,
-                              &order.LastName,        &order.FullName,    &order.CustomerOrderNo,
-                              &order.InternalOrderNo, &order.CompanyName, &order.EmailAddress};
+    TOrderCustomer& customer = order.EditCustomer();
+    QString* orderValues[] = {&customer.Salutation,   &customer.Title,       &customer.FirstName,
+                              &customer.LastName,     &customer.FullName,    &order.CustomerOrderNo,
+                              &order.InternalOrderNo, &customer.CompanyName, &customer.EmailAddress};
     int field = 3;
     for (QString* value : orderValues)
         *value = in.text(field++);

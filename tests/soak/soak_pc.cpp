@@ -179,9 +179,10 @@ private:
     {
         const QString mark = marker();
         TOrder order;
-        order.FullName = QStringLiteral("Customer %1").arg(QChar('A' + pick(5)));
-        order.CompanyName = QStringLiteral("Soak Ltd");
-        order.Salutation = order.FullName;
+        TOrderCustomer& customer = order.EditCustomer();
+        customer.FullName = QStringLiteral("Customer %1").arg(QChar('A' + pick(5)));
+        customer.CompanyName = QStringLiteral("Soak Ltd");
+        customer.Salutation = customer.FullName;
         order.CustomerOrderNo = QStringLiteral("C") + mark;
         order.InternalOrderNo = mark;
         order.OrderDueDate = Now() + 5 + pick(30);
