@@ -144,11 +144,17 @@ bool forwardFromSecondStart(const QString& programDir, const QString& word)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     second.setProcessEnvironment(env);
     second.start(appBinary(), {word});
+    // A start that never happened (no program named, run outside ctest) forwards nothing.
+    if (!second.waitForStarted(15000)) {
+        qWarning("second start failed: '%s' %s", qPrintable(appBinary()), qPrintable(second.errorString()));
+        return false;
+    }
     const bool ended = QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000);
     const QByteArray errors = second.readAllStandardError();
     if (!ended || second.exitCode() != 0)
         qWarning("second start: %d %s", second.exitCode(), errors.constData());
-    return ended && second.exitCode() == 0 && !errors.contains("another instance");
+    return ended && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0 &&
+           !errors.contains("another instance");
 }
 
 } // namespace
