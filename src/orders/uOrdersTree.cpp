@@ -157,6 +157,12 @@ TOrdersTree::TOrdersTree(TOrderHost& main, QWidget* titleBar, QWidget* area, QWi
     });
 }
 
+void TOrdersTree::showRows()
+{
+    m_expandedRows.clear();
+    m_model->Show(m_search->Rows());
+}
+
 QModelIndex TOrdersTree::selectedRow() const
 {
     const QItemSelection selected = treeBrevanta->selectionModel()->selection();
@@ -173,22 +179,22 @@ void TOrdersTree::applySearch()
     }
     {
         const QScopedValueRollback<bool> loading(m_loading, true);
-        m_expandedRows.clear();
-        m_model->Show(m_search->Rows());
+        showRows();
         restoreSelection();
     }
     treeBrevanta->viewport()->update();
 }
 
-void TOrdersTree::restoreSelection()
+QModelIndex TOrdersTree::restoreSelection()
 {
     const QModelIndex row = RowOfOrder(m_keptOrderID);
     if (!row.isValid())
-        return;
+        return row;
     const QScopedValueRollback<bool> arranging(m_arranging, true);
     treeBrevanta->expand(row);
     const QModelIndex item = m_keptItem >= 0 ? m_model->index(m_keptItem, 0, row) : QModelIndex();
     treeBrevanta->setCurrentIndex(item.isValid() ? item : row);
+    return row;
 }
 
 void TOrdersTree::followSearch()
@@ -251,7 +257,7 @@ void TOrdersTree::RebuildTree()
         m_expandedRows.clear();
         m_keptOrderID = m_keptItem = -1;
         m_search->ListChanged();
-        m_model->Show(m_search->Rows());
+        showRows();
         measureNumbers();
         tree->header()->setFixedHeight(0);
         panDatabaseLoading->hide();
@@ -277,25 +283,20 @@ void TOrdersTree::RefreshRows()
     const int scrolled = tree->verticalScrollBar()->value();
     {
         const QScopedValueRollback<bool> loading(m_loading, true);
-        m_expandedRows.clear();
         m_search->ListChanged();
-        m_model->Show(m_search->Rows());
+        showRows();
         measureNumbers();
         LastSelectedTreeRow = -1;
+        // The order shown on the right stays selected; without one, an order the search hid comes
+        // back selected when shown again.
         if (m.CurrentOrder) {
             m_keptOrderID = m.CurrentOrder->OrderID;
             m_keptItem = -1;
-            const QModelIndex row = RowOfOrder(m_keptOrderID);
-            if (row.isValid()) {
-                const QScopedValueRollback<bool> arranging(m_arranging, true);
-                tree->expand(row);
-                tree->setCurrentIndex(row);
-                LastSelectedTreeRow = row.data(PositionRole).toInt();
-                m.CurrentOrder->TreeRow = LastSelectedTreeRow;
-            }
-        } else {
-            // A hidden order kept by the search comes back when shown again.
-            restoreSelection();
+        }
+        const QModelIndex row = restoreSelection();
+        if (m.CurrentOrder && row.isValid()) {
+            LastSelectedTreeRow = row.data(PositionRole).toInt();
+            m.CurrentOrder->TreeRow = LastSelectedTreeRow;
         }
     }
     tree->verticalScrollBar()->setValue(scrolled);

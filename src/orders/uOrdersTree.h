@@ -90,8 +90,10 @@ private:
     void applySearch();
     // Keeps the right half in step with a selection the search took away or gave back.
     void followSearch();
-    // Selects and expands the kept row when it is shown, quietly.
-    void restoreSelection();
+    // The rows the search leaves, made anew (none of them expanded).
+    void showRows();
+    // Selects and expands the kept row when it is shown, quietly; its order row, invalid when hidden.
+    QModelIndex restoreSelection();
     QModelIndex selectedRow() const;
     // The widest order number measured, the number column fitted to it.
     void measureNumbers();
