@@ -10,7 +10,11 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 #include <sqlite3.h>
 
 TdmOrders* dmOrders = nullptr;
@@ -599,6 +603,32 @@ QSqlDatabase TdmOrders::dbOrders() const
     return QSqlDatabase::database(connectionName(), false);
 }
 
+namespace {
+// True when the database driver reads with the SQLite library linked here, so that its connection can
+// be read directly. A driver with a library of its own inside is only ever read through Qt.
+bool driverSharesSqlite()
+{
+    static const bool shared = [] {
+        QByteArray plugin;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void* found) {
+                if (!info->dlpi_name || !std::strstr(info->dlpi_name, "libqsqlite"))
+                    return 0;
+                *static_cast<QByteArray*>(found) = info->dlpi_name;
+                return 1;
+            },
+            &plugin);
+        void* driver = plugin.isEmpty() ? nullptr : dlopen(plugin.constData(), RTLD_LAZY | RTLD_NOLOAD);
+        if (!driver)
+            return false;
+        const bool same = dlsym(driver, "sqlite3_step") == reinterpret_cast<void*>(&sqlite3_step);
+        dlclose(driver);
+        return same;
+    }();
+    return shared;
+}
+} // namespace
+
 namespace Db {
 
 void ConfigureSQLite()
@@ -608,6 +638,16 @@ void ConfigureSQLite()
     // has started.
     sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    if (engine(db) != TDbEngine::SQLite || !db.driver() || !driverSharesSqlite())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 bool ServerAnswers()

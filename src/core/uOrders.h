@@ -44,6 +44,8 @@ public:
 // Writes what the database driver said to standard error; message boxes never show it.
 void LogDbError(const DbError& error);
 
+struct sqlite3;
+
 // Named parameters with their values, in the order they are bound.
 using TParams = QVector<std::pair<QString, QVariant>>;
 
@@ -157,6 +159,9 @@ namespace Db {
 // Sets SQLite up for how the program uses it, before the first connection opens: each connection is
 // used by one thread at a time, and nothing reads SQLite's memory statistics.
 void ConfigureSQLite();
+// The SQLite connection under a connection through the SQLite driver, for the few places that read or
+// write many rows; null on a server, and when the driver carries a SQLite library of its own.
+sqlite3* sqliteHandle(const QSqlDatabase& db);
 QSqlDatabase database();
 // False while the server is away and does not answer a try made now; true on a file.
 bool ServerAnswers();

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QHash>
 #include <QSet>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -16,8 +15,6 @@
 #include <QTextStream>
 #include <charconv>
 #include <cstring>
-#include <dlfcn.h>
-#include <link.h>
 #include <sqlite3.h>
 
 namespace {
@@ -35,30 +32,6 @@ const QSet<QString>& yesNoColumns()
     static const QSet<QString> columns{"OrderCompleted", "OrderAcknowledged", "OrderInvoiced", "OrderPaid",
                                        "Completed"};
     return columns;
-}
-
-// True when the database driver reads with the SQLite library linked here, so that its connection can
-// be read directly. A driver with a library of its own inside is only ever read through Qt.
-bool driverSharesSqlite()
-{
-    static const bool shared = [] {
-        QByteArray plugin;
-        dl_iterate_phdr(
-            [](dl_phdr_info* info, size_t, void* found) {
-                if (!info->dlpi_name || !std::strstr(info->dlpi_name, "libqsqlite"))
-                    return 0;
-                *static_cast<QByteArray*>(found) = info->dlpi_name;
-                return 1;
-            },
-            &plugin);
-        void* driver = plugin.isEmpty() ? nullptr : dlopen(plugin.constData(), RTLD_LAZY | RTLD_NOLOAD);
-        if (!driver)
-            return false;
-        const bool same = dlsym(driver, "sqlite3_step") == reinterpret_cast<void*>(&sqlite3_step);
-        dlclose(driver);
-        return same;
-    }();
-    return shared;
 }
 
 // The bytes of a file as they are made: written through a pointer into room made in large steps, not
@@ -116,13 +89,9 @@ public:
     explicit TExportRows(const QString& sql)
     {
         QSqlDatabase db = Db::database();
-        if (Db::engine(db) == TDbEngine::SQLite && driverSharesSqlite()) {
-            const QVariant handle = db.driver()->handle();
-            sqlite3* connection = qstrcmp(handle.typeName(), "sqlite3*") == 0
-                                      ? *static_cast<sqlite3* const*>(handle.constData())
-                                      : nullptr;
-            if (connection && sqlite3_prepare_v2(connection, sql.toUtf8().constData(), -1, &m_statement,
-                                                 nullptr) != SQLITE_OK) {
+        if (sqlite3* connection = Db::sqliteHandle(db)) {
+            if (sqlite3_prepare_v2(connection, sql.toUtf8().constData(), -1, &m_statement, nullptr) !=
+                SQLITE_OK) {
                 sqlite3_finalize(m_statement);
                 m_statement = nullptr; // the driver runs it again below and tells the error its way
             }

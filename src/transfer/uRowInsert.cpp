@@ -2,24 +2,12 @@
 
 #include "core/uOrders.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QVariant>
 
 #include <sqlite3.h>
 
 namespace {
-// The SQLite handle of a connection through the SQLite driver, else null.
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    if (Db::engine(db) != TDbEngine::SQLite || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
 QString insertStatement(const QString& table, const QStringList& columns, int rows)
 {
     const QString row = QStringLiteral("(") + QStringList(columns.size(), QStringLiteral("?")).join(", ") + ")";
@@ -64,7 +52,7 @@ TRowInsert::TRowInsert(const QString& table, const QStringList& columns, int row
     : m_columns(int(columns.size()))
 {
     const QSqlDatabase db = Db::database();
-    if (sqlite3* handle = sqliteHandle(db)) {
+    if (sqlite3* handle = Db::sqliteHandle(db)) {
         m_rowsPerStatement = qBound(1, rowsPerStatement, qMax(1, kMaxParameters / qMax(1, m_columns)));
         m_single = prepare(handle, insertStatement(table, columns, 1));
         if (m_rowsPerStatement > 1)
