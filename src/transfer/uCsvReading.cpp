@@ -144,21 +144,6 @@ void TRecordJoiner::give(qsizetype lines)
     m_checked = 0;
 }
 
-QStringList JoinQuotedLineBreaks(const QStringList& lines, QVector<int>* startLines)
-{
-    QStringList joined;
-    joined.reserve(lines.size());
-    TRecordJoiner joiner([&](QString& record, int line) {
-        joined.append(record);
-        if (startLines)
-            startLines->append(line);
-    });
-    for (const QString& line : lines)
-        joiner.Add(line);
-    joiner.Finish();
-    return joined;
-}
-
 QString ApplyOutlookRule(const QString& line)
 {
     static const QString empty = QStringLiteral("\"\"");
@@ -241,21 +226,6 @@ bool ReadQuotedRow(const QString& line, TImportRow& row)
     return true;
 }
 
-TImportRows ReadQuotedRows(const QStringList& lines, TSkippedRows* skipped)
-{
-    TImportRows rows;
-    rows.reserve(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        TImportRow row;
-        row.Line = int(i + 1);
-        if (ReadQuotedRow(lines.at(i), row))
-            rows.append(row);
-        else if (skipped && !lines.at(i).trimmed().isEmpty())
-            skipped->append({row.Line, noQuotedValue()});
-    }
-    return rows;
-}
-
 TCustomerRecords::TCustomerRecords(TImportType type, const std::function<void(TImportRow&)>& onRow)
     : m_type(type), m_onRow(onRow), m_joiner([this](QString& record, int line) { read(record, line); })
 {}
@@ -277,16 +247,6 @@ void TCustomerRecords::read(QString& record, int line)
         m_row.SkipReason = noQuotedValue();
     }
     m_onRow(m_row);
-}
-
-TImportRows ReadCustomerRows(const QStringList& lines, TImportType type, TSkippedRows* skipped)
-{
-    TImportRows rows;
-    TCustomerRecords records(type, [&](TImportRow& row) { collectRow(row, rows, skipped); });
-    for (const QString& line : lines)
-        records.Add(line);
-    records.Finish();
-    return rows;
 }
 
 bool FixRowLength(TImportRow& row, bool dropOthers, TSkippedRows* skipped, qsizetype expected)
@@ -328,19 +288,6 @@ bool ReadProductRow(const QString& line, TImportRow& row)
     if (row.size() > 1 && text.endsWith(kComma))
         row.removeLast();
     return true;
-}
-
-TImportRows ReadProductRows(const QStringList& lines)
-{
-    TImportRows rows;
-    rows.reserve(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        TImportRow row;
-        row.Line = int(i + 1);
-        if (ReadProductRow(lines.at(i), row))
-            rows.append(row);
-    }
-    return rows;
 }
 
 void SkipLeadingRows(TImportRows& rows, int firstDataRow, bool firstRowHasTitles, bool dropOthers,

@@ -40,12 +40,9 @@ constexpr int kMaxJoinedLines = 100;
 QString DecodeImportText(const QByteArray& bytes);
 
 // Joins physical lines that belong to one record because a quoted value runs over a line break; the
-// break is kept inside the value. A quote that never closes joins nothing. startLines, when given,
-// receives the line (counted from 1) each record begins on.
-QStringList JoinQuotedLineBreaks(const QStringList& lines, QVector<int>* startLines = nullptr);
-
-// JoinQuotedLineBreaks for lines given one at a time: each record goes to onRecord with the line it begins
-// on, once the lines after it decide it; no more than kMaxJoinedLines + 1 lines are held.
+// break is kept inside the value. A quote that never closes joins nothing. The lines come one at a
+// time: each record goes to onRecord with the line (counted from 1) it begins on, once the lines after
+// it decide it; no more than kMaxJoinedLines + 1 lines are held.
 class TRecordJoiner
 {
 public:
@@ -69,10 +66,9 @@ QString ApplyQuoteNormalisation(const QString& line);
 QString ApplyInnerQuoteRule(const QString& line);
 // The values of one line into row; false when it has no double quote.
 bool ReadQuotedRow(const QString& line, TImportRow& row);
-// Rows numbered by line; a line with text but no double quote gives no row and is noted in skipped.
-TImportRows ReadQuotedRows(const QStringList& lines, TSkippedRows* skipped = nullptr);
-// ReadCustomerRows for lines given one at a time: each row goes to onRow as soon as it is read, and a
-// line that gives no row as a row with its SkipReason.
+// The rows of the lines, given one at a time, as the type reads them, before the row lengths are fixed:
+// each row goes to onRow as soon as it is read, and a line with text but no double quote as a row with
+// its SkipReason.
 class TCustomerRecords
 {
 public:
@@ -88,8 +84,6 @@ private:
     TRecordJoiner m_joiner;
     TImportRow m_row;
 };
-// The rows of the lines as the type reads them, before the row lengths are fixed.
-TImportRows ReadCustomerRows(const QStringList& lines, TImportType type, TSkippedRows* skipped = nullptr);
 // Rows of another length than the expected one (-1: the first row's) are dropped (dropOthers) and
 // noted in skipped, or shorter ones padded.
 // One row's part of FixRowLengths: false when the row is dropped.
@@ -97,10 +91,8 @@ bool FixRowLength(TImportRow& row, bool dropOthers, TSkippedRows* skipped, qsize
 void FixRowLengths(TImportRows& rows, bool dropOthers, TSkippedRows* skipped = nullptr,
                    qsizetype expected = -1);
 
-// The product dialect: quotes removed, every comma separates (rows of another length are dropped by
-// FixRowLengths).
-TImportRows ReadProductRows(const QStringList& lines);
-// One line of it into row; false when it gives no row.
+// The product dialect, one line into row: quotes removed, every comma separates (rows of another length
+// are dropped by FixRowLengths); false when the line gives no row.
 bool ReadProductRow(const QString& line, TImportRow& row);
 
 // The rows an import stores: the rows above the chosen first row and the title row are left out
