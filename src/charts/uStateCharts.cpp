@@ -140,6 +140,20 @@ bool TGraphicalStateChart::SaveStageProgress(int index)
     return SaveStagesProgress({index});
 }
 
+namespace {
+// The stored row ticks the stages `shown` ticks: a condition for a statement on that row.
+QString ticksCondition(const QVector<TGraphicalStateChart::TProgress>& shown, TParams& params)
+{
+    QString condition;
+    for (int i = 0; i < shown.size(); ++i) {
+        const QString column = stageColumn(i + 1, "Completed");
+        condition += QStringLiteral(" and coalesce([") + column + QStringLiteral("], 0) = :p_was") + column;
+        params.append({QStringLiteral("p_was") + column, shown.at(i).Completed ? 1 : 0});
+    }
+    return condition;
+}
+} // namespace
+
 bool TGraphicalStateChart::SaveStagesProgress(const QVector<int>& indexes)
 {
     TParams values;
@@ -161,6 +175,52 @@ bool TGraphicalStateChart::SaveStagesProgress(const QVector<int>& indexes)
         return false;
     }
     return true;
+}
+
+bool TGraphicalStateChart::SaveStagesProgressIfStill(const QVector<int>& indexes,
+                                                     const QVector<TProgress>& shown)
+{
+    QStringList sets;
+    TParams params;
+    for (int index : indexes) {
+        if (index < 0 || index >= Stages.size())
+            return false;
+        const TGraphicalState* stage = Stages.at(index);
+        const int n = index + 1;
+        for (const auto& v : {std::pair<const char*, QVariant>{"Completed", stage->Completed},
+                              {"CompletedDate", stage->CompletedDate},
+                              {"Emailed", stage->Emailed},
+                              {"EmailedDate", stage->EmailedDate}}) {
+            const QString column = stageColumn(n, v.first);
+            sets << '[' + column + QStringLiteral("] = :p_") + column;
+            params.append({QStringLiteral("p_") + column, v.second});
+        }
+    }
+    if (sets.isEmpty())
+        return true;
+    params.append({QStringLiteral("p_sid"), StateID});
+    const QString condition = ticksCondition(shown, params);
+    try {
+        // One statement compares and writes, so two PCs' clicks on the same ticks cannot both pass.
+        return Db::exec(QStringLiteral("update States set ") + sets.join(QStringLiteral(", ")) +
+                            QStringLiteral(" where StateID = :p_sid") + condition,
+                        params)
+                   .numRowsAffected() > 0;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+bool TGraphicalStateChart::StoredTicksAre(const QVector<TProgress>& shown) const
+{
+    TParams params{{QStringLiteral("p_sid"), StateID}};
+    const QString condition = ticksCondition(shown, params);
+    try {
+        return Db::count(QStringLiteral("select count(*) from States where StateID = :p_sid") + condition,
+                         params) > 0;
+    } catch (const DbError&) {
+        return true;
+    }
 }
 
 bool TGraphicalStateChart::SaveProgress(bool all, int index)

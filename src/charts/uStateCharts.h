@@ -105,6 +105,13 @@ public:
     };
     QVector<TProgress> Progress() const;
     void RestoreProgress(const QVector<TProgress>& progress);
+    // SaveStagesProgress only while the stored row still ticks the stages `shown` ticks: a click on
+    // ticks another PC changed meanwhile would store a chart nobody saw. False when it did not store
+    // (the row changed, or the database refused).
+    bool SaveStagesProgressIfStill(const QVector<int>& indexes, const QVector<TProgress>& shown);
+    // Whether the stored row ticks the stages `shown` ticks; true when it cannot be read (the store
+    // then tells).
+    bool StoredTicksAre(const QVector<TProgress>& shown) const;
     bool AllCompleted() const;
 
 private:

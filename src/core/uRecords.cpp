@@ -134,6 +134,17 @@ bool DeleteTask(int taskID)
     return true;
 }
 
+void DeleteChartIfUnused(int stateID)
+{
+    if (stateID <= 0)
+        return;
+    Db::exec(QStringLiteral("delete from States where StateID = :p_sid and not exists (select 1 from Brevanta "
+                            "where MasterStatesID = :p_order) and not exists (select 1 from OrderItems where "
+                            "StatesID = :p_item) and not exists (select 1 from Products where DefaultStateID "
+                            "= :p_product)"),
+             {{"p_sid", stateID}, {"p_order", stateID}, {"p_item", stateID}, {"p_product", stateID}});
+}
+
 TDeleteOutcome DeleteRowNotInUse(const QString& checkSql, const QString& deleteSql, const QString& keyParam,
                                  int key, const QString& checkFailedText, const QString& deleteFailedText)
 {

@@ -29,6 +29,11 @@ int AddOrderItem(int statesID, int productID, int quantity, double price, int br
 
 bool DeleteTask(int taskID); // false after telling the user it failed
 
+// Deletes the chart row unless an order, an ordered item or a product's default still points at it:
+// a sample order, its items and its products share one row. Deleted rows that point at it must be
+// gone first. Throws DbError.
+void DeleteChartIfUnused(int stateID);
+
 enum class TDeleteOutcome {
     Deleted,
     InUse,       // nothing deleted, nothing shown

@@ -5,6 +5,7 @@
 #include "core/DateTimeUtils.h"
 #include "core/HtmlItemDelegate.h"
 #include "core/uOrders.h"
+#include "core/uRecords.h"
 #include "masters/uProductRecords.h"
 #include "orders/uClasses.h"
 
@@ -264,9 +265,9 @@ void RemoveLoggedItems(const QStringList& itemEditLog)
         const int statesID =
             firstKey(QStringLiteral("Select StatesID from OrderItems where OrderItemsID =:p_oiid"),
                      {{"p_oiid", itemID}}, 0);
-        if (statesID > 0)
-            Db::exec(QStringLiteral("delete from States where StateID =:p_sid"), {{"p_sid", statesID}});
         Db::exec(QStringLiteral("delete from OrderItems where OrderItemsID =:p_oiid"), {{"p_oiid", itemID}});
+        // A sample order's items share the order's chart.
+        DeleteChartIfUnused(statesID);
     }
 }
 

@@ -66,7 +66,7 @@ int ResolveProduct(const TOrderItem& item, bool inheritDefaultChart);
 // The item's product when its category or model no longer match the product it was loaded with;
 // otherwise the one it has (so one of two like-named products is not swapped for the other).
 int ResolveChangedProduct(const TOrderItem& item, bool inheritDefaultChart);
-// Removes the items the items step logged as removed, with their charts.
+// Removes the items the items step logged as removed, with their charts unless still in use.
 void RemoveLoggedItems(const QStringList& itemEditLog);
 // Rewrites a kept item's product, price and quantity; throws TCollision::OrderChanged when another PC
 // removed the item meanwhile.

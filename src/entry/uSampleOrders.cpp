@@ -1,5 +1,6 @@
 #include "entry/uSampleOrders.h"
 
+#include "charts/uStateCharts.h"
 #include "charts/uStatePresets.h"
 #include "core/Settings.h"
 #include "core/uOrders.h"
@@ -8,11 +9,11 @@
 #include "masters/uCustomerRecords.h"
 #include "masters/uProductRecords.h"
 #include "orders/uClasses.h"
-#include "orders/uOrderLoading.h"
 #include "orders/uOrderRecords.h"
 
+#include <QHash>
 #include <array>
-#include <memory>
+#include <cmath>
 
 namespace {
 
@@ -180,6 +181,155 @@ int chartKey(const TSettings& settings, int chart)
 } // namespace
 
 namespace {
+
+// Dates are day counts: a second is this much.
+constexpr double kOneSecond = 1.0 / 86400.0;
+
+bool sameNumber(double a, double b)
+{
+    return std::abs(a - b) < 1e-9;
+}
+
+enum class TSampleState {
+    NotSample, // the key is held by a record that was never this sample (another database)
+    Unchanged, // as added, but for ticks on its chart and memos
+    Changed    // the user made it their own
+};
+
+// The sample customer's row as added: every text as the sample has it (missing ones empty) and no
+// store since, which counts RowVersion up.
+bool customerUnchanged(int customerID, const TCustomerFields& sample)
+{
+    TCursor row(QStringLiteral("select * from Customers where CustomerID = :p_cid"), {{"p_cid", customerID}});
+    if (!row.next() || row.integer(row.column(QStringLiteral("RowVersion"))) != 0)
+        return false;
+    QHash<QString, QString> texts;
+    for (const auto& value : CustomerValues(sample, 0))
+        if (value.second.typeId() == QMetaType::QString)
+            texts.insert(value.first.toLower(), value.second.toString());
+    static const QStringList notTexts{QStringLiteral("CustomerID"), QStringLiteral("CreationDate"),
+                                      QStringLiteral("EditDate"), QStringLiteral("Valid"),
+                                      QStringLiteral("RowVersion")};
+    for (const QString& column : Schema::columns(QStringLiteral("Customers")))
+        if (!notTexts.contains(column) && row.text(row.column(column)) != texts.value(column.toLower()))
+            return false;
+    return true;
+}
+
+// The order's own row as AddOrder wrote it. Its completion is left out: it follows the chart's ticks.
+bool orderRowUnchanged(const TSettings& settings, const SampleOrder& o, TCursor& row)
+{
+    const auto text = [&row](const char* column) { return row.text(row.column(QLatin1String(column))); };
+    const auto number = [&row](const char* column) { return row.number(row.column(QLatin1String(column))); };
+    const auto integer = [&row](const char* column) { return row.integer(row.column(QLatin1String(column))); };
+    const double dueAfterCreation = o.dateKind == 0 ? 38 : 30;
+    return integer("CustomerID") == settings.DemoCustomerID[size_t(o.customer)] &&
+           text("CustomerOrderNo") == QString::fromUtf8(o.customerOrderNo) &&
+           text("InternalOrderNo") == QString::fromUtf8(o.internalOrderNo) &&
+           integer("MasterStatesID") == chartKey(settings, o.chart) && integer("ItemsCount") == 1 &&
+           integer("OrderInvoiced") == 0 && integer("OrderPaid") == 0 && integer("OrderAcknowledged") == 0 &&
+           number("OrderInvoicedDate") == 0 && number("OrderPaidDate") == 0 && number("OrderAckDate") == 0 &&
+           number("PackingAndCarriage") == 0 && text("DeliveryCourier").isEmpty() &&
+           text("TrackingNumber").isEmpty() && text("OrderNotes").isEmpty() &&
+           std::abs(number("OrderDueDate") - number("OrderCreationDate") - dueAfterCreation) < kOneSecond;
+}
+
+// Exactly the sample's items, each with its product, quantity, price and chart.
+bool itemsUnchanged(const TSettings& settings, int index, int orderID)
+{
+    int expected = 0;
+    for (const SampleItem& it : sampleItems)
+        expected += it.order == index ? 1 : 0;
+    TCursor rows(QStringLiteral("select OrderItemsID, ProductID, Quantity, Price, StatesID from OrderItems where "
+                                "BrevantaID = :p_oid"),
+                 {{"p_oid", orderID}});
+    int seen = 0;
+    while (rows.next()) {
+        const int key = rows.integer(0);
+        size_t i = 0;
+        while (i < 8 && (settings.DemoOrderItemID[i] != key || sampleItems[i].order != index))
+            ++i;
+        if (i == 8)
+            return false;
+        const SampleItem& it = sampleItems[i];
+        if (rows.integer(1) != settings.DemoProductID[size_t(it.product)] || rows.integer(2) != it.quantity ||
+            !sameNumber(rows.number(3), it.price) || rows.integer(4) != chartKey(settings, it.chart))
+            return false;
+        ++seen;
+    }
+    return seen == expected;
+}
+
+// Exactly the sample's memos with their texts; ticking them is trying the sample out.
+bool memosUnchanged(const TSettings& settings, int index, int orderID)
+{
+    int expected = 0;
+    for (const SampleTask& t : sampleTasks)
+        expected += t.order == index ? 1 : 0;
+    TCursor rows(QStringLiteral("select TaskID, TaskShort, TaskLong from Tasks where OrderID = :p_oid"),
+                 {{"p_oid", orderID}});
+    int seen = 0;
+    while (rows.next()) {
+        const int key = rows.integer(0);
+        size_t i = 0;
+        while (i < 7 && (settings.DemoTaskItemID[i] != key || sampleTasks[i].order != index))
+            ++i;
+        if (i == 7 || rows.text(1) != QString::fromUtf8(sampleTasks[i].text) || !rows.text(2).isEmpty())
+            return false;
+        ++seen;
+    }
+    return seen == expected;
+}
+
+// The chart's stages as the preset has them; their ticks are trying the sample out.
+bool chartUnchanged(int stateID, int preset)
+{
+    TCursor row(QStringLiteral("select * from States where StateID = :p_sid"), {{"p_sid", stateID}});
+    if (!row.next())
+        return false;
+    const QVector<TPresetStage> stages = PresetStages(preset);
+    for (int n = 1; n <= TGraphicalStateChart::MaxChartStages; ++n) {
+        const TPresetStage s = n <= stages.size() ? stages.at(n - 1) : TPresetStage{};
+        const QString p = QStringLiteral("State") + QString::number(n);
+        if (row.text(row.column(p + "Text")) != Db::cut255(s.Text) ||
+            Db::cut255(row.text(row.column(p + "EmailText"))) != Db::cut255(s.EmailText) ||
+            (!s.Text.isEmpty() && row.boolean(row.column(p + "EmailPrompt")) != s.EmailPrompt))
+            return false;
+    }
+    return true;
+}
+
+// Whether the stored order under the sample's key is still that sample, and as it was added. It is
+// the sample while it has one of the sample's memos (keys and texts made by this adding alone), or
+// its number and chart. Throws DbError.
+TSampleState sampleState(const TSettings& settings, int index, int orderID, QString* customerOrderNo)
+{
+    const SampleOrder& o = sampleOrders[index];
+    TCursor row(QStringLiteral("select * from Brevanta where OrderID = :p_oid"), {{"p_oid", orderID}});
+    if (!row.next())
+        return TSampleState::NotSample;
+    *customerOrderNo = row.text(row.column(QStringLiteral("CustomerOrderNo")));
+    bool hasSampleMemo = false;
+    for (size_t i = 0; i < 7 && !hasSampleMemo; ++i)
+        hasSampleMemo = sampleTasks[i].order == index &&
+                        rowStillSample(QStringLiteral("Tasks"), QStringLiteral("TaskID"), settings.DemoTaskItemID[i],
+                                       {{"TaskShort", QString::fromUtf8(sampleTasks[i].text)}, {"OrderID", orderID}});
+    const bool numberAndChart = *customerOrderNo == QString::fromUtf8(o.customerOrderNo) &&
+                                row.integer(row.column(QStringLiteral("MasterStatesID"))) ==
+                                    chartKey(settings, o.chart);
+    if (!hasSampleMemo && !numberAndChart)
+        return TSampleState::NotSample;
+    const bool unchanged =
+        orderRowUnchanged(settings, o, row) &&
+        customerUnchanged(settings.DemoCustomerID[size_t(o.customer)], sampleCustomers()[size_t(o.customer)]) &&
+        itemsUnchanged(settings, index, orderID) && memosUnchanged(settings, index, orderID) &&
+        chartUnchanged(chartKey(settings, o.chart), o.chart);
+    return unchanged ? TSampleState::Unchanged : TSampleState::Changed;
+}
+
+} // namespace
+
+namespace {
 // A step that failed has shown its own message; the set is abandoned.
 struct SampleStepFailed
 {
@@ -253,19 +403,49 @@ bool AddSampleOrders(TSettings& settings)
 bool RemoveSampleOrders(TSettings& settings, QList<TOrder*>& loadedOrders)
 {
     bool ok = true;
-    std::array<std::unique_ptr<TOrder>, 3> orders;
-    for (size_t i = 0; i < 3; ++i) {
-        orders[i] = std::make_unique<TOrder>();
-        LoadOrderByID(settings.DemoOrderID[i], orders[i].get());
-    }
-    for (const SampleOrder& o : sampleOrders) {
-        TOrder* order = orders[size_t(o.setting)].get();
-        const bool isSample = order->OrderID > 0 &&
-                              order->OrderID == settings.DemoOrderID[size_t(o.setting)] &&
-                              order->CustomerOrderNo == QString::fromUtf8(o.customerOrderNo) &&
-                              order->MasterStatesID == chartKey(settings, o.chart);
-        if (isSample && !DeleteOrder(order, loadedOrders))
+    bool sampleLeft = false;
+    QStringList stayed; // customer order numbers of the orders the user made their own
+    for (int index = 0; index < 3; ++index) {
+        const SampleOrder& o = sampleOrders[index];
+        const int orderID = settings.DemoOrderID[size_t(o.setting)];
+        if (orderID <= 0)
+            continue;
+        try {
+            Db::Transaction transaction;
+            // Held until the delete is committed, so the order cannot be changed between check and delete.
+            try {
+                Db::LockOrder(orderID);
+            } catch (const TCollision&) {
+                continue; // gone already
+            }
+            QString customerOrderNo;
+            const TSampleState state = sampleState(settings, index, orderID, &customerOrderNo);
+            if (state == TSampleState::NotSample)
+                continue;
+            if (state == TSampleState::Changed) {
+                stayed << customerOrderNo;
+                continue;
+            }
+            TOrder order;
+            order.OrderID = orderID;
+            order.MasterStatesID = chartKey(settings, o.chart);
+            DeleteOrderRows(order);
+            transaction.commit();
+        } catch (const DbError& e) {
+            LogDbError(e);
+            ShowPlainMessage(dynamic_cast<const TServerAway*>(&e)
+                                 ? TServerAway::Sentence()
+                                 : QStringLiteral("An error occurred while Deleting the Order."));
             ok = false;
+            sampleLeft = true;
+            continue;
+        }
+        for (int i = 0; i < loadedOrders.size(); ++i) {
+            if (loadedOrders.at(i) && loadedOrders.at(i)->OrderID == orderID) {
+                delete loadedOrders.takeAt(i);
+                break;
+            }
+        }
     }
     for (size_t i = 0; i < 3; ++i) {
         const TCustomerFields& c = sampleCustomers()[i];
@@ -288,19 +468,49 @@ bool RemoveSampleOrders(TSettings& settings, QList<TOrder*>& loadedOrders)
         if (outcome == TDeleteOutcome::CheckFailed || outcome == TDeleteOutcome::DeleteFailed)
             ok = false;
     }
+    // Memos left behind by a sample order deleted before its memos went with it.
     for (size_t i = 0; i < 7; ++i) {
         const int orderID = settings.DemoOrderID[size_t(sampleOrders[size_t(sampleTasks[i].order)].setting)];
         if (!rowStillSample(QStringLiteral("Tasks"), QStringLiteral("TaskID"), settings.DemoTaskItemID[i],
                             {{"TaskShort", QString::fromUtf8(sampleTasks[i].text)}, {"OrderID", orderID}}))
             continue;
-        // A sample order the user made their own stays, and so do its memos.
         if (orderStillStored(orderID))
             continue;
         if (!DeleteTask(settings.DemoTaskItemID[i]))
             ok = false;
     }
-    settings.DemoEntryAdded = false;
+    // The charts the sample products kept as their defaults, once nothing uses them any more.
+    for (size_t i = 0; i < 3; ++i) {
+        if (!rowStillSample(QStringLiteral("States"), QStringLiteral("StateID"), settings.DemoStateID[i],
+                            {{"State1Text", PresetStages(int(i)).value(0).Text}}))
+            continue;
+        try {
+            DeleteChartIfUnused(settings.DemoStateID[i]);
+        } catch (const DbError& e) {
+            LogDbError(e);
+            ok = false;
+        }
+    }
+    // The box shows samples while one that was to go is still there.
+    settings.DemoEntryAdded = sampleLeft;
+    if (!stayed.isEmpty())
+        ShowPlainMessage(StayedSamplesMessage(stayed));
     return ok;
+}
+
+QString StayedSamplesMessage(const QStringList& customerOrderNos)
+{
+    const int n = int(customerOrderNos.size());
+    const QString numbers = customerOrderNos.join(QStringLiteral(", "));
+    if (n == 1)
+        return QStringLiteral("1 of the 3 sample orders stays (") + numbers +
+               QStringLiteral("): it was changed since the samples were added, so it is kept as one of your "
+                              "own orders, with its customer, items and memos.\r\n\r\nTo remove it, select it "
+                              "and use \"Delete this Order...\".");
+    return QString::number(n) + QStringLiteral(" of the 3 sample orders stay (") + numbers +
+           QStringLiteral("): they were changed since the samples were added, so they are kept as your own "
+                          "orders, with their customers, items and memos.\r\n\r\nTo remove one, select it "
+                          "and use \"Delete this Order...\".");
 }
 
 bool ToggleSampleOrders(TSettings& settings, QList<TOrder*>& loadedOrders)

@@ -197,7 +197,14 @@ void TChartArea::DoubleClicked(const QPoint& viewPoint)
         if (!OrderStillStored(m.CurrentOrder->OrderID))
             return;
         TOrder* order = chart->Owner ? chart->Owner : m.CurrentOrder;
+        const int orderID = order->OrderID;
         const QVector<TGraphicalStateChart::TProgress> before = chart->Progress();
+        // A click on ticks another PC changed meanwhile would act on a chart nobody saw here (and
+        // might send its e-mail): the stored chart is shown instead.
+        if (!chart->StoredTicksAre(before)) {
+            ShowStoredProgress(orderID, before);
+            return;
+        }
         const bool wasCompleted = order->OrderCompleted;
         const TDateTime wasCompletedOn = order->OrderCompletionDate;
         chart->ClickStage(viewPoint, false);
@@ -207,12 +214,13 @@ void TChartArea::DoubleClicked(const QPoint& viewPoint)
         } else {
             order->OrderCompleted = false;
         }
-        // The ticks and the order's completion are stored together or not at all; a refused write
-        // (a locked file, a server gone) leaves the chart and the tree as stored, with one message.
+        // The ticks and the order's completion are stored together or not at all, and only onto the
+        // ticks the window showed. A refused write (another PC's tick, a locked file, a server gone)
+        // stores nothing; the window then shows what is stored.
         bool stored = false;
         try {
             Db::Transaction transaction;
-            if (chart->SaveStagesProgress(chart->ChangedStages())) {
+            if (chart->SaveStagesProgressIfStill(chart->ChangedStages(), before)) {
                 StoreOrderInformation(*order, TOrderFlags::Completion);
                 transaction.commit();
                 stored = true;
@@ -220,11 +228,12 @@ void TChartArea::DoubleClicked(const QPoint& viewPoint)
         } catch (const DbError&) {
         }
         if (!stored) {
+            // As before the click while the database cannot be read.
             chart->RestoreProgress(before);
             order->OrderCompleted = wasCompleted;
             order->OrderCompletionDate = wasCompletedOn;
             imgOrderProgress->update();
-            ShowPlainMessage(QStringLiteral("The progress of this Order could not be saved."));
+            ShowStoredProgress(orderID, before);
             return;
         }
         imgOrderProgress->update();
@@ -233,4 +242,22 @@ void TChartArea::DoubleClicked(const QPoint& viewPoint)
         m.RefreshDetails();
     } catch (...) {
     }
+}
+
+void TChartArea::ShowStoredProgress(int orderID, const QVector<TGraphicalStateChart::TProgress>& shown)
+{
+    m.RefreshOrders({orderID});
+    const TOrder* order = m.CurrentOrder;
+    QString sentence = QStringLiteral("The progress of this Order could not be saved.");
+    if (!order || order->OrderID != orderID) {
+        sentence = TCollision::OrderDeleted().UserMessage();
+    } else if (order->ChartLoaded) {
+        const QVector<TGraphicalStateChart::TProgress> now = order->Chart()->Progress();
+        bool same = now.size() == shown.size();
+        for (int i = 0; same && i < now.size(); ++i)
+            same = now.at(i).Completed == shown.at(i).Completed;
+        if (!same)
+            sentence = TCollision::OrderChanged().UserMessage();
+    }
+    ShowPlainMessage(sentence);
 }

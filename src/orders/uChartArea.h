@@ -34,6 +34,9 @@ public:
     static QString StatusText(const TGraphicalState& stage, bool firstOrPreviousCompleted, quint32* colour);
     void DrawStatusLine(int stageIndex);
     void ClearStatusLine();
+    // After a click that stored nothing: the order read again and shown as the database holds it
+    // (shown: the ticks the window showed before the click), with a sentence that says why.
+    void ShowStoredProgress(int orderID, const QVector<TGraphicalStateChart::TProgress>& shown);
     // The "Order Progress:" frame, drawn once the window is shown.
     void CreateFrameChart();
 

@@ -2,7 +2,34 @@
 
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
+#include "core/uRecords.h"
 #include "orders/uClasses.h"
+
+#include <QSet>
+
+bool DeleteOrderRows(const TOrder& order)
+{
+    const TParams byOrder{{"p_oid", order.OrderID}};
+    if (Db::exec(Queries::qryDeleteCustomerOrder, {{"P_OrderID", order.OrderID}}).numRowsAffected() == 0)
+        return false;
+    QSet<int> charts{order.MasterStatesID};
+    for (const TOrderItem* item : order.Items)
+        charts << item->StatesID;
+    {
+        TCursor stored(QStringLiteral("select StatesID from OrderItems where BrevantaID = :p_oid"), byOrder);
+        while (stored.next())
+            charts << stored.integer(0);
+    }
+    for (const TOrderItem* item : order.Items)
+        Db::exec(Queries::qryDeleteOrderItem, {{"P_OrderItemID", item->OrderItemsID}});
+    Db::exec(QStringLiteral("delete from OrderItems where BrevantaID = :p_oid"), byOrder);
+    // Memos of a deleted order would never be shown again.
+    Db::exec(QStringLiteral("delete from Tasks where OrderID = :p_oid"), byOrder);
+    // Only once the rows that point at them are gone can the charts tell whether anything else does.
+    for (int chart : std::as_const(charts))
+        DeleteChartIfUnused(chart);
+    return true;
+}
 
 bool DeleteOrder(TOrder* order, QList<TOrder*>& loadedOrders)
 {
@@ -12,23 +39,11 @@ bool DeleteOrder(TOrder* order, QList<TOrder*>& loadedOrders)
     try {
         // All or nothing: a half-deleted order would stay in the list while its row is gone.
         Db::Transaction transaction;
-        if (Db::exec(Queries::qryDeleteCustomerOrder, {{"P_OrderID", orderID}}).numRowsAffected() == 0) {
+        if (DeleteOrderRows(*order))
+            transaction.commit();
+        else
             // Another PC was first; its delete took the rest.
             ShowPlainMessage(QStringLiteral("This order was already deleted on another computer."));
-        } else {
-            Db::exec(Queries::qryDeleteState, {{"P_StateID", order->MasterStatesID}});
-            for (const TOrderItem* item : order->Items) {
-                Db::exec(Queries::qryDeleteOrderItem, {{"P_OrderItemID", item->OrderItemsID}});
-                Db::exec(Queries::qryDeleteState, {{"P_StateID", item->StatesID}});
-            }
-            // Items another PC added since the order was read go too.
-            const TParams byOrder{{"p_oid", orderID}};
-            Db::exec(QStringLiteral("delete from States where StateID in (select StatesID from OrderItems "
-                                    "where BrevantaID = :p_oid)"),
-                     byOrder);
-            Db::exec(QStringLiteral("delete from OrderItems where BrevantaID = :p_oid"), byOrder);
-            transaction.commit();
-        }
     } catch (const DbError& e) {
         ShowPlainMessage(dynamic_cast<const TServerAway*>(&e)
                              ? TServerAway::Sentence()

@@ -336,14 +336,58 @@ private slots:
         QCOMPARE(deletedFrom("Brevanta"), 1);
         QCOMPARE(deletedFrom("States"), 4);
         QCOMPARE(deletedFrom("OrderItems"), 3);
-        QCOMPARE(deletedFrom("Tasks"), 0);
-        QCOMPARE(countRows("select count(*) from Tasks where OrderID = :o", {{"o", master}}), 2);
+        // Its memos go with it: they would never be shown again.
+        QCOMPARE(deletedFrom("Tasks"), 2);
+        QCOMPARE(countRows("select count(*) from Tasks"), 0);
         QCOMPARE(countRows("select count(*) from States where StateID in (200, 201)"), 2);
         QCOMPARE(countRows("select count(*) from OrderItems where BrevantaID = :o", {{"o", other}}), 1);
         QCOMPARE(loaded.size(), 1);
         QCOMPARE(loaded.at(0)->OrderID, other);
         QVERIFY(MessageBoxHook::shown().isEmpty());
         FreeAllItems(loaded);
+    }
+
+    // A chart row another order, an item of another order or a product's default still points at
+    // stays; the order delete that frees it takes it.
+    void deleteOrderKeepsAChartStillInUse_data()
+    {
+        QTest::addColumn<QString>("sharer");
+        QTest::newRow("another order") << "order";
+        QTest::newRow("an item of another order") << "item";
+        QTest::newRow("a product's default") << "product";
+    }
+    void deleteOrderKeepsAChartStillInUse()
+    {
+        QFETCH(QString, sharer);
+        const int customerID = AddCustomer(customer("Pat", "Co"));
+        const int chart = Db::insert("States", {{"State1Text", "Shared"}, {"State1Completed", 1}});
+        const int first = AddOrder("PO", "W1", 1, customerID, chart);
+        AddOrderItem(chart, 1, 1, 1.0, first);
+        int other = 0;
+        if (sharer == "order")
+            other = AddOrder("PO2", "W2", 1, customerID, chart);
+        else if (sharer == "item")
+            AddOrderItem(chart, 1, 1, 1.0, other = AddOrder("PO2", "W2", 1, customerID, 0));
+        else
+            AddProduct("Cat", "Model", chart, 1.0);
+        const auto remove = [](int orderID) {
+            QList<TOrder*> loaded{new TOrder()};
+            loaded.first()->OrderID = orderID;
+            loaded.first()->MasterStatesID =
+                countRows("select MasterStatesID from Brevanta where OrderID = :o", {{"o", orderID}});
+            const bool deleted = DeleteOrder(loaded.first(), loaded);
+            FreeAllItems(loaded);
+            return deleted;
+        };
+        QVERIFY(remove(first));
+        QCOMPARE(countRows("select count(*) from States where StateID = :s and State1Completed = 1",
+                           {{"s", chart}}),
+                 1);
+        if (other) {
+            QVERIFY(remove(other));
+            QCOMPARE(countRows("select count(*) from States"), 0);
+        }
+        QVERIFY(MessageBoxHook::shown().isEmpty());
     }
 
     void deleteOrderFailureChangesNothing()

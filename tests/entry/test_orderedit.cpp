@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "app/uMain.h"
+#include "charts/uStateCharts.h"
 #include "core/DateTimeUtils.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
@@ -535,6 +536,40 @@ private slots:
         QCOMPARE(added.integer("DefaultStateID"), 0);
         QCOMPARE(added.number("Price"), 12.5);
         QCOMPARE(t.w().LoadedOrders.value(0)->Items.size(), 2);
+    }
+
+    // Ordered Items of a sample order, "Carriage x 1" removed, Finish: the chart the order shares with
+    // its items stays, and its progress area still shows the stages with their ticks.
+    void removingAnItemOfASampleOrderKeepsItsChart()
+    {
+        MainWindowFixture f(kQuiet, true);
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        w.findChild<QTreeView*>("treeBrevanta")->setCurrentIndex(OrderRow(w, "P-2004-345"));
+        QVERIFY(w.CurrentOrder);
+        const int orderID = w.CurrentOrder->OrderID;
+        const int chart = w.CurrentOrder->MasterStatesID;
+        Db::exec("update States set State1Completed = 1, State1CompletedDate = :d where StateID = :s",
+                 {{"d", Now()}, {"s", chart}});
+        ModalScript script;
+        script.on("frmAddASubItem", [](QDialog* d) {
+            auto* step = static_cast<TfrmAddASubItem*>(d);
+            QTreeWidgetItem* order = step->treeBrevanta->topLevelItem(0);
+            for (int i = 0; i < order->childCount(); ++i)
+                if (order->child(i)->text(0).contains("Carriage"))
+                    step->treeBrevanta->setCurrentItem(order->child(i));
+            step->btnRemoveItem->click();
+            QCOMPARE(step->treeBrevanta->topLevelItem(0)->childCount(), 2);
+            step->btnNext->click();
+        });
+        script.run([&] { w.findChild<QAction*>("tbiEditCustomerOrderOrderItems")->trigger(); });
+        QCOMPARE(script.done(), 1);
+        QVERIFY(w.CurrentOrder && w.CurrentOrder->OrderID == orderID);
+        QCOMPARE(w.CurrentOrder->Items.size(), 2);
+        QCOMPARE(Db::count("select count(*) from States where StateID = :s", {{"s", chart}}), 1);
+        QCOMPARE(w.OrderProgressChart->Stages.size(), 4);
+        QVERIFY(w.OrderProgressChart->Stages.at(0)->Completed);
+        QVERIFY(!w.OrderProgressChart->Stages.at(1)->Completed);
     }
 
     // A product that can neither be found nor created refuses the item with its own message.

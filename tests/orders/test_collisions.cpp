@@ -3,7 +3,10 @@
 // same file on SQLite, the same server database in the "_pg" run).
 #include "TestSupport.h"
 
+#include "app/uMain.h"
+#include "charts/uStateCharts.h"
 #include "core/DateTimeUtils.h"
+#include "core/ImageView.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "entry/uOrderEdits.h"
@@ -17,10 +20,13 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeView>
 #include <QtTest>
 #include <cstdio>
 
 namespace {
+
+const QByteArray kQuiet = "[Preferences]\r\nShowTutorial=0\r\nShowTips=0\r\n";
 
 const QString kOrderChanged =
     QStringLiteral("This order was changed on another computer; your changes were not saved.");
@@ -54,6 +60,18 @@ int runOtherPc(const QStringList& args)
             order.OrderInvoiced = true;
             order.OrderInvoicedDate = Now();
             StoreOrderInformation(order, TOrderFlags::Invoicing);
+        } else if (action == QLatin1String("tick")) {
+            // A double-click on the first stage of the order's chart as stored now.
+            TOrder order;
+            if (!ReadOrderByID(id, &order))
+                return 1;
+            TGraphicalStateChart* chart = order.Chart();
+            chart->LoadFromStates(order.MasterStatesID, order.OrderDueDate);
+            const QVector<TGraphicalStateChart::TProgress> before = chart->Progress();
+            chart->Stages.at(0)->Completed = true;
+            chart->Stages.at(0)->CompletedDate = Now();
+            if (!chart->SaveStagesProgressIfStill({0}, before))
+                return 1;
         } else if (action == QLatin1String("customer")) {
             TOrder carrier;
             int version = 0;
@@ -242,6 +260,75 @@ private slots:
                                         : "select ProductCategory from Products where ProductID = :k";
         QCOMPARE(Db::select(column, {{"k", id}}).value(0).text(customer ? "FullName" : "ProductCategory"),
                  QString("Typed Here"));
+    }
+
+    // This PC shows an order's chart with no stage ticked; the other PC ticks the first stage. A tick
+    // here (on the second stage, which would tick the first as well) stores nothing, and the window
+    // then shows what the database holds, with one sentence. The other PC's tick comes before the
+    // double-click, or while the stage's e-mail is being asked about.
+    void refusedTickShowsWhatIsStored_data()
+    {
+        QTest::addColumn<bool>("duringTheEmail");
+        QTest::newRow("before the click") << false;
+        QTest::newRow("while the e-mail is asked about") << true;
+    }
+    void refusedTickShowsWhatIsStored()
+    {
+        QFETCH(bool, duringTheEmail);
+        MainWindowFixture f(kQuiet, true);
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        w.findChild<QTreeView*>("treeBrevanta")->setCurrentIndex(OrderRow(w, "P-2004-345"));
+        TOrder* order = w.CurrentOrder;
+        QVERIFY(order && order->CustomerOrderNo == "P-2004-345");
+        TGraphicalStateChart* chart = w.OrderProgressChart;
+        QCOMPARE(chart->Stages.size(), 4);
+        const auto storedTicks = [order] {
+            const TRow row =
+                Db::select("select * from States where StateID = :s", {{"s", order->MasterStatesID}}).value(0);
+            QString ticks;
+            for (int n = 1; n <= 4; ++n)
+                ticks += row.boolean(QString("State%1Completed").arg(n)) ? 'X' : '-';
+            return ticks;
+        };
+        const auto shownTicks = [&w] {
+            QString ticks;
+            for (const TGraphicalState* stage : w.OrderProgressChart->Stages)
+                ticks += stage->Completed ? 'X' : '-';
+            return ticks;
+        };
+        QCOMPARE(shownTicks(), QString("----"));
+        const QString otherTick = QString::number(order->OrderID);
+        QString other = QStringLiteral("not run");
+        if (duringTheEmail)
+            MessageBoxHook::setObserver([&](const MessageBoxHook::Shown&) {
+                if (other == QLatin1String("not run"))
+                    other = RunOtherPc({"tick", otherTick}, f.dir.path());
+            });
+        else
+            other = RunOtherPc({"tick", otherTick}, f.dir.path());
+        MessageBoxHook::clear();
+        QTest::mouseDClick(w.findChild<TImage32View*>("imgOrderProgress"), Qt::LeftButton, Qt::NoModifier,
+                           chart->Stages.at(1)->BoxRect.toQRect().center());
+        MessageBoxHook::setObserver(nullptr);
+        QCOMPARE(other, QString());
+
+        QCOMPARE(storedTicks(), QString("X---"));
+        QCOMPARE(MessageBoxHook::lastText(), kOrderChanged);
+        QVERIFY(w.CurrentOrder && w.CurrentOrder->OrderID == order->OrderID);
+        QCOMPARE(w.OrderProgressChart, chart);
+        QCOMPARE(shownTicks(), QString("X---"));
+        QVERIFY(!w.CurrentOrder->OrderCompleted);
+        // (the e-mail question of the stage is asked only when the click acts on what is stored)
+        QCOMPARE(MessageBoxHook::shown().size(), duringTheEmail ? 2 : 1);
+
+        // The window now shows what is stored: the same click goes through.
+        MessageBoxHook::clear();
+        QTest::mouseDClick(w.findChild<TImage32View*>("imgOrderProgress"), Qt::LeftButton, Qt::NoModifier,
+                           chart->Stages.at(1)->BoxRect.toQRect().center());
+        QCOMPARE(storedTicks(), QString("XX--"));
+        QCOMPARE(shownTicks(), QString("XX--"));
+        QVERIFY(MessageBoxHook::lastText() != kOrderChanged);
     }
 
     // A database of an older version, without the change counters, gets them when it is connected:

@@ -5,6 +5,8 @@
 #include "core/ImageView.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
+#include "core/uRecords.h"
+#include "entry/uSampleOrders.h"
 #include "orders/uBox32.h"
 #include "orders/uChartArea.h"
 #include "orders/uClasses.h"
@@ -630,6 +632,35 @@ private slots:
             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 10, box->height() - 4));
             QCOMPARE(box->isChecked(), !before);
         }
+    }
+
+    // A sample order the user took over (a memo of their own) stays when the box is unticked: the
+    // user is told, the box shows that no samples are left, and ticking it adds a new set beside it.
+    void sampleOrdersBoxLeavesATakenOverOrder()
+    {
+        MainWindowFixture f(kQuiet, true);
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        TOrder* order = select(w, "P-2004-345");
+        QVERIFY(order);
+        QVERIFY(AddTask("Ring Zoe about the delivery", false, order->OrderID) > 0);
+        MessageBoxHook::clear();
+
+        w.cbSampleOrders->click();
+        QVERIFY(!w.cbSampleOrders->isChecked());
+        QVERIFY(!w.Settings.DemoEntryAdded);
+        QCOMPARE(MessageBoxHook::shown().size(), 1);
+        QCOMPARE(MessageBoxHook::lastText(), StayedSamplesMessage({"P-2004-345"}));
+        QCOMPARE(w.findChild<QTreeView*>("treeBrevanta")->model()->rowCount(), 1);
+        order = select(w, "P-2004-345");
+        QVERIFY(order);
+        QCOMPARE(w.findChild<QTreeWidget*>("treeTasklist")->topLevelItemCount(), 4);
+        QCOMPARE(w.OrderProgressChart->Stages.size(), 4);
+        QCOMPARE(order->Items.size(), 3);
+
+        w.cbSampleOrders->click();
+        QVERIFY(w.cbSampleOrders->isChecked());
+        QCOMPARE(w.findChild<QTreeView*>("treeBrevanta")->model()->rowCount(), 4);
     }
 
     void sampleOrdersCheckBoxAndDelete()

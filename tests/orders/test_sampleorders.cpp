@@ -1,12 +1,20 @@
 #include "TestSupport.h"
+#include "charts/uStateCharts.h"
 #include "core/DateTimeUtils.h"
 #include "core/Settings.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"
+#include "entry/uOrderEdits.h"
+#include "entry/uOrderStoring.h"
 #include "entry/uSampleOrders.h"
+#include "masters/uCustomerRecords.h"
 #include "orders/uClasses.h"
+#include "orders/uInvoicesAndPayments.h"
 #include "orders/uOrderLoading.h"
+#include "orders/uOrdersNotes.h"
+
+#include <functional>
 
 #include <QtTest>
 
@@ -193,6 +201,208 @@ private slots:
         TOrder order;
         LoadOrderByID(own, &order);
         QCOMPARE(order.Customer().FullName, QString("Mr. Graham Whitcombe (sample)"));
+    }
+
+    // A sample order's chart is shared by the order and its items: removing an item in the items
+    // window or in the full edit leaves it, ticks and stage texts included.
+    void removingAnItemKeepsTheSharedChart_data()
+    {
+        QTest::addColumn<bool>("fullEdit");
+        QTest::newRow("ordered items") << false;
+        QTest::newRow("full edit") << true;
+    }
+    void removingAnItemKeepsTheSharedChart()
+    {
+        QFETCH(bool, fullEdit);
+        AddSampleOrders(m_settings);
+        const int o1 = m_settings.DemoOrderID[0];
+        const int chart = m_settings.DemoStateID[0];
+        Db::exec("update States set State1Completed = 1, State1CompletedDate = :d where StateID = :s",
+                 {{"d", Now()}, {"s", chart}});
+        TOrder order;
+        LoadOrderByID(o1, &order);
+        QStringList log;
+        for (int i = 0; i < order.Items.size(); ++i)
+            if (order.Items.at(i)->ProductCategory == "Carriage") {
+                log << "Remove OrderItemID: " + QString::number(order.Items.at(i)->OrderItemsID);
+                delete order.Items.takeAt(i);
+                break;
+            }
+        QCOMPARE(log.size(), 1);
+        if (fullEdit) {
+            order.Chart()->LoadFromStates(order.MasterStatesID, order.OrderDueDate);
+            StoreEditedOrder(order, log, order.MasterStatesID);
+        } else {
+            StoreOrderedItems(order, log);
+        }
+
+        TOrder stored;
+        LoadOrderByID(o1, &stored);
+        QCOMPARE(stored.Items.size(), 2);
+        QCOMPARE(stored.MasterStatesID, chart);
+        QVERIFY(stored.Chart()->LoadFromStates(stored.MasterStatesID, stored.OrderDueDate));
+        QCOMPARE(stored.Chart()->Stages.size(), 4);
+        QCOMPARE(stored.Chart()->Stages.at(0)->Text, QString("Acknowledge"));
+        QVERIFY(stored.Chart()->Stages.at(0)->Completed);
+        for (const TOrderItem* item : stored.Items)
+            QCOMPARE(item->StatesID, chart);
+        QVERIFY(MessageBoxHook::shown().isEmpty());
+    }
+
+    // A sample order the user took over stays when the samples are removed, with its customer, items,
+    // chart and memos, and the user is told; one the user only tried out (ticks) goes like the others.
+    // Nothing is left behind that points at a deleted row.
+    void takenOverSampleOrderStays_data()
+    {
+        QTest::addColumn<std::function<void(const TSettings&)>>("change");
+        QTest::addColumn<bool>("stays");
+        using Change = std::function<void(const TSettings&)>;
+        const auto o1 = [](const TSettings& s) { return s.DemoOrderID[0]; };
+        const auto read = [](int orderID) {
+            auto order = std::make_unique<TOrder>();
+            LoadOrderByID(orderID, order.get());
+            return order;
+        };
+        QTest::newRow("another customer") << Change([=](const TSettings& s) {
+            auto order = read(o1(s));
+            order->EditCustomer().FullName = "Zoe Real";
+            order->EditCustomer().CompanyName = "Real Customer Ltd";
+            StoreSelectedCustomer(*order, order->OrderID, order->RowVersion);
+        }) << true;
+        QTest::newRow("invoiced and paid") << Change([=](const TSettings& s) {
+            auto order = read(o1(s));
+            ApplyInvoiceFlags(*order, true, true);
+            StoreOrderInformation(*order, TOrderFlags::Invoicing);
+        }) << true;
+        QTest::newRow("invoiced, then not") << Change([=](const TSettings& s) {
+            auto order = read(o1(s));
+            ApplyInvoiceFlags(*order, true, false);
+            ApplyInvoiceFlags(*order, false, false);
+            StoreOrderInformation(*order, TOrderFlags::Invoicing);
+        }) << true;
+        QTest::newRow("a memo of the user") << Change([=](const TSettings& s) {
+            AddTask("Ring Zoe about the delivery", false, o1(s));
+        }) << true;
+        QTest::newRow("notes") << Change([=](const TSettings& s) { SaveOrderNotes(o1(s), "Gate code 4711"); })
+                               << true;
+        QTest::newRow("due date") << Change([=](const TSettings& s) {
+            auto order = read(o1(s));
+            StoreOrderBasics(order->OrderID, order->RowVersion, order->CustomerOrderNo, order->InternalOrderNo,
+                             order->OrderDueDate + 7);
+        }) << true;
+        QTest::newRow("item quantity") << Change([=](const TSettings& s) {
+            auto order = read(o1(s));
+            order->Items.first()->Quantity = 6;
+            StoreOrderedItems(*order, {});
+        }) << true;
+        QTest::newRow("customer details") << Change([=](const TSettings& s) {
+            TOrder carrier;
+            int version = 0;
+            QVERIFY(LoadCustomerInto(s.DemoCustomerID[0], carrier, &version));
+            carrier.EditCustomer().City = "Leeds";
+            UpdateCustomerFrom(s.DemoCustomerID[0], version, carrier);
+        }) << true;
+        QTest::newRow("stage texts") << Change([=](const TSettings& s) {
+            auto order = read(o1(s));
+            order->Chart()->LoadFromStates(order->MasterStatesID, order->OrderDueDate);
+            order->Chart()->Stages.at(1)->Text = "Order the parts";
+            order->Chart()->WriteDefinitions(order->MasterStatesID);
+        }) << true;
+        QTest::newRow("stages and memos ticked") << Change([=](const TSettings& s) {
+            auto order = read(o1(s));
+            TGraphicalStateChart* chart = order->Chart();
+            chart->LoadFromStates(order->MasterStatesID, order->OrderDueDate);
+            for (int i = 0; i < chart->Stages.size(); ++i) {
+                chart->Stages.at(i)->Completed = true;
+                chart->Stages.at(i)->CompletedDate = Now();
+            }
+            QVERIFY(chart->SaveProgress(true));
+            order->OrderCompleted = true;
+            order->OrderCompletionDate = Now();
+            StoreOrderInformation(*order, TOrderFlags::Completion);
+            Db::exec("update Tasks set Completed = 1, CompletedDate = :d where OrderID = :o",
+                     {{"d", Now()}, {"o", o1(s)}});
+        }) << false;
+    }
+    void takenOverSampleOrderStays()
+    {
+        QFETCH(std::function<void(const TSettings&)>, change);
+        QFETCH(bool, stays);
+        QVERIFY(AddSampleOrders(m_settings));
+        const int o1 = m_settings.DemoOrderID[0];
+        change(m_settings);
+        if (QTest::currentTestFailed())
+            return;
+        TOrder before;
+        LoadOrderByID(o1, &before);
+        const int memos = countRows("select count(*) from Tasks where OrderID = :o", {{"o", o1}});
+        LoadAllOrders(m_loaded, "order by Brevanta.OrderID", {});
+        MessageBoxHook::clear();
+
+        QVERIFY(RemoveSampleOrders(m_settings, m_loaded));
+        QVERIFY(!m_settings.DemoEntryAdded);
+        // Nothing points at a row that is gone.
+        QCOMPARE(countRows("select count(*) from Tasks where OrderID not in (select OrderID from Brevanta)"), 0);
+        QCOMPARE(countRows("select count(*) from OrderItems where BrevantaID not in (select OrderID from "
+                           "Brevanta) or ProductID not in (select ProductID from Products) or (StatesID <> 0 "
+                           "and StatesID not in (select StateID from States))"),
+                 0);
+        QCOMPARE(countRows("select count(*) from Brevanta where CustomerID not in (select CustomerID from "
+                           "Customers) or MasterStatesID not in (select StateID from States)"),
+                 0);
+        if (!stays) {
+            QVERIFY(MessageBoxHook::shown().isEmpty());
+            QVERIFY(m_loaded.isEmpty());
+            for (const char* table : {"Brevanta", "Customers", "Products", "OrderItems", "States", "Tasks"})
+                QCOMPARE(countRows(QString("select count(*) from ") + table), 0);
+            return;
+        }
+        QCOMPARE(MessageBoxHook::shown().size(), 1);
+        QCOMPARE(MessageBoxHook::lastText(), StayedSamplesMessage({"P-2004-345"}));
+        QVERIFY(MessageBoxHook::lastText().startsWith("1 of the 3 sample orders stays (P-2004-345)"));
+        QCOMPARE(m_loaded.size(), 1);
+        QCOMPARE(m_loaded.first()->OrderID, o1);
+        QCOMPARE(countRows("select count(*) from Brevanta"), 1);
+        TOrder after;
+        LoadOrderByID(o1, &after);
+        QCOMPARE(after.OrderID, o1);
+        QCOMPARE(after.Customer().FullName, before.Customer().FullName);
+        QCOMPARE(after.Items.size(), before.Items.size());
+        QCOMPARE(after.OrderValue, before.OrderValue);
+        QCOMPARE(countRows("select count(*) from Tasks where OrderID = :o", {{"o", o1}}), memos);
+        QVERIFY(after.Chart()->LoadFromStates(after.MasterStatesID, after.OrderDueDate));
+        QCOMPARE(after.Chart()->Stages.size(), 4);
+        // What only the other two samples used is gone.
+        QCOMPARE(countRows("select count(*) from States"), 1);
+        QCOMPARE(countRows("select count(*) from Customers"), 1);
+        QCOMPARE(countRows("select count(*) from Products"), 3);
+        QCOMPARE(countRows("select count(*) from Tasks"), memos);
+    }
+
+    void stayedSamplesMessageNamesThem()
+    {
+        QVERIFY(StayedSamplesMessage({"P-2004-345", "110/9476-0738"})
+                    .startsWith("2 of the 3 sample orders stay (P-2004-345, 110/9476-0738): they were changed"));
+    }
+
+    // An unchanged sample order the database refuses to delete is still a sample: the box stays
+    // ticked, so removing can be tried again.
+    void sampleThatCouldNotGoKeepsTheBox()
+    {
+        QVERIFY(AddSampleOrders(m_settings));
+        RefuseWrites("Tasks", "delete");
+        QVERIFY(!RemoveSampleOrders(m_settings, m_loaded));
+        AllowWrites("Tasks", "delete");
+        QVERIFY(m_settings.DemoEntryAdded);
+        QCOMPARE(MessageBoxHook::lastText(), QString("An error occurred while Deleting the Order."));
+        QCOMPARE(countRows("select count(*) from Brevanta"), 3);
+        QCOMPARE(countRows("select count(*) from Tasks"), 7);
+        MessageBoxHook::clear();
+        QVERIFY(RemoveSampleOrders(m_settings, m_loaded));
+        QVERIFY(!m_settings.DemoEntryAdded);
+        QVERIFY(MessageBoxHook::shown().isEmpty());
+        for (const char* table : {"Brevanta", "Customers", "Products", "OrderItems", "States", "Tasks"})
+            QCOMPARE(countRows(QString("select count(*) from ") + table), 0);
     }
 
     // A sample order the user edited stays with its memos, ticked or not; the others' memos go.
