@@ -75,17 +75,6 @@ bool lockProgramDir()
     return true;
 }
 
-bool waitForRunning(int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!isRunning()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
 bool waitForLockOrRunning(int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
