@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <csignal>
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <exception>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -98,12 +100,11 @@ void installTerminationHandler(QObject* parent)
 
 namespace {
 
-// A scheduled job's log takes one line per failure; driver messages may span several.
-QString oneLine(QString text)
+// A scheduled job's log takes one line per failure; driver messages may span several, indented.
+QString oneLine(const QString& text)
 {
-    return text.replace(QLatin1String("\r\n"), QLatin1String(" "))
-        .replace(QLatin1Char('\n'), QLatin1Char(' '))
-        .trimmed();
+    static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n]+\\s*"));
+    return QString(text).replace(breaks, QStringLiteral(" ")).trimmed();
 }
 
 // Scheduled jobs: no window, no single-instance channel; 0 on success, else a one-line reason.
@@ -111,7 +112,7 @@ int runCommandLine(const TCommandLine& command)
 {
     QTextStream err(stderr);
     QString prepareError;
-    if (!ProgramDir::prepare(&prepareError)) {
+    if (!ProgramDir::checkNamedFolder(&prepareError) || !ProgramDir::prepare(&prepareError)) {
         err << oneLine(prepareError) << "\n";
         return 1;
     }
@@ -123,7 +124,7 @@ int runCommandLine(const TCommandLine& command)
     }
     if (!module.Connect()) {
         err << (module.Target().server() ? module.Target().describe() : module.databaseFile())
-            << " cannot be opened: " << module.LastError() << "\n";
+            << " cannot be opened: " << oneLine(module.LastError()) << "\n";
         return 1;
     }
     if (command.kind == TCommandLine::Backup) {
@@ -134,13 +135,13 @@ int runCommandLine(const TCommandLine& command)
         }
         return 0;
     }
-    if (!QDir().mkpath(target)) {
+    if (!ProgramDir::makePrivateFolder(target)) {
         err << "cannot create the folder " << target << "\n";
         return 1;
     }
     for (TExport part : {exOrders, exCustomers, exProducts}) {
         QString error;
-        if (!WriteExport(part, target, {}, &error)) {
+        if (!WriteExport(part, target, {}, &error, &error)) {
             err << "export of " << ExportFileName(part) << " failed"
                 << (error.isEmpty() ? QString() : QStringLiteral(": ") + oneLine(error)) << "\n";
             return 1;
@@ -162,6 +163,12 @@ QStringList rawArguments(int argc, char* argv[])
 
 int PellomarMain(int argc, char* argv[])
 {
+    // A write beyond the file-size limit fails with its error, instead of ending the program on the
+    // spot with its temporary files left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // What the program creates (its data folder, the database, settings, backups, exports, reports) is
+    // its user's alone, whatever it is written with; files that exist keep their permissions.
+    ::umask(::umask(0) | 077);
     Db::ConfigureSQLite();
     const TCommandLine command = ParseCommandLine(rawArguments(argc, argv));
     switch (command.kind) {
@@ -193,23 +200,29 @@ int PellomarMain(int argc, char* argv[])
         MessageBoxHook::setEcho(true);
     }
     // Without its folder the program could keep nothing; it says why instead of failing step by step.
-    QString prepareError;
-    if (!ProgramDir::prepare(&prepareError)) {
+    QString folderError;
+    if (!ProgramDir::checkNamedFolder(&folderError)) {
+        ShowMessageBox(folderError, mtError, mbOK);
+        return 1;
+    }
+    if (!ProgramDir::prepare(&folderError)) {
         ShowMessageBox(QStringLiteral("Pellomar Brevanta Lite could not set up its data folder.\r\n\r\n") +
-                           prepareError,
+                           folderError,
                        mtError, mbOK);
         return 1;
     }
-    const bool holdsProgramDir = SingleInstance::lockProgramDir();
+    const QStringList arguments = app.arguments().mid(1);
+    const QString word = arguments.value(0);
+    const bool further = word.toUpper() == QLatin1String("IGNORE");
+    bool holdsProgramDir = SingleInstance::lockProgramDir();
+    // The holder may still be starting (its channel opens once its main window exists), or be a start
+    // that sets up the data folder for a moment.
+    if (!holdsProgramDir && !further)
+        holdsProgramDir = SingleInstance::waitForLockOrRunning(20000);
     LoadApplicationFonts();
     app.setFont(TahomaFont(8));
 
-    const QStringList arguments = app.arguments().mid(1);
-    const QString word = arguments.value(0);
-    if (word.toUpper() != QLatin1String("IGNORE") && (!holdsProgramDir || SingleInstance::isRunning())) {
-        // The holder may still be starting: its channel opens once its main window exists.
-        if (!holdsProgramDir)
-            SingleInstance::waitForRunning(20000);
+    if (!further && (!holdsProgramDir || SingleInstance::isRunning())) {
         if (word == QLatin1String("actorder") || word == QLatin1String("showpellomar")) {
             SingleInstance::forwardWord(word);
         } else {

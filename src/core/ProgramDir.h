@@ -20,10 +20,18 @@ bool isProgramDir(const QString& folder);
 QString shareDir();
 // The program runs from an installation (its share folder beside it), not from a program directory.
 bool isInstalled();
-// A new user data folder is created and filled from the share folder with the installer's marker and a
-// first settings file, so that its first start is the first start after an installation. Does nothing
-// for any other program directory. False with a reason when the folder cannot be made.
+// False, with one sentence naming it and why, when PELLOMAR_PROGRAM_DIR names something that is not a
+// folder the program can open (missing, a file, a dangling link). A folder it cannot write to is no
+// such failure: the start warns about it and goes on.
+bool checkNamedFolder(QString* reason);
+// A new user data folder is created, readable by the user alone, and filled from the share folder with
+// the installer's marker and a first settings file, so that its first start is the first start after
+// an installation. Starts at the same moment wait for the one that fills it (it holds the folder's
+// lock meanwhile). Does nothing for any other program directory. False with a reason when the folder
+// cannot be made.
 bool prepare(QString* error = nullptr);
+// Creates the folder and any missing folder above it, readable by the user alone.
+bool makePrivateFolder(const QString& folder);
 } // namespace ProgramDir
 
 // File names of the program directory.

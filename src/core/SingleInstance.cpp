@@ -3,12 +3,12 @@
 #include "core/ProgramDir.h"
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
-#include <QThread>
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -63,7 +63,8 @@ bool lockProgramDir()
     if (held >= 0)
         return true;
     // The directory itself is locked, so a read-only program directory needs no lock file.
-    const int fd = ::open(QFile::encodeName(ProgramDir::path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(ProgramDir::path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return true; // nothing to lock against: the channel alone decides, as before
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -74,15 +75,17 @@ bool lockProgramDir()
     return true;
 }
 
-bool waitForRunning(int timeoutMs)
+bool waitForLockOrRunning(int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!isRunning()) {
+        if (lockProgramDir())
+            return true;
         if (deadline.hasExpired())
             return false;
         QThread::msleep(50);
     }
-    return true;
+    return false;
 }
 
 bool isRunning()

@@ -14,9 +14,10 @@ QString serverName();
 // process holds it. Taken before anything else at start, so two programs started at the same moment
 // cannot both run; the kernel releases it however the process ends.
 bool lockProgramDir();
-// Waits while the lock's holder is still starting and has not opened its channel yet; false when no
-// instance answered in that time.
-bool waitForRunning(int timeoutMs);
+// For a start that did not get the lock: waits while its holder is still starting and has not opened
+// its channel yet, or is a start that only sets up the folder for a moment. True when the lock came
+// free and this process took it; false when an instance answered or the time ran out.
+bool waitForLockOrRunning(int timeoutMs);
 bool isRunning();
 // Sends a word to the running instance; returns its reply, or -1 when nothing answered.
 int forwardWord(const QString& word);

@@ -14,7 +14,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +53,47 @@ bool copyFile(const QString& from, const QString& to, QString* error = nullptr)
     return ok;
 }
 
+// The bytes of a file into a part file made for them; putting it in place flushes them.
+bool copyInto(const QString& from, TPartFile& to, QString* error)
+{
+    if (!to.isValid()) {
+        *error = to.failure();
+        return false;
+    }
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        *error = from + QStringLiteral(" cannot be read: ") + source.errorString();
+        return false;
+    }
+    while (!source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        if (block.isEmpty()) {
+            *error = from + QStringLiteral(" cannot be read: ") + source.errorString();
+            return false;
+        }
+        for (qsizetype done = 0; done < block.size();) {
+            const ssize_t n = ::write(to.handle(), block.constData() + done, size_t(block.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                *error = QStringLiteral("%1 could not be written: %2")
+                             .arg(to.path(), QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC)));
+                return false;
+            }
+            done += n;
+        }
+    }
+    return true;
+}
+
+bool checkedCopy(const QString& file, QString* error)
+{
+    if (IsOrdersDatabase(file))
+        return true;
+    *error = QStringLiteral("the copy does not open as a database");
+    return false;
+}
+
 // The replaced database stays as the pre-restore file. A second name for the same file needs no room
 // on the disk; where links are not possible it is copied. The older pre-restore file goes only when
 // the new one is complete.
@@ -58,9 +101,9 @@ bool keepPreRestore(const QString& database, QString* error)
 {
     if (!QFile::exists(database))
         return true;
-    const QString linked = AtomicFiles::FreshNameBeside(DatabaseFiles::PreRestore());
-    if (::link(QFile::encodeName(database).constData(), QFile::encodeName(linked).constData()) == 0)
-        return AtomicFiles::PutInPlace(linked, DatabaseFiles::PreRestore(), error);
+    const auto linked = TPartFile::linkTo(database, DatabaseFiles::PreRestore());
+    if (linked->isValid())
+        return linked->putInPlace(error);
     return copyFile(database, DatabaseFiles::PreRestore(), error);
 }
 
@@ -112,18 +155,25 @@ bool BackupDatabase(TdmOrders& module)
     if (!server)
         module.Disconnect();
     // The new copy is made and checked first; only a good copy moves the older ones along.
-    const QString fresh = AtomicFiles::FreshNameBeside(DatabaseFiles::Backup());
     QString error;
-    bool ok = server ? WriteDatabaseCopy(fresh, &error)
-                     : copyFile(databaseFile(), fresh) && IsOrdersDatabase(fresh);
+    bool ok = false;
+    {
+        TPartFile fresh(DatabaseFiles::Backup());
+        if (!fresh.isValid())
+            error = fresh.failure();
+        else if (server)
+            ok = DatabaseCopy::CopyIntoEmptyFile(fresh.path(), &error);
+        else
+            ok = copyInto(databaseFile(), fresh, &error);
+        ok = ok && checkedCopy(fresh.path(), &error);
+        if (ok && QFile::exists(DatabaseFiles::Backup())) {
+            QFile::remove(DatabaseFiles::Previous());
+            ok = QFile::rename(DatabaseFiles::Backup(), DatabaseFiles::Previous());
+        }
+        ok = ok && fresh.putInPlace(&error);
+    }
     if (!error.isEmpty())
         std::fprintf(stderr, "backup: %s\n", qPrintable(error));
-    if (ok && QFile::exists(DatabaseFiles::Backup())) {
-        QFile::remove(DatabaseFiles::Previous());
-        ok = QFile::rename(DatabaseFiles::Backup(), DatabaseFiles::Previous());
-    }
-    ok = ok && QFile::rename(fresh, DatabaseFiles::Backup());
-    QFile::remove(fresh);
     if (!ok)
         ShowMessageBox(kBackupFailed, mtError, mbOK);
     if (!server && !module.Connect()) {
@@ -169,15 +219,17 @@ bool RestoreDatabase(TdmOrders& module)
     // one rename, so a full disk or a kill leaves the database in use as it was.
     module.Disconnect();
     const QString database = databaseFile();
-    const QString staged = AtomicFiles::FreshNameBeside(database);
     QString error;
-    bool ok = copyFile(DatabaseFiles::Backup(), staged, &error);
-    if (ok && !IsOrdersDatabase(staged)) {
-        error = QStringLiteral("the copy of the backup does not open as a database");
-        ok = false;
+    bool ok = false;
+    {
+        TPartFile staged(database);
+        ok = copyInto(DatabaseFiles::Backup(), staged, &error);
+        if (ok && !IsOrdersDatabase(staged.path())) {
+            error = QStringLiteral("the copy of the backup does not open as a database");
+            ok = false;
+        }
+        ok = ok && keepPreRestore(database, &error) && staged.putInPlace(&error);
     }
-    ok = ok && keepPreRestore(database, &error) && AtomicFiles::PutInPlace(staged, database, &error);
-    QFile::remove(staged);
     if (!ok) {
         std::fprintf(stderr, "restore: %s\n", qPrintable(error));
         ShowMessageBox(kRestoreFailed +
@@ -198,18 +250,19 @@ bool WriteDatabaseCopy(const QString& target, QString* error)
         *error = file + QStringLiteral(" is the database in use; a copy must go to another file");
         return false;
     }
-    if (QFileInfo(file).isDir()) {
-        *error = file + QStringLiteral(" is a folder");
+    // Written and checked under a new name beside the target; an older copy there stays until then,
+    // and whatever fails leaves nothing of the new one behind.
+    TPartFile fresh(file);
+    if (!fresh.isValid()) {
+        *error = fresh.failure();
         return false;
     }
-    // Written and checked under a new name beside the target; an older copy there stays until then.
-    const QString fresh = AtomicFiles::FreshNameBeside(file);
     try {
         if (Db::engine(Db::database()) != TDbEngine::SQLite) {
-            if (!DatabaseCopy::CopyToFile(fresh, error))
+            if (!DatabaseCopy::CopyIntoEmptyFile(fresh.path(), error))
                 return false;
         } else {
-            QString quoted = fresh;
+            QString quoted = fresh.path();
             quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
             // The statement takes the file name as text: the only statement built from outside text
             // here, with its quotes doubled.
@@ -217,13 +270,7 @@ bool WriteDatabaseCopy(const QString& target, QString* error)
         }
     } catch (const DbError& e) {
         *error = QString::fromLocal8Bit(e.what());
-        QFile::remove(fresh);
         return false;
     }
-    if (!IsOrdersDatabase(fresh)) {
-        *error = QStringLiteral("the copy does not open as a database");
-        QFile::remove(fresh);
-        return false;
-    }
-    return AtomicFiles::PutInPlace(fresh, file, error);
+    return checkedCopy(fresh.path(), error) && fresh.putInPlace(error);
 }

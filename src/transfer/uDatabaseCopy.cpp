@@ -59,7 +59,8 @@ QString selectAll(const QString& table, const QStringList& names)
 // get their defaults.
 QStringList sourceColumns(const QSqlDatabase& from, const QString& table)
 {
-    const QSqlRecord present = from.record(Db::engine(from) == TDbEngine::PostgreSQL ? table.toLower() : table);
+    const QSqlRecord present =
+        from.record(Db::engine(from) == TDbEngine::PostgreSQL ? table.toLower() : table);
     QStringList columns;
     for (const QString& c : Schema::columns(table))
         if (present.isEmpty() || present.contains(c))
@@ -195,22 +196,28 @@ bool CopyToFile(const QString& file, QString* error, const TProgress& progress)
         return false;
     }
     // Written under a new name beside the file; an older file of that name stays until the copy is whole.
-    const QString fresh = AtomicFiles::FreshNameBeside(file);
+    TPartFile fresh(file);
+    if (!fresh.isValid()) {
+        *error = fresh.failure();
+        return false;
+    }
+    return CopyIntoEmptyFile(fresh.path(), error, progress) && fresh.putInPlace(error);
+}
+
+bool CopyIntoEmptyFile(const QString& file, QString* error, const TProgress& progress)
+{
     try {
         QSqlDatabase from = Db::database();
-        TScopedConnection target(fresh, error);
-        if (!target.open()) {
-            QFile::remove(fresh);
+        TScopedConnection target(file, error);
+        if (!target.open())
             return false;
-        }
         QSqlDatabase to = target.db();
         CopyAllRows(from, to, false, progress);
     } catch (const DbError& e) {
         *error = QString::fromUtf8(e.what());
-        QFile::remove(fresh);
         return false;
     }
-    return AtomicFiles::PutInPlace(fresh, file, error);
+    return true;
 }
 
 bool ReplaceFromFile(const QString& file, QString* error, const TProgress& progress)

@@ -23,6 +23,8 @@ bool IsDatabaseInUse(const QString& file);
 // Writes a complete new SQLite database file from the connected database, under a new name first, so
 // an older file of that name is replaced only by a whole copy. False with the reason.
 bool CopyToFile(const QString& file, QString* error, const TProgress& progress = {});
+// Fills an empty file (a part file made for it) with the connected database's schema and rows.
+bool CopyIntoEmptyFile(const QString& file, QString* error, const TProgress& progress = {});
 
 // Replaces every row of the connected database with the rows of a database file.
 bool ReplaceFromFile(const QString& file, QString* error, const TProgress& progress = {});

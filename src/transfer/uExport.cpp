@@ -472,7 +472,7 @@ QString ExportFileName(TExport which)
 }
 
 bool WriteExport(TExport which, const QString& folder, const std::function<void(int, int)>& progress,
-                 QString* error)
+                 QString* error, QString* databaseError)
 {
     // A cut-off export under its own name would pass for a whole one: it appears only when complete.
     TAtomicFile file(QDir(folder).filePath(ExportFileName(which)));
@@ -480,7 +480,10 @@ bool WriteExport(TExport which, const QString& folder, const std::function<void(
         if (writeExport(which, file, progress))
             return true;
     } catch (const DbError& e) {
-        LogDbError(e);
+        if (databaseError)
+            *databaseError = QString::fromUtf8(e.what());
+        else
+            LogDbError(e);
         file.discard();
         return false;
     }

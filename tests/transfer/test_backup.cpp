@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "core/AtomicFile.h"
 #include "core/DateTimeUtils.h"
 #include "core/ProgramDir.h"
 #include "core/uOrders.h"
@@ -19,7 +20,10 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -42,11 +46,14 @@ struct TRun
 
 // The program as a scheduled job on that program directory; with a limit, on a disk that is full
 // beyond that many bytes.
-TRun runApp(const QStringList& args, const QString& programDir, qint64 fullBeyond = -1)
+TRun runApp(const QStringList& args, const QString& programDir, qint64 fullBeyond = -1,
+            const QMap<QString, QString>& environment = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PELLOMAR_PROGRAM_DIR", programDir);
+    for (auto it = environment.begin(); it != environment.end(); ++it)
+        env.insert(it.key(), it.value());
     p.setProcessEnvironment(env);
     if (fullBeyond >= 0)
         FullDisk::applyTo(p, fullBeyond);
@@ -56,10 +63,32 @@ TRun runApp(const QStringList& args, const QString& programDir, qint64 fullBeyon
             QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
-// The unfinished copies a write leaves beside its target while it works.
+// The file-size limit as a shell's `ulimit -f` sets it: a write beyond it sends SIGXFSZ, which ends a
+// program that does not ignore it.
+TRun runAppWithFileSizeLimit(const QStringList& args, const QString& programDir, qint64 bytes)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PELLOMAR_PROGRAM_DIR", programDir);
+    p.setProcessEnvironment(env);
+    p.setChildProcessModifier([bytes] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit limit = {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = rlim_t(bytes);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    p.start(qEnvironmentVariable("PELLOMAR_APP_BINARY"), args);
+    p.waitForFinished(30000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+// The unfinished copies a write leaves beside its target while it works, with SQLite's files of them.
 QStringList leftovers(const QString& folder)
 {
-    return QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden);
+    return QDir(folder).entryList({"*.part", "*.part-journal", "*.part-wal", "*.part-shm"},
+                                  QDir::Files | QDir::Hidden);
 }
 
 // The text of a column in the first line that starts with rowStart, the columns named by the first line
@@ -300,7 +329,9 @@ private slots:
         }
         const TRun run = runApp({"--export", exportDir}, dir);
         QCOMPARE(run.code, 1);
-        QVERIFY2(run.err.contains("export of customerorders_export.txt failed"), qPrintable(run.err));
+        QVERIFY2(run.err.startsWith("export of customerorders_export.txt failed: ") &&
+                     run.err.count('\n') == 1,
+                 qPrintable(run.err));
         QVERIFY(!QFile::exists(exportDir + "/customerorders_export.txt"));
         QCOMPARE(leftovers(exportDir), QStringList());
     }
@@ -368,6 +399,116 @@ private slots:
         }
         QCOMPARE(orderCount(), 1);
         QCOMPARE(Db::count("select count(*) from OrderItems"), 1);
+    }
+
+    // A scheduled job stopped by the file-size limit (`ulimit -f`) ends with exit 1 and one line, and
+    // leaves nothing of its copy behind.
+    void fileSizeLimit_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("firstWords");
+        QTest::newRow("backup") << "--backup"
+                                << "backup failed: ";
+        QTest::newRow("export") << "--export"
+                                << "export of customerorders_export.txt failed: ";
+    }
+    void fileSizeLimit()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, firstWords);
+        const QString dir = m_db->dir.path();
+        const QString target = m_db->dir.file("jobs");
+        QVERIFY(QDir().mkpath(target));
+        const QString copy = target + "/nightly.db";
+        QCOMPARE(runApp({"--backup", copy}, dir).code, 0);
+        const qint64 limit = option == "--backup" ? QFileInfo(copy).size() / 2 : 100;
+        QFile::remove(copy);
+        const TRun run = runAppWithFileSizeLimit({option, option == "--backup" ? copy : target}, dir, limit);
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.startsWith(firstWords) && run.err.count('\n') == 1, qPrintable(run.err));
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    }
+
+    // A backup killed while it writes leaves its part file and journal; the next backup into that
+    // folder (another name) removes them, but not a part file a living writer holds, nor other files.
+    void killedBackupIsClearedByTheNext()
+    {
+        // Enough rows that the copy takes a while.
+        const QString big = QString(1 << 20, QChar('n'));
+        for (int i = 0; i < 24; ++i) {
+            TCustomerFields c;
+            c.FullName = QString("Bulk %1").arg(i);
+            c.Notes = big;
+            AddCustomer(c);
+        }
+        const QString dir = m_db->dir.path();
+        const QString folder = m_db->dir.file("nightly");
+        QVERIFY(QDir().mkpath(folder));
+        // A part file being written all the while (here, by this process) must stay.
+        TPartFile writing(folder + "/report.txt");
+        QVERIFY(writing.isValid());
+        QProcess job;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PELLOMAR_PROGRAM_DIR", dir);
+        job.setProcessEnvironment(env);
+        job.start(qEnvironmentVariable("PELLOMAR_APP_BINARY"), {"--backup", folder + "/monday.db"});
+        QVERIFY(job.waitForStarted(10000));
+        // Killed once the copy is under way: its journal is there.
+        while (job.state() == QProcess::Running &&
+               QDir(folder).entryList({"*.part-journal"}, QDir::Files | QDir::Hidden).isEmpty())
+            QThread::usleep(500);
+        QVERIFY2(job.state() == QProcess::Running, "the backup ended before it could be killed");
+        job.kill();
+        QVERIFY(job.waitForFinished(10000));
+        QStringList killed = leftovers(folder);
+        killed.removeOne(QFileInfo(writing.path()).fileName());
+        QCOMPARE(killed.size(), 2);
+        QVERIFY(!QFile::exists(folder + "/monday.db"));
+
+        // Names that only look alike and the user's own files stay too.
+        const QStringList others = {".notes.part", ".a.db.12345.part", "a.db.0123456789ab.part",
+                                    "orders.db-journal", ".a.db.0123456789AB.part"};
+        for (const QString& name : others) {
+            QFile f(folder + '/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        // SQLite's file of a part file that is already gone.
+        const QString orphan = ".tuesday.db.0123456789ab.part-journal";
+        QFile orphanFile(folder + '/' + orphan);
+        QVERIFY(orphanFile.open(QIODevice::WriteOnly));
+        orphanFile.close();
+
+        const TRun next = runApp({"--backup", folder + "/tuesday.db"}, dir);
+        QVERIFY2(next.code == 0, qPrintable(next.err));
+        QVERIFY(IsOrdersDatabase(folder + "/tuesday.db"));
+        for (const QString& name : killed + QStringList{orphan})
+            QVERIFY2(!QFile::exists(folder + '/' + name), qPrintable(name));
+        QVERIFY(QFile::exists(writing.path()));
+        for (const QString& name : others)
+            QVERIFY2(QFile::exists(folder + '/' + name), qPrintable(name));
+    }
+
+    // A server that does not answer: one line on standard error, as for every other failure.
+    void unreachableServer()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close(); // nothing listens there now
+        const QMap<QString, QString> env{
+            {"PELLOMAR_DATABASE", QString("postgresql://pellomar:secret@127.0.0.1:%1/orders").arg(port)}};
+        const QString dir = m_db->dir.path();
+        for (const QStringList& args : {QStringList{"--backup", m_db->dir.file("copy.db")},
+                                        QStringList{"--export", m_db->dir.file("out")}}) {
+            const TRun run = runApp(args, dir, -1, env);
+            QCOMPARE(run.code, 1);
+            QVERIFY2(run.err.count('\n') == 1 && run.err.contains(" cannot be opened: ") &&
+                         run.err.contains("Connection refused") && !run.err.contains('\t'),
+                     qPrintable(run.err));
+            QVERIFY(!run.err.contains("secret"));
+        }
+        QVERIFY(!QFile::exists(m_db->dir.file("copy.db")));
     }
 
     // "Copy the Server Database to a File..." over an older copy on a full disk keeps the older copy.
