@@ -75,7 +75,11 @@ QString convertQtPattern(const QString& qt)
 
 TRegional TRegional::fromSystem()
 {
-    const QLocale loc = QLocale::system();
+    return fromLocale(QLocale::system());
+}
+
+TRegional TRegional::fromLocale(const QLocale& loc)
+{
     TRegional r;
     r.CurrencySymbol = loc.currencySymbol(QLocale::CurrencySymbol);
     if (r.CurrencySymbol.isEmpty())
@@ -123,6 +127,14 @@ TRegional TRegional::english()
     r.ShortDayNames = QStringList{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     r.LongDayNames =
         QStringList{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    return r;
+}
+
+TRegional TRegional::forFiles()
+{
+    TRegional r = english();
+    r.ShortDateFormat = QStringLiteral("d mmm yyyy");
+    r.LongTimeFormat = QStringLiteral("hh:nn:ss");
     return r;
 }
 
@@ -233,9 +245,11 @@ char* writeName(char* to, const QVector<QByteArray>& names, int at)
 }
 } // namespace
 
-TDateTimeFormat::TDateTimeFormat(const QString& format)
+TDateTimeFormat::TDateTimeFormat(const QString& format) : TDateTimeFormat(format, Regional::current()) {}
+
+TDateTimeFormat::TDateTimeFormat(const QString& format, const TRegional& regional)
 {
-    compile(format, 0);
+    compile(format, regional, 0);
     for (const Token& token : m_tokens) {
         qsizetype longest = 0;
         for (const QByteArray& name : token.names)
@@ -245,9 +259,8 @@ TDateTimeFormat::TDateTimeFormat(const QString& format)
 }
 
 // A nested pattern's tokens take its place; it starts afresh, as a pattern of its own.
-void TDateTimeFormat::compile(const QString& format, int depth)
+void TDateTimeFormat::compile(const QString& format, const TRegional& r, int depth)
 {
-    const TRegional& r = Regional::current();
     auto literal = [&](const QString& text) {
         if (!m_tokens.isEmpty() && m_tokens.last().kind == Token::Literal)
             m_tokens.last().text += text.toUtf8();
@@ -272,7 +285,7 @@ void TDateTimeFormat::compile(const QString& format, int depth)
     };
     auto nested = [&](const QString& pattern) {
         if (depth < kMaxNesting)
-            compile(pattern, depth + 1);
+            compile(pattern, r, depth + 1);
     };
     bool lastWasHour = false;
     const QString lower = format.toLower();
@@ -404,9 +417,18 @@ QString FormatDateTime(const QString& format, TDateTime value)
     return TDateTimeFormat(format).format(value);
 }
 
+QString FormatDateTime(const QString& format, TDateTime value, const TRegional& regional)
+{
+    return TDateTimeFormat(format, regional).format(value);
+}
+
 QString FormatFloat(const QString& format, double value)
 {
-    const TRegional& r = Regional::current();
+    return FormatFloat(format, value, Regional::current());
+}
+
+QString FormatFloat(const QString& format, double value, const TRegional& r)
+{
     const int point = format.indexOf('.');
     const QString intPart = point < 0 ? format : format.left(point);
     const QString fracPart = point < 0 ? QString() : format.mid(point + 1);

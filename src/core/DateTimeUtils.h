@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+class QLocale;
+
 // Date-times are day counts since 1899-12-30 with the time of day as the fraction; 0 means "not set".
 using TDateTime = double;
 
@@ -23,7 +25,11 @@ struct TRegional
     QChar DecimalSeparator = '.';
 
     static TRegional fromSystem();
+    static TRegional fromLocale(const QLocale& locale);
     static TRegional english(); // fixed values for tests
+    // The one format of the files other programs read, whatever the desktop's: dates as
+    // "8 Dec 2026 18:01:45", numbers as "1,234.50".
+    static TRegional forFiles();
 };
 
 namespace Regional {
@@ -41,12 +47,14 @@ int WholeDays(TDateTime value);
 void SetNowOverride(TDateTime value);
 
 QString FormatDateTime(const QString& format, TDateTime value);
+QString FormatDateTime(const QString& format, TDateTime value, const TRegional& regional);
 
 // A FormatDateTime pattern read once, with the regional names of the moment, for many values.
 class TDateTimeFormat
 {
 public:
     explicit TDateTimeFormat(const QString& format);
+    TDateTimeFormat(const QString& format, const TRegional& regional);
     QString format(TDateTime value) const;
     // The most bytes write puts down for any value.
     qsizetype maxSize() const { return m_maxSize; }
@@ -73,11 +81,12 @@ private:
         QByteArray text, other;    // Literal; AmPm: before noon, after
         QVector<QByteArray> names; // DayName (Sunday first), MonthName
     };
-    void compile(const QString& format, int depth);
+    void compile(const QString& format, const TRegional& regional, int depth);
     QVector<Token> m_tokens;
     qsizetype m_maxSize = 0;
 };
 
 QString FormatFloat(const QString& format, double value);
+QString FormatFloat(const QString& format, double value, const TRegional& regional);
 // The currency symbol followed by the amount as "#,##0.00".
 QString FormatMoney(double value, const QString& currencySymbol);

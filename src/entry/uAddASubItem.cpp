@@ -5,6 +5,7 @@
 #include "core/DialogKit.h"
 #include "core/Fonts.h"
 #include "core/HtmlItemDelegate.h"
+#include "core/Prices.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "entry/uLookupList.h"
@@ -44,6 +45,14 @@ bool wholeNumber(const QString& text, int* value)
 
 const QString kQuantityMessage = QStringLiteral("The Product Quantity must be a number (e.g. 9).");
 const QString kPriceMessage = QStringLiteral("The Product Price must be a valid number (format 4500.99).");
+
+// Empty when the typed price reads, else why not.
+QString priceProblem(const QString& typed, const TPriceText& reading)
+{
+    if (reading.outcome == TPriceText::Unclear)
+        return UnclearPriceMessage(QStringLiteral("Product Price"), typed, reading);
+    return reading.ok() ? QString() : kPriceMessage;
+}
 } // namespace
 
 TfrmAddASubItem::TfrmAddASubItem(TOrder* order, const QString& currencySymbol, QWidget* parent)
@@ -253,7 +262,7 @@ void TfrmAddASubItem::pickModel(const QString& model)
     TCursor row(Queries::qryProductExtraFields,
                 {{"P_ProductModel", model}, {"P_ProductName", edProductName->text()}});
     if (row.next()) {
-        edProductPrice->setText(FormatFloat(QStringLiteral("#,##0.00"), row.number(0)));
+        edProductPrice->setText(FormatPriceField(row.number(0)));
         edProductQuantity->setFocus();
     } else {
         edProductPrice->setFocus();
@@ -272,9 +281,22 @@ QString TfrmAddASubItem::CheckNewEntry(const QString& category, const QString& p
         lines += QStringLiteral("Please enter the Product Quantity.") + br;
     if (!wholeNumber(quantity, nullptr))
         lines += kQuantityMessage + br;
-    if (!ParsePrice(price, nullptr))
-        lines += kPriceMessage + br;
+    if (const QString problem = priceProblem(price, ReadPrice(price)); !problem.isEmpty())
+        lines += problem + br;
     return lines;
+}
+
+bool TfrmAddASubItem::readPrice(double* price)
+{
+    const QString typed = edProductPrice->text();
+    const TPriceText reading = ReadPrice(typed);
+    edProductPrice->setText(CleanPriceText(typed));
+    if (const QString problem = priceProblem(typed, reading); !problem.isEmpty()) {
+        ShowPlainMessage(problem);
+        return false;
+    }
+    *price = reading.value;
+    return true;
 }
 
 bool TfrmAddASubItem::appendEntry()
@@ -285,11 +307,8 @@ bool TfrmAddASubItem::appendEntry()
         ShowPlainMessage(kQuantityMessage);
         return false;
     }
-    edProductPrice->setText(CleanPriceText(edProductPrice->text()));
-    if (!ParsePrice(edProductPrice->text(), &price)) {
-        ShowPlainMessage(kPriceMessage);
+    if (!readPrice(&price))
         return false;
-    }
     PendingEntry = false;
     m_itemsChanged = true;
     TOrderItem* item = m_order->AddItem();
@@ -352,11 +371,8 @@ void TfrmAddASubItem::onUpdate()
         ShowPlainMessage(kQuantityMessage);
         return;
     }
-    edProductPrice->setText(CleanPriceText(edProductPrice->text()));
-    if (!ParsePrice(edProductPrice->text(), &price)) {
-        ShowPlainMessage(kPriceMessage);
+    if (!readPrice(&price))
         return;
-    }
     const QList<QTreeWidgetItem*> selected = treeBrevanta->selectedItems();
     if (selected.isEmpty()) {
         ShowPlainMessage(QStringLiteral("Please select an Order Item."));
@@ -435,7 +451,7 @@ void TfrmAddASubItem::onSelectionChanged()
             m_filling = true;
             edProductName->setText(item->ProductCategory);
             edProductModel->setText(item->ProductModel);
-            edProductPrice->setText(FormatFloat(QStringLiteral("#,##0.00"), item->Price));
+            edProductPrice->setText(FormatPriceField(item->Price));
             edProductQuantity->setText(QString::number(item->Quantity));
             m_filling = false;
             leaveLookups();

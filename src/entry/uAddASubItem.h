@@ -68,6 +68,7 @@ private:
     void pickCategory(const QString& category);
     void pickModel(const QString& model);
     bool appendEntry(); // checks quantity and price; false after telling the user
+    bool readPrice(double* price); // the typed price, cleaned in its field; false after telling the user
     void onAdd();
     void onUpdate();
     void onRemove();

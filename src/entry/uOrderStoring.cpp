@@ -4,6 +4,7 @@
 #include "charts/uStates.h"
 #include "core/DateTimeUtils.h"
 #include "core/HtmlItemDelegate.h"
+#include "core/Prices.h"
 #include "core/uOrders.h"
 #include "core/uRecords.h"
 #include "masters/uProductRecords.h"
@@ -316,8 +317,8 @@ void StoreNewOrder(TOrder& order, const TCompletionSummary& summary)
         const int defaultState =
             firstKey(QStringLiteral("select DefaultStateID from Products where ProductCategory =:p_name"),
                      {{"p_name", name}}, 0);
-        double price = 0;
-        ParsePrice(summary.NewProductPrices.value(i), &price);
+        // Shown with this desktop's separators a moment ago, so read with them.
+        const double price = ReadPrice(summary.NewProductPrices.value(i)).value;
         Db::insert(QStringLiteral("Products"), {{"ProductCategory", name},
                                                 {"ProductModel", cut(summary.NewProductModels.value(i))},
                                                 {"Price", price},

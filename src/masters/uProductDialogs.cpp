@@ -68,9 +68,10 @@ bool TProductDialog::eventFilter(QObject* watched, QEvent* event)
 
 void TProductDialog::onFinish()
 {
-    edUnitPrice->setText(CleanPriceText(edUnitPrice->text()));
+    const QString typed = edUnitPrice->text();
+    edUnitPrice->setText(CleanPriceText(typed));
     double price = 0;
-    const QString problem = CheckProductEntry(edProdBaseType->text(), edUnitPrice->text(), isNew(), &price);
+    const QString problem = CheckProductEntry(edProdBaseType->text(), typed, isNew(), &price);
     if (!problem.isEmpty()) {
         ShowPlainMessage(problem);
         return;
@@ -103,8 +104,7 @@ bool TfrmEditAProduct::Load(int productID)
         LoadedProductID = productID;
         edProdBaseType->setText(row.text(row.column(QStringLiteral("ProductCategory"))));
         edProdModel->setText(row.text(row.column(QStringLiteral("ProductModel"))));
-        edUnitPrice->setText(
-            FormatFloat(QStringLiteral("#,##0.00"), row.number(row.column(QStringLiteral("Price")))));
+        edUnitPrice->setText(FormatPriceField(row.number(row.column(QStringLiteral("Price")))));
         LoadedDefaultStateID = row.integer(row.column(QStringLiteral("DefaultStateID")));
         LoadedVersion = row.integer(row.column(QStringLiteral("RowVersion")));
     } catch (const DbError& e) {

@@ -2,8 +2,6 @@
 
 #include "core/uOrders.h"
 
-#include <QRegularExpression>
-
 TDeleteOutcome DeleteProductNotInUse(int productID)
 {
     return DeleteRowNotInUse(
@@ -12,15 +10,19 @@ TDeleteOutcome DeleteProductNotInUse(int productID)
         QStringLiteral("An error occurred while deleting the Product"));
 }
 
-QString CheckProductEntry(const QString& category, const QString& cleanedPrice, bool newProduct,
-                          double* price)
+QString CheckProductEntry(const QString& category, const QString& typedPrice, bool newProduct, double* price)
 {
     if (category.isEmpty())
         return QStringLiteral("Please enter a Product Category.");
-    if (!ParsePrice(cleanedPrice, price))
+    const TPriceText reading = ReadPrice(typedPrice);
+    if (reading.outcome == TPriceText::Unclear)
+        return UnclearPriceMessage(QStringLiteral("Unit Price"), typedPrice, reading);
+    if (!reading.ok())
         return newProduct
                    ? QStringLiteral("Please enter a valid Price (format 4500.99) for your New Product.")
                    : QStringLiteral("Please enter a valid Price (format 4500.99) for your Product.");
+    if (price)
+        *price = reading.value;
     return QString();
 }
 
@@ -42,26 +44,4 @@ int UpdateProduct(int productID, int loadedVersion, const QString& category, con
                {{"ProductCategory", Db::cut255(category)}, {"ProductModel", Db::cut255(model)}, {"Price", price}});
     transaction.commit();
     return version;
-}
-
-QString CleanPriceText(const QString& text)
-{
-    QString clean;
-    for (const QChar c : text)
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'))
-            clean += c;
-    return clean;
-}
-
-bool ParsePrice(const QString& text, double* value)
-{
-    static const QRegularExpression number(QStringLiteral("^(\\d+\\.?\\d*|\\.\\d+)$"));
-    const QString clean = CleanPriceText(text);
-    if (!number.match(clean).hasMatch())
-        return false;
-    bool ok = false;
-    const double v = clean.toDouble(&ok);
-    if (ok && value)
-        *value = v;
-    return ok;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Prices.h"
 #include "core/uRecords.h"
 
 #include <QString>
@@ -8,8 +9,7 @@
 TDeleteOutcome DeleteProductNotInUse(int productID);
 
 // The check of a typed product: empty when it may be stored (price set), else the message to show.
-QString CheckProductEntry(const QString& category, const QString& cleanedPrice, bool newProduct,
-                          double* price);
+QString CheckProductEntry(const QString& category, const QString& typedPrice, bool newProduct, double* price);
 // Inserts a product without a default chart; the new key. Throws DbError.
 int InsertProduct(const QString& category, const QString& model, double price);
 // Changes category, model and price unless another PC stored or deleted the product since it was read
@@ -17,8 +17,3 @@ int InsertProduct(const QString& category, const QString& model, double price);
 // DbError.
 int UpdateProduct(int productID, int loadedVersion, const QString& category, const QString& model,
                   double price);
-
-// Keeps only digits and "." of a typed price.
-QString CleanPriceText(const QString& text);
-// The cleaned text as a number; false when it is not one.
-bool ParsePrice(const QString& text, double* value);

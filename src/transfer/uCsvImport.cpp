@@ -1,6 +1,7 @@
 #include "transfer/uCsvImport.h"
 
 #include "core/DateTimeUtils.h"
+#include "core/Prices.h"
 #include "core/StoredText.h"
 #include "core/uOrders.h"
 #include "entry/uOrderStoring.h"
@@ -362,9 +363,10 @@ void TImportStore::Store(const TImportRow& row)
             break;
         }
         case TImportValueKind::Price: {
-            bool ok = false;
-            const double number = CleanPriceText(value).toDouble(&ok);
-            m_insert->SetReal(i, ok ? number : 0.0);
+            // A file is read in the one format files are written in, whatever the desktop's.
+            static const TRegional files = TRegional::forFiles();
+            const TPriceText price = ReadPrice(value, files);
+            m_insert->SetReal(i, price.ok() ? price.value : 0.0);
             break;
         }
         case TImportValueKind::Line:

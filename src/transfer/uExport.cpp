@@ -205,13 +205,22 @@ private:
     QStringList m_names;
 };
 
-// The export's columns: regional dates (no time at midnight), True/False, prices with thousands, and
-// text as it is. What each column is is decided once, not once per value.
+// The formats of the files: the same whatever the desktop's, so that a program or a scheduled job
+// reading them never meets another date or number form.
+const TRegional& fileFormats()
+{
+    static const TRegional formats = TRegional::forFiles();
+    return formats;
+}
+
+// The export's columns: dates (no time at midnight), True/False, prices with thousands, and text as it
+// is. What each column is is decided once, not once per value.
 class TExportColumns
 {
 public:
     explicit TExportColumns(const QStringList& names)
-        : m_date(Regional::current().ShortDateFormat), m_time(Regional::current().LongTimeFormat)
+        : m_date(fileFormats().ShortDateFormat, fileFormats()),
+          m_time(fileFormats().LongTimeFormat, fileFormats())
     {
         for (const QString& name : names)
             m_kinds.append(name == QLatin1String("Price")  ? Price
@@ -277,7 +286,7 @@ private:
             if (found == m_prices.constEnd()) {
                 if (m_prices.size() > 100000)
                     m_prices.clear();
-                QByteArray text = FormatFloat(QStringLiteral("#,##0.00"), number).toUtf8();
+                QByteArray text = FormatFloat(QStringLiteral("#,##0.00"), number, fileFormats()).toUtf8();
                 replaceBreaks(text.data(), text.data() + text.size());
                 found = m_prices.insert(number, text);
             }
@@ -363,12 +372,12 @@ private:
 
 void writeHeader(QTextStream& out, const QString& name, int columns)
 {
-    const TRegional& r = Regional::current();
+    const TRegional& r = fileFormats();
     const TDateTime now = Now();
     out << "Pellomar Database Archive\r\n"
         << "Version\t2.1.0\tBuild 0021\r\n"
-        << "Archive Created On\t" << FormatDateTime(r.LongTimeFormat, now) << '\t'
-        << FormatDateTime(r.ShortDateFormat, now) << "\r\n"
+        << "Archive Created On\t" << FormatDateTime(r.LongTimeFormat, now, r) << '\t'
+        << FormatDateTime(r.ShortDateFormat, now, r) << "\r\n"
         << name << " Export\t" << columns << "\r\n";
 }
 

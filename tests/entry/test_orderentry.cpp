@@ -5,6 +5,7 @@
 #include "charts/uStateCharts.h"
 #include "core/DateTimeUtils.h"
 #include "core/HtmlItemDelegate.h"
+#include "core/Prices.h"
 #include "core/Settings.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
@@ -143,27 +144,53 @@ private slots:
         QCOMPARE(TLookupList::CountText(count), text);
     }
 
+    // A typed price is read with the desktop's separators or in the plain form 4500.99; signs and
+    // currency symbols are left out; what could be either of two prices, or neither, is not read.
     void priceText_data()
     {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("outcome");
         QTest::addColumn<double>("value");
-        QTest::newRow("thousands") << "1,250.00" << true << 1250.0;
-        QTest::newRow("minus dropped") << "-7" << true << 7.0;
-        QTest::newRow("currency dropped") << "$19.99" << true << 19.99;
-        QTest::newRow("two points") << "12.5.1" << false << 0.0;
-        QTest::newRow("empty") << "" << false << 0.0;
-        QTest::newRow("letters only") << "abc" << false << 0.0;
+        const int read = TPriceText::Read, invalid = TPriceText::Invalid, unclear = TPriceText::Unclear;
+        auto row = [](const char* name, const char* locale, const QString& typed, int outcome, double value) {
+            QTest::newRow(name) << QString(locale) << typed << outcome << value;
+        };
+        row("thousands", "en_US", "1,250.00", read, 1250.0);
+        row("minus dropped", "en_US", "-7", read, 7.0);
+        row("currency dropped", "en_US", "$19.99", read, 19.99);
+        row("two points", "en_US", "12.5.1", invalid, 0.0);
+        row("empty", "en_US", "", invalid, 0.0);
+        row("letters only", "en_US", "abc", invalid, 0.0);
+        row("comma is not a decimal in C", "C", "50,00", invalid, 0.0);
+        row("short group", "en_US", "1,5", invalid, 0.0);
+        row("millions", "C", "1,234,567.89", read, 1234567.89);
+        row("point alone", "en_US", ".", invalid, 0.0);
+        row("German as shown", "de_DE", "1.234,50", read, 1234.5);
+        row("German cents", "de_DE", "50,00", read, 50.0);
+        row("German euro", "de_DE", QString::fromUtf8("99,95 €"), read, 99.95);
+        row("German plain form", "de_DE", "4500.99", read, 4500.99);
+        row("German one point, not a group", "de_DE", "50.00", read, 50.0);
+        row("German point or thousands", "de_DE", "1.234", unclear, 1234.0);
+        row("German millions", "de_DE", "1.234.567", read, 1234567.0);
+        row("German group after decimals", "de_DE", "1,234.50", invalid, 0.0);
+        row("German decimals alone", "de_DE", ",5", read, 0.5);
+        row("French narrow space", "fr_FR", QString::fromUtf8("1\u202f234,50"), read, 1234.5);
+        row("French typed space", "fr_FR", QString::fromUtf8("1 234,50 €"), read, 1234.5);
+        row("French plain form", "fr_FR", "4500.99", read, 4500.99);
+        row("French German form", "fr_FR", "1.234,50", invalid, 0.0);
+        row("French bad group", "fr_FR", "12 34,5", invalid, 0.0);
     }
     void priceText()
     {
+        QFETCH(QString, locale);
         QFETCH(QString, typed);
-        QFETCH(bool, valid);
+        QFETCH(int, outcome);
         QFETCH(double, value);
-        double parsed = 0;
-        QCOMPARE(ParsePrice(typed, &parsed), valid);
-        if (valid)
-            QCOMPARE(parsed, value);
+        const TPriceText reading = ReadPrice(typed, TRegional::fromLocale(QLocale(locale)));
+        QCOMPARE(int(reading.outcome), outcome);
+        if (outcome != TPriceText::Invalid)
+            QCOMPARE(reading.value, value);
     }
 
     // A new customer with two items, one of a product not stored yet: every row is written, keys are

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -236,7 +237,7 @@ private slots:
         QVERIFY(WriteExport(exOrders, dir, [&](int done, int total) { progress = {done, total}; }));
         QCOMPARE(progress, std::make_pair(2, 2));
         const QByteArray header = "Pellomar Database Archive\r\nVersion\t2.1.0\tBuild 0021\r\n"
-                                  "Archive Created On\t14:05:09\t12/12/2026\r\n";
+                                  "Archive Created On\t14:05:09\t12 Dec 2026\r\n";
         QCOMPARE(readAll(m_db->dir.file("products_export.txt")),
                  header + "Products Export\t3\r\nProductCategory\tProductModel\tPrice\t\r\n"
                           "Pizza Oven\t12\" Pizza\t1,234.50\t\r\n");
@@ -258,6 +259,63 @@ private slots:
         QVERIFY(QRegularExpression("W00002[^\r\n]*\r\n\r\nOrderCreationDate")
                     .match(QString::fromUtf8(orders))
                     .hasMatch());
+    }
+
+    // Programs and scheduled jobs read the files: they are the same whatever the desktop's language,
+    // dates as "5 Mar 2026 18:00:00" and prices as "1,234.50". In this process under each locale's own
+    // formats, and as a job started under German and under C.
+    void exportWhateverTheLanguage()
+    {
+        Db::exec("update Tasks set CreatedDate = 46086.75");
+        const QString dir = m_db->dir.path();
+        auto exported = [](const QString& folder) {
+            QByteArray all;
+            for (TExport part : {exOrders, exCustomers, exProducts})
+                all += readAll(folder + '/' + ExportFileName(part));
+            return all;
+        };
+        QByteArray first;
+        for (const QLocale& locale :
+             {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+              QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France)}) {
+            Regional::set(TRegional::fromLocale(locale));
+            const QString folder = dir + "/in-" + locale.name();
+            QVERIFY(QDir().mkpath(folder));
+            for (TExport part : {exOrders, exCustomers, exProducts})
+                QVERIFY(WriteExport(part, folder));
+            if (first.isEmpty())
+                first = exported(folder);
+            else
+                QCOMPARE(exported(folder), first);
+        }
+        Regional::set(TRegional::english());
+        QVERIFY(first.contains("Archive Created On\t14:05:09\t12 Dec 2026\r\n"));
+        QVERIFY(first.contains("\r\nCall first\t\t5 Mar 2026 18:00:00\tFalse\t"));
+        QVERIFY(first.contains("Pizza Oven\t12\" Pizza\t1,234.50\t2\t\r\n"));
+
+        // Started from cron under either language: the same files, but for the moment they were made.
+        QMap<QString, QByteArray> jobs;
+        for (const QString& language : {"de_DE.UTF-8", "C"}) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("PELLOMAR_PROGRAM_DIR", dir);
+            for (const char* name : {"LANGUAGE", "LC_NUMERIC", "LC_TIME", "LC_MONETARY"})
+                env.remove(name);
+            env.insert("LC_ALL", language);
+            env.insert("LANG", language);
+            p.setProcessEnvironment(env);
+            const QString folder = dir + "/job-" + language;
+            p.start(qEnvironmentVariable("PELLOMAR_APP_BINARY"), {"--export", folder});
+            QVERIFY(p.waitForFinished(30000));
+            QCOMPARE(p.exitCode(), 0);
+            QByteArray files = exported(folder);
+            const QRegularExpression made("Archive Created On\t\\d\\d:\\d\\d:\\d\\d\t\\d{1,2} [A-Z][a-z]{2} "
+                                          "\\d{4}\r\n");
+            QCOMPARE(QString::fromUtf8(files).count(made), 3);
+            jobs.insert(language, QString::fromUtf8(files).remove(made).toUtf8());
+        }
+        QVERIFY(jobs.value("C").contains("5 Mar 2026 18:00:00\tFalse\t"));
+        QCOMPARE(jobs.value("de_DE.UTF-8"), jobs.value("C"));
     }
 
     // Every kind of stored value reaches the files as the driver reads it: text that is not plain ASCII,
@@ -282,8 +340,8 @@ private slots:
         row("word as yes/no", "Tasks.Completed", "'no'", "False");
         row("null yes/no", "Tasks.Completed", "null", "");
         row("fraction as yes/no", "Tasks.Completed", "2.5", "True");
-        row("day", "Tasks.CreatedDate", "46086", "05/03/2026");
-        row("day and time", "Tasks.CreatedDate", "46086.75", "05/03/2026 18:00:00");
+        row("day", "Tasks.CreatedDate", "46086", "5 Mar 2026");
+        row("day and time", "Tasks.CreatedDate", "46086.75", "5 Mar 2026 18:00:00");
         row("word as date", "Tasks.CreatedDate", "'soon'", "");
         row("no date", "Tasks.CreatedDate", "0", "");
         row("whole price", "OrderItems.Price", "1234567", "1,234,567.00");
