@@ -174,7 +174,9 @@ QVector<ColumnDef> tableColumns(const QString& table)
                 {"Data", "TEXT"}};
     // Numbers every PC counts up in the database, by name (the internal order numbers).
     if (table == QLatin1String("Counters"))
-        return {{"CounterID", "INTEGER PRIMARY KEY AUTOINCREMENT"}, {"CounterName", "TEXT"}, {"CounterValue", "INTEGER"}};
+        return {{"CounterID", "INTEGER PRIMARY KEY AUTOINCREMENT"},
+                {"CounterName", "TEXT"},
+                {"CounterValue", "INTEGER"}};
     // A kept message that did not go out: why, the try that sent it again, and the log row it is to get.
     if (table == QLatin1String("EmailFailures"))
         return {{"FailureID", "INTEGER PRIMARY KEY AUTOINCREMENT"},

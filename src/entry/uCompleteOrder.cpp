@@ -242,8 +242,8 @@ void TfrmCompleteOrder::onFinish()
 {
     TOrder* order = m_step1.Order();
     // A generated number is handed out by the store, past any another PC took meanwhile.
-    const bool generated =
-        !m_step1.GeneratedInternalOrderNo.isEmpty() && m_step1.GeneratedInternalOrderNo == order->InternalOrderNo;
+    const bool generated = !m_step1.GeneratedInternalOrderNo.isEmpty() &&
+                           m_step1.GeneratedInternalOrderNo == order->InternalOrderNo;
     TOrderNumbering numbering{m_settings.InternalOrderPrefix, m_settings.NextInternalOrderNo, 0};
     try {
         if (EditMode)

@@ -37,8 +37,9 @@ void copyDetails(const TCursor& row, TOrder& order)
 
 // The stored customers of a full name and company, as qryExtraFields orders them, with their keys and
 // change counts.
-const QString kCustomerByNames = QStringLiteral("select * from Customers where FullName = :P_fullname and "
-                                                "CompanyName = :P_companyname order by Salutation, CustomerID");
+const QString kCustomerByNames =
+    QStringLiteral("select * from Customers where FullName = :P_fullname and "
+                   "CompanyName = :P_companyname order by Salutation, CustomerID");
 
 // The holder's field of a Customers column.
 QString* customerField(TOrderCustomer& customer, const QString& column)
@@ -406,8 +407,8 @@ void TfrmMainAddAnOrder::setDetailsOwner(const QString& company, const QString& 
 void TfrmMainAddAnOrder::SettleCustomerDetails()
 {
     TOrder* order = Order();
-    if (!order ||
-        (order->Customer().CompanyName == m_detailsCompany && order->Customer().FullName == m_detailsFullName))
+    if (!order || (order->Customer().CompanyName == m_detailsCompany &&
+                   order->Customer().FullName == m_detailsFullName))
         return;
     // Typed rather than picked, a stored customer's names still mean that customer and its details;
     // details typed in the details dialog stay as typed.

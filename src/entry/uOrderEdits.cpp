@@ -1,9 +1,9 @@
 #include "entry/uOrderEdits.h"
 
+#include "charts/uStateCharts.h"
 #include "core/OrderHost.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
-#include "charts/uStateCharts.h"
 #include "entry/uAddASubItem.h"
 #include "entry/uCompleteOrder.h"
 #include "entry/uMainAddAnOrder.h"

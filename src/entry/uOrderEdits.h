@@ -30,7 +30,8 @@ int StoreOrderBasics(int orderID, int loadedVersion, const QString& customerOrde
 // Links the order to the customer step 1 read for the names shown (storing on it what was changed
 // there, under the version read: TCollision when another PC stored it meanwhile), or to a new customer
 // when no stored customer has those names; the customer's key.
-int StoreSelectedCustomer(const TOrder& customer, int orderID, int loadedVersion, const TCustomerAsRead& read);
+int StoreSelectedCustomer(const TOrder& customer, int orderID, int loadedVersion,
+                          const TCustomerAsRead& read);
 // Writes the stage definitions of the order's chart (captions, e-mail texts and prompts, not the
 // progress) unless another PC stored the order since it was read (TCollision, nothing written); the
 // order's new RowVersion.

@@ -63,9 +63,10 @@ TCompletionSummary BuildNewOrderSummary(const TOrder& order, const QString& curr
     if (read && read->CustomerID > 0) {
         s.Customer = *read;
     } else {
-        TCursor row(QStringLiteral("Select * from Customers where FullName =:p_name and CompanyName =:p_company "
-                                   "order by CustomerID"),
-                    {{"p_name", cut(order.Customer().FullName)}, {"p_company", cut(order.Customer().CompanyName)}});
+        TCursor row(
+            QStringLiteral("Select * from Customers where FullName =:p_name and CompanyName =:p_company "
+                           "order by CustomerID"),
+            {{"p_name", cut(order.Customer().FullName)}, {"p_company", cut(order.Customer().CompanyName)}});
         if (row.next())
             s.Customer = CustomerAsRead(row);
     }
@@ -282,12 +283,14 @@ TParams ChangedCustomerColumns(const TOrder& order, const TCustomerAsRead& read)
 int StoreCustomerOf(const TOrder& order, const TCustomerAsRead& read)
 {
     // Gone since it was read (another PC deleted it): what the window shows is stored anew.
-    if (read.CustomerID < 1 || !Db::LockRow(QStringLiteral("Customers"), QStringLiteral("CustomerID"), read.CustomerID))
+    if (read.CustomerID < 1 ||
+        !Db::LockRow(QStringLiteral("Customers"), QStringLiteral("CustomerID"), read.CustomerID))
         return Db::insert(QStringLiteral("Customers"), CustomerColumns(order));
     const TParams changed = ChangedCustomerColumns(order, read);
     if (!changed.isEmpty())
         Db::UpdateClaimed(QStringLiteral("Customers"), QStringLiteral("CustomerID"), read.CustomerID,
-                          read.RowVersion, changed, TCollision::CustomerChanged(), TCollision::CustomerDeleted());
+                          read.RowVersion, changed, TCollision::CustomerChanged(),
+                          TCollision::CustomerDeleted());
     return read.CustomerID;
 }
 
@@ -304,10 +307,11 @@ int NextInternalOrderNo(const QString& prefix, int floor, bool take)
     // Numbers typed by hand, or kept from a settings file of another PC, are skipped.
     QSet<QString> used;
     {
-        TCursor row(QStringLiteral("select InternalOrderNo from Brevanta where substr(InternalOrderNo, 1, %1) = "
-                                   ":p_prefix")
-                        .arg(prefix.toUcs4().size()),
-                    {{"p_prefix", prefix}});
+        TCursor row(
+            QStringLiteral("select InternalOrderNo from Brevanta where substr(InternalOrderNo, 1, %1) = "
+                           ":p_prefix")
+                .arg(prefix.toUcs4().size()),
+            {{"p_prefix", prefix}});
         while (row.next())
             used.insert(row.text(0));
     }

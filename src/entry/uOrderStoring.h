@@ -48,8 +48,7 @@ struct TSummaryRow
 // compared with `read` when the wizard read a stored customer for it, else with the stored customer of
 // its names, if any.
 TCompletionSummary BuildNewOrderSummary(const TOrder& order, const QString& currencySymbol,
-                                        QVector<TSummaryRow>& customerRows,
-                                        QVector<TSummaryRow>& productRows,
+                                        QVector<TSummaryRow>& customerRows, QVector<TSummaryRow>& productRows,
                                         const TCustomerAsRead* read = nullptr);
 
 // An internal order number to be handed out when the order is stored: the prefix and the floor the

@@ -531,9 +531,9 @@ int StoreOrderInformation(TOrder& order, TOrderFlags flags)
                           {"OrderPaid", order.OrderPaid},
                           {"OrderInvoicedDate", order.OrderInvoicedDate},
                           {"OrderPaidDate", order.OrderPaidDate}};
-    order.RowVersion = Db::UpdateClaimed(QStringLiteral("Brevanta"), QStringLiteral("OrderID"), order.OrderID,
-                                         order.RowVersion, values, TCollision::OrderChanged(),
-                                         TCollision::OrderDeleted());
+    order.RowVersion =
+        Db::UpdateClaimed(QStringLiteral("Brevanta"), QStringLiteral("OrderID"), order.OrderID,
+                          order.RowVersion, values, TCollision::OrderChanged(), TCollision::OrderDeleted());
     return order.RowVersion;
 }
 

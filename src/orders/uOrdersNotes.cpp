@@ -44,9 +44,9 @@ TfrmOrdersNotes::TfrmOrdersNotes(int orderId, QWidget* parent) : QDialog(parent)
 void TfrmOrdersNotes::loadNotes()
 {
     try {
-        TCursor row(
-            QStringLiteral("Select OrderNotes, CustomerOrderNo, RowVersion from Brevanta where OrderID =:p_oid"),
-            {{"p_oid", m_orderId}});
+        TCursor row(QStringLiteral(
+                        "Select OrderNotes, CustomerOrderNo, RowVersion from Brevanta where OrderID =:p_oid"),
+                    {{"p_oid", m_orderId}});
         if (row.next()) {
             CustomerOrderNo = row.text(1);
             LoadedVersion = row.integer(2);

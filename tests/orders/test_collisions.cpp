@@ -3,6 +3,7 @@
 // same file on SQLite, the same server database in the "_pg" run).
 #include "TestSupport.h"
 
+#include "charts/uStateCharts.h"
 #include "core/DateTimeUtils.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
@@ -13,7 +14,6 @@
 #include "masters/uCustomerRecords.h"
 #include "masters/uProductDialogs.h"
 #include "masters/uProductRecords.h"
-#include "charts/uStateCharts.h"
 #include "orders/uClasses.h"
 #include "orders/uOrderLoading.h"
 #include "orders/uOrdersNotes.h"
@@ -285,7 +285,8 @@ private slots:
         QTest::addColumn<bool>("typed");
         for (const char* path : {"full edit", "full edit, another customer picked", "select customer",
                                  "new order", "customer window"}) {
-            QTest::newRow(qPrintable(QString::fromLatin1(path) + ", typed")) << QString::fromLatin1(path) << true;
+            QTest::newRow(qPrintable(QString::fromLatin1(path) + ", typed"))
+                << QString::fromLatin1(path) << true;
             if (QString::fromLatin1(path) != QLatin1String("customer window"))
                 QTest::newRow(qPrintable(QString::fromLatin1(path) + ", untouched"))
                     << QString::fromLatin1(path) << false;
@@ -375,15 +376,16 @@ private slots:
     // every number an order has; a number typed by hand is stored as typed.
     void internalOrderNumbers_data()
     {
-        QTest::addColumn<QStringList>("stored");  // numbers the orders have, "-" deletes the order before
-        QTest::addColumn<int>("counter");         // numbers handed out before
-        QTest::addColumn<int>("floor");           // the settings' next number
+        QTest::addColumn<QStringList>("stored"); // numbers the orders have, "-" deletes the order before
+        QTest::addColumn<int>("counter");        // numbers handed out before
+        QTest::addColumn<int>("floor");          // the settings' next number
         QTest::addColumn<int>("expected");
         QTest::newRow("empty database") << QStringList{} << 0 << 1 << 1;
         QTest::newRow("floor set in the options") << QStringList{} << 0 << 40 << 40;
         QTest::newRow("handed out on another PC") << QStringList{"W00001", "W00002"} << 2 << 1 << 3;
         QTest::newRow("settings file restored") << QStringList{"W00007"} << 7 << 3 << 8;
-        QTest::newRow("database older than the counter") << QStringList{"W00001", "W00002", "W00003"} << 0 << 2 << 4;
+        QTest::newRow("database older than the counter")
+            << QStringList{"W00001", "W00002", "W00003"} << 0 << 2 << 4;
         QTest::newRow("typed by hand ahead") << QStringList{"W00005", "W00006", "X00007"} << 4 << 1 << 7;
         QTest::newRow("last order deleted") << QStringList{"W00001", "-W00002"} << 2 << 1 << 3;
     }
@@ -441,8 +443,9 @@ private slots:
                 // The statistics stay as first read within a transaction unless cleared.
                 const auto waiting = [] {
                     Db::exec("select pg_stat_clear_snapshot()");
-                    return Db::count("select count(*) from pg_stat_activity where datname = current_database() "
-                                     "and wait_event_type = 'Lock'");
+                    return Db::count(
+                        "select count(*) from pg_stat_activity where datname = current_database() "
+                        "and wait_event_type = 'Lock'");
                 };
                 QTRY_VERIFY_WITH_TIMEOUT(waiting() > 0, 30000);
                 AddOrder("PO-HELD", FormatInternalOrderNo("W", 4), 1, 0, 0);
