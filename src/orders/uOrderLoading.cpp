@@ -543,6 +543,10 @@ void UpdateOrderInformation(TOrder* order)
         return;
     try {
         StoreOrderInformation(*order);
+    } catch (const TCollision& e) {
+        // A row that no longer exists is left alone; one stored since by another PC is told.
+        if (e.UserMessage() != TCollision::OrderDeleted().UserMessage())
+            ShowPlainMessage(e.UserMessage());
     } catch (const DbError&) {
         ShowPlainMessage(QStringLiteral("Error updating Order Information"));
     }

@@ -27,7 +27,8 @@ void LoadOrderByID(int orderID, TOrder* order);
 // The same without a message: false when the order (or its customer) is not stored; throws DbError.
 bool ReadOrderByID(int orderID, TOrder* order);
 
-// Writes the order's dates and flags back to its row, with a message when that fails.
+// Writes the order's dates and flags back to its row, with a message when that fails; a row that no
+// longer exists is left alone.
 void UpdateOrderInformation(TOrder* order);
 // Which of them an action writes: only its own.
 enum class TOrderFlags { All, Completion, Invoicing };

@@ -458,6 +458,62 @@ private slots:
                  t.s.customer);
     }
 
+    // The full edit picking another stored customer that lacks a salutation: what is typed for it is
+    // stored on it, so the order's next update greets it. When another PC stores that customer before
+    // Finish, Finish says so and stores nothing; the summary stays open with the customer as stored and
+    // what was typed, and Finish again stores the salutation beside the other PC's change.
+    void fullEditStoresWhatWasTypedForThePickedCustomer()
+    {
+        OrderEditTest t;
+        QVERIFY(t.start());
+        TCustomerFields bare;
+        bare.FullName = "Bob Other";
+        bare.CompanyName = "Other plc";
+        bare.City = "Munich";
+        const int bob = AddCustomer(bare);
+        t.w().ReloadOrders();
+        const QString annsVersion = "select RowVersion from Customers where CustomerID = :c";
+        const int ann = Db::count(annsVersion, {{"c", t.s.customer}});
+        t.select();
+        QString afterOther;
+        QStringList told;
+        bool stayedOpen = false;
+        ModalScript script;
+        script.on("frmMainAddAnOrder", [](QDialog* d) {
+            auto* step = static_cast<TfrmMainAddAnOrder*>(d);
+            pickCustomer(step, "Other plc");
+            QCOMPARE(step->edSalutation->text(), QString());
+            step->edSalutation->setText("Mr Other");
+            finish(d);
+        });
+        script.on("frmAddASubItem", finish);
+        script.on("frmSetupProcessChartStages", finish);
+        script.on("frmCompleteOrder", [&](QDialog* d) {
+            // Another PC moves Bob meanwhile.
+            Db::exec("update Customers set City = 'Bremen', RowVersion = RowVersion + 1 where CustomerID = :c",
+                     {{"c", bob}});
+            afterOther = snapshot();
+            auto* step4 = static_cast<TfrmCompleteOrder*>(d);
+            step4->btnFinish->click();
+            for (const MessageBoxHook::Shown& shown : MessageBoxHook::shown())
+                told << shown.text;
+            stayedOpen = d->isVisible() && snapshot() == afterOther;
+            step4->btnFinish->click();
+        });
+        script.run([&] { t.w().findChild<QAction*>("tbiEditOrder")->trigger(); });
+        QCOMPARE(script.done(), 4);
+        QCOMPARE(told, QStringList{"This customer was changed on another computer; your changes were not saved."});
+        QVERIFY(stayedOpen);
+        const TRow stored = Db::select("select * from Customers where CustomerID = :c", {{"c", bob}}).value(0);
+        QCOMPARE(stored.text("Salutation"), QString("Mr Other"));
+        QCOMPARE(stored.text("City"), QString("Bremen"));
+        QCOMPARE(Db::count("select CustomerID from Brevanta where OrderID = :o", {{"o", t.s.order}}), bob);
+        QCOMPARE(Db::count(annsVersion, {{"c", t.s.customer}}), ann);
+        const TOrder* order = t.loaded(t.s.order);
+        QVERIFY(order);
+        QCOMPARE(order->Customer().Salutation, QString("Mr Other"));
+    }
+
     // Ordered Items: a stored item removed with its chart, a new item of a new product (no default
     // chart, no chart of its own), a changed model re-resolving the product; an injected failure in
     // the middle writes nothing and the window stays open; Cancel writes nothing.
