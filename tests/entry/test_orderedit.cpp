@@ -490,8 +490,9 @@ private slots:
         script.on("frmSetupProcessChartStages", finish);
         script.on("frmCompleteOrder", [&](QDialog* d) {
             // Another PC moves Bob meanwhile.
-            Db::exec("update Customers set City = 'Bremen', RowVersion = RowVersion + 1 where CustomerID = :c",
-                     {{"c", bob}});
+            Db::exec(
+                "update Customers set City = 'Bremen', RowVersion = RowVersion + 1 where CustomerID = :c",
+                {{"c", bob}});
             afterOther = snapshot();
             auto* step4 = static_cast<TfrmCompleteOrder*>(d);
             step4->btnFinish->click();
@@ -502,9 +503,11 @@ private slots:
         });
         script.run([&] { t.w().findChild<QAction*>("tbiEditOrder")->trigger(); });
         QCOMPARE(script.done(), 4);
-        QCOMPARE(told, QStringList{"This customer was changed on another computer; your changes were not saved."});
+        QCOMPARE(told,
+                 QStringList{"This customer was changed on another computer; your changes were not saved."});
         QVERIFY(stayedOpen);
-        const TRow stored = Db::select("select * from Customers where CustomerID = :c", {{"c", bob}}).value(0);
+        const TRow stored =
+            Db::select("select * from Customers where CustomerID = :c", {{"c", bob}}).value(0);
         QCOMPARE(stored.text("Salutation"), QString("Mr Other"));
         QCOMPARE(stored.text("City"), QString("Bremen"));
         QCOMPARE(Db::count("select CustomerID from Brevanta where OrderID = :o", {{"o", t.s.order}}), bob);

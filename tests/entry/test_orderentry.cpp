@@ -474,8 +474,10 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("next");
-        QTest::newRow("taken meanwhile") << "" << "W00042" << 43;
-        QTest::newRow("typed by hand") << "MINE-7" << "MINE-7" << 41;
+        QTest::newRow("taken meanwhile") << ""
+                                         << "W00042" << 43;
+        QTest::newRow("typed by hand") << "MINE-7"
+                                       << "MINE-7" << 41;
     }
     void wizardTakesTheNextFreeNumber()
     {
