@@ -195,7 +195,8 @@ private:
         QVector<TSummaryRow> customers, products;
         // The number the wizard proposes, handed out by the store as every PC's wizard does.
         TOrderNumbering numbering{QStringLiteral("W"), 1, 0};
-        StoreNewOrder(order, BuildNewOrderSummary(order, QStringLiteral("$"), customers, products), &numbering);
+        StoreNewOrder(order, BuildNewOrderSummary(order, QStringLiteral("$"), customers, products),
+                      &numbering);
         const QString mark = order.InternalOrderNo;
         write(QStringLiteral("made %1 %2").arg(mark).arg(nowMs()));
         m_mine.insert(order.OrderID);
