@@ -322,6 +322,44 @@ private slots:
         QCOMPARE(snapshot(), unchanged);
     }
 
+    // Select Customer picking a customer another PC stores before Finish: Finish says so and stores
+    // nothing, the window comes back with the customer as stored and the salutation typed, and Finish
+    // again stores the salutation beside the other PC's change.
+    void selectCustomerAfterAnotherPcsChange()
+    {
+        OrderEditTest t;
+        QVERIFY(t.start());
+        const int bob = addOtherCustomer();
+        t.select();
+        QString afterOther, shownAgain;
+        QStringList told;
+        ModalScript script;
+        script.on("frmMainAddAnOrder", [&](QDialog* d) {
+            auto* step = static_cast<TfrmMainAddAnOrder*>(d);
+            pickCustomer(step, "Other plc");
+            step->edSalutation->setText("Robert");
+            Db::exec("update Customers set City = 'Bremen', RowVersion = RowVersion + 1 where CustomerID = :c",
+                     {{"c", bob}});
+            afterOther = snapshot();
+            actInModal("frmMainAddAnOrder", [&](QDialog* again) {
+                auto* step = static_cast<TfrmMainAddAnOrder*>(again);
+                for (const MessageBoxHook::Shown& shown : MessageBoxHook::shown())
+                    told << shown.text;
+                QCOMPARE(snapshot(), afterOther);
+                shownAgain = step->edSalutation->text() + '|' + step->Order()->Customer().City;
+                step->btnNext->click();
+            });
+            step->btnNext->click();
+        });
+        script.run([&] { t.action("tbiEditCustomerOrderSelectCustomer")->trigger(); });
+        QCOMPARE(told, QStringList{"This customer was changed on another computer; your changes were not saved."});
+        QCOMPARE(shownAgain, QString("Robert|Bremen"));
+        const TRow stored = Db::select("select * from Customers where CustomerID = :c", {{"c", bob}}).value(0);
+        QCOMPARE(stored.text("Salutation"), QString("Robert"));
+        QCOMPARE(stored.text("City"), QString("Bremen"));
+        QCOMPARE(Db::count("select CustomerID from Brevanta where OrderID = :o", {{"o", t.s.order}}), bob);
+    }
+
     // Select Customer with a new name: a new contact of the order's firm starts from a copy of the old
     // customer's details, a customer of another firm from none, or from what was typed for it.
     void selectCustomerNewNameDetails_data()
