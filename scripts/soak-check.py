@@ -3,7 +3,8 @@
 
 Usage: soak-check.py WORKDIR PCS PORT. Fails (exit 1) when a window's orders differ from the server's,
 when a store told as saved is missing or was undone without another PC's store after it, when a store
-refused as a collision left a trace, or when any other error was met.
+refused as a collision left a trace, when two orders share an internal order number (on the server, or
+as handed out to new orders over the whole run), or when any other error was met.
 """
 import statistics
 import subprocess
@@ -20,7 +21,8 @@ def server_rows(port, sql):
 def main():
     work, pcs, port = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     problems = []
-    made, seen = {}, defaultdict(dict)  # marker -> ms; marker -> {pc: ms}
+    made, seen = {}, defaultdict(dict)  # marker -> (ms, pc); marker -> {pc: ms}
+    numbers = defaultdict(list)  # internal number of a new order -> [(pc, order)]
     oks = defaultdict(int)
     collisions = defaultdict(int)
     away = reconnects = 0
@@ -36,7 +38,7 @@ def main():
         for f in lines:
             kind = f[0]
             if kind == "made":
-                made[f[1]] = int(f[2])
+                made[f[1]] = (int(f[2]), pc)
             elif kind == "seen":
                 seen[f[1]].setdefault(pc, int(f[2]))
             elif kind == "back":
@@ -56,6 +58,7 @@ def main():
                 oks[what] += 1
                 if what == "new":
                     created.add(int(f[3]))
+                    numbers[f[4]].append((pc, int(f[3])))
                 elif what == "basics":
                     basics[order].append((int(f[3]), f[4]))
                     versions[order].append(int(f[3]))
@@ -63,10 +66,12 @@ def main():
                     versions[order].append(int(f[3]))
                 elif what == "tick" and f[3] != "-":
                     ticks.append((order, int(f[3])))
+                    versions[order].append(int(f[4]))
                 elif what == "memo":
                     memos.append((order, int(f[3])))
                 elif what == "invoice":
                     invoiced.add(order)
+                    versions[order].append(int(f[3]))
                 elif what == "delete":
                     deleted.add(order)
 
@@ -110,13 +115,19 @@ def main():
     for order in invoiced:
         if order in orders and orders[order][3] != "1":
             problems.append(f"order {order}: invoiced, not stored")
+    # No two orders share an internal order number: none handed out twice, none twice on the server.
+    for number, holders in numbers.items():
+        if len(holders) > 1:
+            problems.append(f"internal number {number} handed out {len(holders)} times: {holders}")
+    for number, count in server_rows(port, "select internalorderno, count(*) from brevanta "
+                                           "group by internalorderno having count(*) > 1"):
+        problems.append(f"internal number {number} held by {count} orders on the server")
     for marker in collided_markers:
         if marker in seen or any(r[1] == marker for r in orders.values()):
             problems.append(f"the refused store {marker} left a trace")
 
     delays = []
-    for marker, at in made.items():
-        maker = int(marker[1:].split("-")[0])
+    for marker, (at, maker) in made.items():
         delays += [ms - at for pc, ms in seen.get(marker, {}).items() if pc != maker]
     changes = sum(oks.values())
     print(f"changes made:        {changes} ({', '.join(f'{k} {v}' for k, v in sorted(oks.items()))})")
@@ -131,6 +142,7 @@ def main():
     else:
         problems.append("no change reached another PC")
     print(f"server rows:         {len(orders)} orders, {len(tasks)} memos")
+    print(f"internal numbers:    {len(numbers)} handed out to {sum(len(h) for h in numbers.values())} new orders")
     for p in problems[:30]:
         print("PROBLEM:", p)
     if len(problems) > 30:

@@ -8,6 +8,7 @@
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "core/uRecords.h"
+#include "entry/uOrderEdits.h"
 #include "entry/uSampleOrders.h"
 #include "help/uHelp.h"
 #include "mail/uEmail.h"
@@ -293,9 +294,10 @@ void TfrmMainPellomarAlpha::EditOrderProgressChart()
     if (!OrderStillStored(order->OrderID))
         return;
     try {
-        edited.WriteDefinitions(order->MasterStatesID);
+        StoreChartDefinitions(order->OrderID, order->RowVersion, edited, order->MasterStatesID);
     } catch (const DbError& e) {
-        HandleApplicationError(QString::fromLocal8Bit(e.what()));
+        if (!ReportCollision(e))
+            HandleApplicationError(QString::fromLocal8Bit(e.what()));
     }
     RefreshOrders({order->OrderID});
     RefreshDetails();

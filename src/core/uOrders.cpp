@@ -172,6 +172,11 @@ QVector<ColumnDef> tableColumns(const QString& table)
                 {"FileName", "TEXT"},
                 {"ContentType", "TEXT"},
                 {"Data", "TEXT"}};
+    // Numbers every PC counts up in the database, by name (the internal order numbers).
+    if (table == QLatin1String("Counters"))
+        return {{"CounterID", "INTEGER PRIMARY KEY AUTOINCREMENT"},
+                {"CounterName", "TEXT"},
+                {"CounterValue", "INTEGER"}};
     // A kept message that did not go out: why, the try that sent it again, and the log row it is to get.
     if (table == QLatin1String("EmailFailures"))
         return {{"FailureID", "INTEGER PRIMARY KEY AUTOINCREMENT"},
@@ -313,25 +318,29 @@ TCollision TCollision::OrderChanged()
 TCollision TCollision::CustomerChanged()
 {
     return TCollision(
-        QStringLiteral("This customer was changed on another computer; your changes were not saved."));
+        QStringLiteral("This customer was changed on another computer; your changes were not saved."),
+        TRowKind::Customer);
 }
 
 TCollision TCollision::CustomerDeleted()
 {
     return TCollision(
-        QStringLiteral("This customer was deleted on another computer; your changes were not saved."));
+        QStringLiteral("This customer was deleted on another computer; your changes were not saved."),
+        TRowKind::Customer);
 }
 
 TCollision TCollision::ProductChanged()
 {
     return TCollision(
-        QStringLiteral("This product was changed on another computer; your changes were not saved."));
+        QStringLiteral("This product was changed on another computer; your changes were not saved."),
+        TRowKind::Product);
 }
 
 TCollision TCollision::ProductDeleted()
 {
     return TCollision(
-        QStringLiteral("This product was deleted on another computer; your changes were not saved."));
+        QStringLiteral("This product was deleted on another computer; your changes were not saved."),
+        TRowKind::Product);
 }
 
 QString TDatabaseTarget::describe() const
@@ -499,6 +508,7 @@ void createTables(QSqlDatabase& db, TDbEngine engine)
     }
     for (const char* index : kIndexes)
         run(db, Db::dialect("create index if not exists " + QString::fromLatin1(index), engine));
+    run(db, QStringLiteral("create unique index if not exists ixCountersName on Counters(CounterName)"));
 }
 } // namespace
 
@@ -840,12 +850,17 @@ QStringList ChangeNoticeSchema()
 
 void LockOrder(int orderID)
 {
+    if (!LockRow(QStringLiteral("Brevanta"), QStringLiteral("OrderID"), orderID))
+        throw TCollision::OrderDeleted();
+}
+
+bool LockRow(const QString& table, const QString& keyColumn, int key)
+{
     // SQLite has one writer at a time anyway; the server locks just this row.
-    QString sql = QStringLiteral("select OrderID from Brevanta where OrderID = :p_oid");
+    QString sql = "select [" + keyColumn + "] from " + table + " where [" + keyColumn + "] = :p_key";
     if (engine(database()) == TDbEngine::PostgreSQL)
         sql += QStringLiteral(" for update");
-    if (!exec(sql, {{QStringLiteral("p_oid"), orderID}}).next())
-        throw TCollision::OrderDeleted();
+    return exec(sql, {{QStringLiteral("p_key"), key}}).next();
 }
 
 int ClaimRow(const QString& table, const QString& keyColumn, int key, int loadedVersion,
@@ -864,11 +879,54 @@ int ClaimRow(const QString& table, const QString& keyColumn, int key, int loaded
     throw changed;
 }
 
-void CountChange(const QString& table, const QString& keyColumn, int key)
+int UpdateClaimed(const QString& table, const QString& keyColumn, int key, int loadedVersion,
+                  const TParams& values, const TCollision& changed, const TCollision& deleted)
 {
-    exec("update " + table + " set [RowVersion] = coalesce([RowVersion], 0) + 1 where [" + keyColumn +
-             "] = :p_key",
-         {{QStringLiteral("p_key"), key}});
+    QStringList sets;
+    TParams params;
+    for (const auto& v : values) {
+        sets << '[' + v.first + "] = :p_" + v.first;
+        params.append({"p_" + v.first, columnValue(v.first, v.second)});
+    }
+    sets << QStringLiteral("[RowVersion] = coalesce([RowVersion], 0) + 1");
+    params.append({QStringLiteral("p_key"), key});
+    params.append({QStringLiteral("p_version"), loadedVersion});
+    const QSqlQuery q = exec("update " + table + " set " + sets.join(", ") + " where [" + keyColumn +
+                                 "] = :p_key and coalesce([RowVersion], 0) = :p_version",
+                             params);
+    if (q.numRowsAffected() > 0)
+        return loadedVersion + 1;
+    if (count("select count(*) from " + table + " where [" + keyColumn + "] = :p_key",
+              {{QStringLiteral("p_key"), key}}) == 0)
+        throw deleted;
+    throw changed;
+}
+
+int ReadCounter(const QString& name)
+{
+    QSqlQuery q = exec(QStringLiteral("select CounterValue from Counters where CounterName = :p_name"),
+                       {{QStringLiteral("p_name"), name}});
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+int LockCounter(const QString& name)
+{
+    // The row is made the first time, once even when two PCs count at once; writing first also takes
+    // SQLite's write lock before anything is read.
+    exec(QStringLiteral("insert into Counters (CounterName, CounterValue) values (:p_name, 0) "
+                        "on conflict (CounterName) do nothing"),
+         {{QStringLiteral("p_name"), name}});
+    QString sql = QStringLiteral("select CounterValue from Counters where CounterName = :p_name");
+    if (engine(database()) == TDbEngine::PostgreSQL)
+        sql += QStringLiteral(" for update");
+    QSqlQuery q = exec(sql, {{QStringLiteral("p_name"), name}});
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+void SetCounter(const QString& name, int value)
+{
+    exec(QStringLiteral("update Counters set CounterValue = :p_value where CounterName = :p_name"),
+         {{QStringLiteral("p_value"), value}, {QStringLiteral("p_name"), name}});
 }
 
 int ClaimOrder(int orderID, int loadedVersion)
@@ -916,7 +974,7 @@ QStringList originalTableNames()
 QStringList tableNames()
 {
     return originalTableNames() << QStringLiteral("EmailMessages") << QStringLiteral("EmailAttachments")
-                                << QStringLiteral("EmailFailures");
+                                << QStringLiteral("EmailFailures") << QStringLiteral("Counters");
 }
 QStringList columns(const QString& table)
 {

@@ -23,8 +23,12 @@ public:
 class TCollision : public DbError
 {
 public:
-    explicit TCollision(const QString& sentence) : DbError(sentence) {}
+    enum class TRowKind { Order, Customer, Product };
+    explicit TCollision(const QString& sentence, TRowKind kind = TRowKind::Order)
+        : DbError(sentence), Kind(kind)
+    {}
     QString UserMessage() const { return QString::fromStdString(what()); }
+    TRowKind Kind;
     static TCollision OrderDeleted();
     static TCollision OrderChanged();
     static TCollision CustomerChanged();
@@ -192,6 +196,8 @@ int update(const QString& table, const QString& keyColumn, int key, const TParam
 // Inside a transaction: holds the order's row until the transaction ends, so another PC cannot change
 // or delete it meanwhile; throws TCollision::OrderDeleted when it is gone.
 void LockOrder(int orderID);
+// The same for any row; false when it is gone.
+bool LockRow(const QString& table, const QString& keyColumn, int key);
 // Orders, customers and products count their stores in RowVersion. Inside a transaction: counts a store
 // of the row as read at loadedVersion and returns the new count; throws `changed` when another PC stored
 // it since, `deleted` when it is gone. Nothing is written then.
@@ -199,8 +205,16 @@ int ClaimRow(const QString& table, const QString& keyColumn, int key, int loaded
              const TCollision& changed, const TCollision& deleted);
 // The same for an order: TCollision::OrderChanged or OrderDeleted.
 int ClaimOrder(int orderID, int loadedVersion);
-// Counts a store of the row that needs no check (an edit of the order rewriting its customer).
-void CountChange(const QString& table, const QString& keyColumn, int key);
+// Sets columns of the row as read at loadedVersion and counts the store, in one statement (no
+// transaction needed); throws `changed` or `deleted` as ClaimRow does, nothing written. The new count.
+int UpdateClaimed(const QString& table, const QString& keyColumn, int key, int loadedVersion,
+                  const TParams& values, const TCollision& changed, const TCollision& deleted);
+// A number every PC counts up (the internal order numbers): its value, 0 before the first count.
+int ReadCounter(const QString& name);
+// Inside a transaction: the same, with the counter held until the transaction ends, so that another PC
+// reads it only after this one has set and stored it.
+int LockCounter(const QString& name);
+void SetCounter(const QString& name, int value);
 // Cuts a text to the 255 characters a text column holds.
 QString cut255(const QString& text);
 

@@ -130,7 +130,7 @@ QVector<TSummaryRow> TfrmCompleteOrder::EditBasicsRows(const TfrmMainAddAnOrder&
                             QStringLiteral(" </font><font color=\"clGray\">") +
                             THtmlItemDelegate::Escaped(value) + QStringLiteral("</font>");
     };
-    if (CustomerOfEditedOrder(*o) != step1.LoadedCustomerID)
+    if (step1.EditedOrderCustomer().CustomerID != step1.LoadedCustomerID)
         top.Children << QStringLiteral("<html><font color=\"clRed\">Different Customer selected</font>");
     if (o->Customer().CompanyName != step1.LoadedCompanyName)
         changed(QStringLiteral("Company"), o->Customer().CompanyName);
@@ -213,15 +213,7 @@ void TfrmCompleteOrder::showEvent(QShowEvent* event)
     }
     findChild<QLabel*>(QStringLiteral("imgMain4"))->setPixmap(QPixmap::fromImage(image));
 
-    if (EditMode) {
-        fillTree(treeCustomer, EditBasicsRows(m_step1));
-        fillTree(treeProducts, EditItemRows(m_step2 ? m_step2->ItemEditLog : QStringList()));
-    } else {
-        QVector<TSummaryRow> customerRows, productRows;
-        Summary = BuildNewOrderSummary(*order, m_settings.CurrencySymbol, customerRows, productRows);
-        fillTree(treeCustomer, customerRows);
-        fillTree(treeProducts, productRows);
-    }
+    fillChanges();
     btnCancel->setText(QStringLiteral("Cancel"));
     SummaryChart = order->Chart();
     imgChart->SetBitmapSize(m_chartScroll->width() - 10, m_chartScroll->height() - 10, 0xFFFFF3DA);
@@ -232,21 +224,49 @@ void TfrmCompleteOrder::showEvent(QShowEvent* event)
     Shown = true;
 }
 
+void TfrmCompleteOrder::fillChanges()
+{
+    if (EditMode) {
+        fillTree(treeCustomer, EditBasicsRows(m_step1));
+        fillTree(treeProducts, EditItemRows(m_step2 ? m_step2->ItemEditLog : QStringList()));
+    } else {
+        QVector<TSummaryRow> customerRows, productRows;
+        Summary = BuildNewOrderSummary(*m_step1.Order(), m_settings.CurrencySymbol, customerRows, productRows,
+                                       &m_step1.CustomerRead);
+        fillTree(treeCustomer, customerRows);
+        fillTree(treeProducts, productRows);
+    }
+}
+
 void TfrmCompleteOrder::onFinish()
 {
     TOrder* order = m_step1.Order();
+    // A generated number is handed out by the store, past any another PC took meanwhile.
+    const bool generated = !m_step1.GeneratedInternalOrderNo.isEmpty() &&
+                           m_step1.GeneratedInternalOrderNo == order->InternalOrderNo;
+    TOrderNumbering numbering{m_settings.InternalOrderPrefix, m_settings.NextInternalOrderNo, 0};
     try {
         if (EditMode)
             StoreEditedOrder(*order, m_step2 ? m_step2->ItemEditLog : QStringList(),
-                             m_step1.LoadedMasterStatesID);
+                             m_step1.LoadedMasterStatesID, m_step1.EditedOrderCustomer());
         else
-            StoreNewOrder(*order, Summary);
+            StoreNewOrder(*order, Summary, generated ? &numbering : nullptr);
     } catch (const TProductUnavailable& e) {
         ShowPlainMessage(e.UserMessage());
         return;
     } catch (const TCollision& e) {
-        // The order is no longer what the wizard shows: it closes.
         ReportCollision(e);
+        if (e.Kind == TCollision::TRowKind::Customer) {
+            // The customer is shown as stored now with what was typed here; Finish stores it over that.
+            try {
+                m_step1.RereadCustomer();
+                fillChanges();
+                return;
+            } catch (const DbError& again) {
+                LogDbError(again);
+            }
+        }
+        // The order is no longer what the wizard shows: it closes.
         QDialog::reject();
         return;
     } catch (const DbError& e) {
@@ -258,9 +278,9 @@ void TfrmCompleteOrder::onFinish()
                            "again."));
         return;
     }
-    // The proposed number is used up only by an order that was stored with it.
-    if (m_step1.GeneratedInternalOrderNo == order->InternalOrderNo)
-        ++m_settings.NextInternalOrderNo;
+    // The settings keep the floor past the number used, for when this PC stores on its own file.
+    if (generated)
+        m_settings.NextInternalOrderNo = qMax(m_settings.NextInternalOrderNo, numbering.Taken + 1);
     btnCancel->setText(QStringLiteral("Close"));
     btnFinish->setEnabled(true);
     done(mrYes);

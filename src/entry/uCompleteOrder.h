@@ -46,6 +46,7 @@ protected:
 
 private:
     void fillTree(QTreeWidget* tree, const QVector<TSummaryRow>& rows);
+    void fillChanges();
     void onFinish();
 
     TfrmMainAddAnOrder& m_step1;

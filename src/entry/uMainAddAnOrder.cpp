@@ -35,6 +35,29 @@ void copyDetails(const TCursor& row, TOrder& order)
             row.text(row.column(QString::fromLatin1(CustomerDetails::column(i))));
 }
 
+// The stored customers of a full name and company, as qryExtraFields orders them, with their keys and
+// change counts.
+const QString kCustomerByNames =
+    QStringLiteral("select * from Customers where FullName = :P_fullname and "
+                   "CompanyName = :P_companyname order by Salutation, CustomerID");
+
+// The holder's field of a Customers column.
+QString* customerField(TOrderCustomer& customer, const QString& column)
+{
+    if (column == QLatin1String("FullName"))
+        return &customer.FullName;
+    if (column == QLatin1String("Salutation"))
+        return &customer.Salutation;
+    if (column == QLatin1String("CompanyName"))
+        return &customer.CompanyName;
+    if (column == QLatin1String("EmailAddress"))
+        return &customer.EmailAddress;
+    for (int i = 0; i < CustomerDetails::count(); ++i)
+        if (column == QLatin1String(CustomerDetails::column(i)))
+            return &CustomerDetails::field(customer, i);
+    return nullptr;
+}
+
 } // namespace
 
 TfrmMainAddAnOrder::TfrmMainAddAnOrder(TSettings& settings, QWidget* parent)
@@ -152,6 +175,7 @@ void TfrmMainAddAnOrder::ResetForNewOrder()
     m_lookup->Fill(Queries::qryCompanies, QStringLiteral("p_name"), QStringLiteral("%"));
     m_lookup->ShowBeside(kCompanyListPlace);
     m_holder = std::make_unique<TAddOrder>();
+    LoadedCustomer = CustomerRead = TCustomerAsRead();
     setDetailsOwner(QString(), QString());
     dtpEstimatedCompletionDate->setDateTime(DateTimeToQt(Now() + m_settings.DefaultLeadTimeDays));
     btnCancel->setText(QStringLiteral("Cancel"));
@@ -167,8 +191,14 @@ void TfrmMainAddAnOrder::showEvent(QShowEvent* event)
         ResetForNewOrder();
     GeneratedInternalOrderNo.clear();
     if (!EditMode && m_settings.GenerateInternalOrderNo) {
-        GeneratedInternalOrderNo = m_settings.InternalOrderPrefix +
-                                   FormatFloat(QStringLiteral("00000"), m_settings.NextInternalOrderNo);
+        // The number the database would hand out now; Finish takes the next one free then.
+        int next = m_settings.NextInternalOrderNo;
+        try {
+            next = NextInternalOrderNo(m_settings.InternalOrderPrefix, next, false);
+        } catch (const DbError& e) {
+            LogDbError(e);
+        }
+        GeneratedInternalOrderNo = FormatInternalOrderNo(m_settings.InternalOrderPrefix, next);
         edInternalOrderNumber->setText(GeneratedInternalOrderNo);
     }
     if (PrefillActive) {
@@ -293,25 +323,72 @@ void TfrmMainAddAnOrder::pickFullName(const QString& fullName)
     edFullName->setText(fullName);
     InNameLookup = false;
     m_lookup->Hide();
-    TCursor row(Queries::qryExtraFields, {{"P_fullname", fullName}, {"P_companyname", edCompany->text()}});
+    TCursor row(kCustomerByNames, {{"P_fullname", fullName}, {"P_companyname", edCompany->text()}});
     if (!row.next()) {
         edSalutation->setFocus();
         return;
     }
     edSalutation->setText(row.text(row.column(QStringLiteral("Salutation"))));
-    edEmailAddress->setText(row.text(row.column(QStringLiteral("EMailAddress"))));
+    edEmailAddress->setText(row.text(row.column(QStringLiteral("EmailAddress"))));
     copyDetails(row, *Order());
+    CustomerRead = CustomerAsRead(row);
     setDetailsOwner(edCompany->text(), fullName);
     leaveLookups();
     (EditMode ? edEmailAddress : edCustomersOrderNumber)->setFocus();
 }
 
-void TfrmMainAddAnOrder::LoadCustomerDetailsByID(int customerID)
+bool TfrmMainAddAnOrder::LoadCustomerDetailsByID(int customerID)
 {
     TCursor row(QStringLiteral("Select * from Customers where CustomerID =:p_cid"), {{"p_cid", customerID}});
     if (!row.next())
-        return;
+        return false;
     copyDetails(row, *Order());
+    CustomerRead = CustomerAsRead(row);
+    return true;
+}
+
+const TCustomerAsRead& TfrmMainAddAnOrder::EditedOrderCustomer() const
+{
+    return CustomerRead.CustomerID > 0 ? CustomerRead : LoadedCustomer;
+}
+
+void TfrmMainAddAnOrder::RereadCustomer()
+{
+    TOrder* order = Order();
+    const auto reread = [order](TCustomerAsRead& read) {
+        if (read.CustomerID < 1)
+            return;
+        const TCustomerAsRead now = ReadCustomerAsRead(read.CustomerID);
+        // Deleted meanwhile: the store makes it anew with what is shown.
+        if (now.CustomerID < 1)
+            return;
+        for (const auto& column : read.Columns) {
+            QString* field = customerField(order->EditCustomer(), column.first);
+            if (!field)
+                continue;
+            const QString stored = column.first == QLatin1String("Notes") ? *field : Db::cut255(*field);
+            if (stored == column.second.toString())
+                *field = now.value(column.first);
+        }
+        read = now;
+    };
+    const bool same = LoadedCustomer.CustomerID == CustomerRead.CustomerID;
+    reread(CustomerRead);
+    if (same)
+        LoadedCustomer = CustomerRead;
+    else
+        reread(LoadedCustomer);
+    const TOrderCustomer customer = order->Customer();
+    m_filling = true;
+    edCompany->setText(customer.CompanyName);
+    edFullName->setText(customer.FullName);
+    edSalutation->setText(customer.Salutation);
+    edEmailAddress->setText(customer.EmailAddress);
+    m_filling = false;
+    SyncOrderFromFields();
+    const bool typed = m_detailsTyped;
+    setDetailsOwner(customer.CompanyName, customer.FullName);
+    m_detailsTyped = typed;
 }
 
 void TfrmMainAddAnOrder::updateOtherDetailsButton()
@@ -330,20 +407,27 @@ void TfrmMainAddAnOrder::setDetailsOwner(const QString& company, const QString& 
 void TfrmMainAddAnOrder::SettleCustomerDetails()
 {
     TOrder* order = Order();
-    if (!order || m_detailsTyped ||
-        (order->Customer().CompanyName == m_detailsCompany && order->Customer().FullName == m_detailsFullName))
+    if (!order || (order->Customer().CompanyName == m_detailsCompany &&
+                   order->Customer().FullName == m_detailsFullName))
         return;
-    // Typed rather than picked, a stored customer's names still mean that customer and its details.
-    TCursor row(Queries::qryExtraFields, {{"P_fullname", Db::cut255(order->Customer().FullName)},
-                                          {"P_companyname", Db::cut255(order->Customer().CompanyName)}});
+    // Typed rather than picked, a stored customer's names still mean that customer and its details;
+    // details typed in the details dialog stay as typed.
+    TCursor row(kCustomerByNames, {{"P_fullname", Db::cut255(order->Customer().FullName)},
+                                   {"P_companyname", Db::cut255(order->Customer().CompanyName)}});
     if (row.next()) {
-        copyDetails(row, *order);
-    } else if (order->Customer().CompanyName != m_detailsCompany) {
+        if (!m_detailsTyped)
+            copyDetails(row, *order);
+        CustomerRead = CustomerAsRead(row);
+    } else {
         // Another firm's address, numbers and notes are not this new customer's.
-        for (int i = 0; i < CustomerDetails::count(); ++i)
-            CustomerDetails::field(order->EditCustomer(), i).clear();
+        if (!m_detailsTyped && order->Customer().CompanyName != m_detailsCompany)
+            for (int i = 0; i < CustomerDetails::count(); ++i)
+                CustomerDetails::field(order->EditCustomer(), i).clear();
+        CustomerRead = TCustomerAsRead();
     }
+    const bool typed = m_detailsTyped;
     setDetailsOwner(order->Customer().CompanyName, order->Customer().FullName);
+    m_detailsTyped = typed;
 }
 
 void TfrmMainAddAnOrder::onOtherDetails()
@@ -409,18 +493,23 @@ void TfrmMainAddAnOrder::LoadExistingOrder(const TOrder& stored)
     order->RowVersion = stored.RowVersion;
     for (int i = 0; i < CustomerDetails::count(); ++i)
         CustomerDetails::field(order->EditCustomer(), i) = CustomerDetails::field(stored.Customer(), i);
-    // The loaded orders carry only the customer's names: the details shown and stored again are the
-    // stored customer's own.
+    // The customer is shown as stored now, and stored again over what was read here: the order in
+    // the list may not have another PC's change of it yet.
+    CustomerRead = TCustomerAsRead();
     try {
         LoadCustomerDetailsByID(stored.CustomerID);
     } catch (const DbError&) {
     }
+    LoadedCustomer = CustomerRead;
+    const auto shown = [this](const char* column, const QString& listed) {
+        return LoadedCustomer.CustomerID > 0 ? LoadedCustomer.value(QString::fromLatin1(column)) : listed;
+    };
     LoadedInternalOrderNo = stored.InternalOrderNo;
     LoadedCustomerOrderNo = stored.CustomerOrderNo;
-    LoadedCompanyName = stored.Customer().CompanyName;
-    LoadedFullName = stored.Customer().FullName;
-    LoadedSalutation = stored.Customer().Salutation;
-    LoadedEmailAddress = stored.Customer().EmailAddress;
+    LoadedCompanyName = shown("CompanyName", stored.Customer().CompanyName);
+    LoadedFullName = shown("FullName", stored.Customer().FullName);
+    LoadedSalutation = shown("Salutation", stored.Customer().Salutation);
+    LoadedEmailAddress = shown("EmailAddress", stored.Customer().EmailAddress);
     LoadedDueDate = stored.OrderDueDate;
     LoadedMasterStatesID = stored.MasterStatesID;
     LoadedCustomerID = stored.CustomerID;
@@ -428,7 +517,13 @@ void TfrmMainAddAnOrder::LoadExistingOrder(const TOrder& stored)
     InNameLookup = false;
     m_lookup->Hide();
     fillFromOrder(stored);
-    setDetailsOwner(stored.Customer().CompanyName, stored.Customer().FullName);
+    m_filling = true;
+    edCompany->setText(LoadedCompanyName);
+    edFullName->setText(LoadedFullName);
+    edSalutation->setText(LoadedSalutation);
+    edEmailAddress->setText(LoadedEmailAddress);
+    m_filling = false;
+    setDetailsOwner(LoadedCompanyName, LoadedFullName);
     {
         TGraphicalStateChart scratch(nullptr, nullptr, false);
         scratch.LoadFromStates(stored.MasterStatesID, stored.OrderDueDate);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DateTimeUtils.h"
+#include "entry/uOrderStoring.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -46,7 +47,18 @@ public:
     void LoadExistingOrder(const TOrder& order);
     void PrepareOrderBasicsEdit(const TOrder& order);
     void PrepareSelectCustomerEdit(const TOrder& order);
-    void LoadCustomerDetailsByID(int customerID);
+    // The stored customer's 24 details into the holder, and the customer as read into CustomerRead;
+    // false when it is not stored.
+    bool LoadCustomerDetailsByID(int customerID);
+    // The order's own customer as LoadExistingOrder read it, and the stored customer whose details the
+    // holder carries (its key 0 while the names typed are not a stored customer's). A store writes on
+    // it what was changed here since it was read, and only if no other PC stored it meanwhile.
+    TCustomerAsRead LoadedCustomer, CustomerRead;
+    // The customer the edited order is to be stored with: the one of its names, else its own, renamed.
+    const TCustomerAsRead& EditedOrderCustomer() const;
+    // After another PC stored the customer read: it is read again, and whatever was not changed here
+    // takes the value stored now; what was changed here stays, to be stored by the next Finish.
+    void RereadCustomer();
     // The required-fields check of Next: the message lines of what is missing, empty when complete.
     QString MissingFields() const;
     // Something was typed or picked since the window was shown (Cancel and Escape then ask first).

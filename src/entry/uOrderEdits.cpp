@@ -1,5 +1,6 @@
 #include "entry/uOrderEdits.h"
 
+#include "charts/uStateCharts.h"
 #include "core/OrderHost.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
@@ -76,29 +77,24 @@ int StoreOrderBasics(int orderID, int loadedVersion, const QString& customerOrde
     return version;
 }
 
-int StoreSelectedCustomer(const TOrder& c, int orderID, int loadedVersion)
+int StoreSelectedCustomer(const TOrder& c, int orderID, int loadedVersion, const TCustomerAsRead& read)
 {
     Db::Transaction transaction;
     Db::ClaimOrder(orderID, loadedVersion);
-    const QString find = QStringLiteral(
-        "Select CustomerID from Customers where FullName =:p_name and CompanyName =:p_company");
-    const TParams names{{"p_name", cut(c.Customer().FullName)}, {"p_company", cut(c.Customer().CompanyName)}};
-    const TParams values = CustomerColumns(c);
-    int customerID = 0;
-    {
-        TCursor row(find, names);
-        if (row.next())
-            customerID = row.integer(0);
-    }
-    if (customerID > 0) {
-        Db::update(QStringLiteral("Customers"), QStringLiteral("CustomerID"), customerID, values);
-        Db::CountChange(QStringLiteral("Customers"), QStringLiteral("CustomerID"), customerID);
-    } else
-        customerID = Db::insert(QStringLiteral("Customers"), values);
+    const int customerID = StoreCustomerOf(c, read);
     Db::exec(QStringLiteral("Update Brevanta set CustomerID =:p_cid where OrderID =:p_oid"),
              {{"p_cid", customerID}, {"p_oid", orderID}});
     transaction.commit();
     return customerID;
+}
+
+int StoreChartDefinitions(int orderID, int loadedVersion, TGraphicalStateChart& chart, int masterStatesID)
+{
+    Db::Transaction transaction;
+    const int version = Db::ClaimOrder(orderID, loadedVersion);
+    chart.WriteDefinitions(masterStatesID);
+    transaction.commit();
+    return version;
 }
 
 int StoreOrderedItems(const TOrder& order, const QStringList& itemEditLog)
@@ -212,11 +208,21 @@ bool EditSelectCustomer(TOrderHost& main)
         if (!WizardStepAccepted(*step1))
             return false;
         try {
-            customerID = StoreSelectedCustomer(*step1->Order(), orderID, loadedVersion);
+            customerID = StoreSelectedCustomer(*step1->Order(), orderID, loadedVersion, step1->CustomerRead);
             break;
         } catch (const DbError& e) {
             tellFailure(e, QStringLiteral("Unable to update CustomerID for this Order."));
-            // While the server is away the window comes back with what was typed.
+            // While the server is away the window comes back with what was typed; after another PC
+            // stored the customer, with it as stored and what was changed here, to store over it.
+            const auto* collision = dynamic_cast<const TCollision*>(&e);
+            if (collision && collision->Kind == TCollision::TRowKind::Customer) {
+                try {
+                    step1->RereadCustomer();
+                    continue;
+                } catch (const DbError& again) {
+                    LogDbError(again);
+                }
+            }
             if (!dynamic_cast<const TServerAway*>(&e))
                 return false;
         }

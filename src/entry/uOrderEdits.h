@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+class TGraphicalStateChart;
 class TOrderHost;
 class TOrder;
+struct TCustomerAsRead;
 
 // The edits of a stored order from the main window. Each acts on the selected order, writes all of
 // its changes in one transaction (nothing on failure, with a message), then reloads the orders.
@@ -25,9 +27,15 @@ void InstallOrderEditCommands(TOrderHost& main);
 // version stored, where told, is the order's new RowVersion.
 int StoreOrderBasics(int orderID, int loadedVersion, const QString& customerOrderNo,
                       const QString& internalOrderNo, TDateTime dueDate);
-// Finds the customer by full name and company (overwriting its details) or inserts it, and links
-// the order to it; the customer's key.
-int StoreSelectedCustomer(const TOrder& customer, int orderID, int loadedVersion);
+// Links the order to the customer step 1 read for the names shown (storing on it what was changed
+// there, under the version read: TCollision when another PC stored it meanwhile), or to a new customer
+// when no stored customer has those names; the customer's key.
+int StoreSelectedCustomer(const TOrder& customer, int orderID, int loadedVersion,
+                          const TCustomerAsRead& read);
+// Writes the stage definitions of the order's chart (captions, e-mail texts and prompts, not the
+// progress) unless another PC stored the order since it was read (TCollision, nothing written); the
+// order's new RowVersion.
+int StoreChartDefinitions(int orderID, int loadedVersion, TGraphicalStateChart& chart, int masterStatesID);
 // Removes the items logged as removed, inserts new items (no chart of their own) and rewrites kept
 // ones, re-resolving the product of an item whose category or model changed. Throws
 // TProductUnavailable when an item's product can be neither found nor created. The order's

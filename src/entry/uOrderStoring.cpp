@@ -11,6 +11,7 @@
 #include "orders/uClasses.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <cmath>
 
 namespace {
@@ -55,14 +56,23 @@ void insertItem(TOrder& order, TOrderItem& item)
 } // namespace
 
 TCompletionSummary BuildNewOrderSummary(const TOrder& order, const QString& currencySymbol,
-                                        QVector<TSummaryRow>& customerRows, QVector<TSummaryRow>& productRows)
+                                        QVector<TSummaryRow>& customerRows, QVector<TSummaryRow>& productRows,
+                                        const TCustomerAsRead* read)
 {
     TCompletionSummary s;
     customerRows.clear();
     productRows.clear();
-    TCursor row(QStringLiteral("Select * from Customers where FullName =:p_name and CompanyName =:p_company"),
-                {{"p_name", cut(order.Customer().FullName)}, {"p_company", cut(order.Customer().CompanyName)}});
-    if (!row.next()) {
+    if (read && read->CustomerID > 0) {
+        s.Customer = *read;
+    } else {
+        TCursor row(
+            QStringLiteral("Select * from Customers where FullName =:p_name and CompanyName =:p_company "
+                           "order by CustomerID"),
+            {{"p_name", cut(order.Customer().FullName)}, {"p_company", cut(order.Customer().CompanyName)}});
+        if (row.next())
+            s.Customer = CustomerAsRead(row);
+    }
+    if (s.Customer.CustomerID < 1) {
         s.NewCustomer = true;
         customerRows.append(
             {2,
@@ -80,19 +90,26 @@ TCompletionSummary BuildNewOrderSummary(const TOrder& order, const QString& curr
                         QStringLiteral("<html>Existing Customer<br><font color=clGray>") +
                             THtmlItemDelegate::Escaped(order.Customer().FullName) + QStringLiteral("</font>"),
                         {}};
-        if (row.text(row.column(QStringLiteral("Salutation"))) != order.Customer().Salutation) {
+        // What will be written: the columns that differ from those read.
+        const TParams changed = ChangedCustomerColumns(order, s.Customer);
+        const auto isChanged = [&changed](const QString& column) {
+            for (const auto& c : changed)
+                if (c.first == column)
+                    return true;
+            return false;
+        };
+        if (isChanged(QStringLiteral("Salutation"))) {
             s.SalutationChanged = true;
             top.Children << QStringLiteral("<html><font color=\"clRed\">Salutation</font> - ") +
                                 THtmlItemDelegate::Escaped(order.Customer().Salutation);
         }
-        if (row.text(row.column(QStringLiteral("EmailAddress"))) != order.Customer().EmailAddress) {
+        if (isChanged(QStringLiteral("EmailAddress"))) {
             s.EmailChanged = true;
             top.Children << QStringLiteral("<html><font color=\"clRed\">E-mail Address</font> - ") +
                                 THtmlItemDelegate::Escaped(order.Customer().EmailAddress);
         }
         for (int i = 0; i < CustomerDetails::count(); ++i)
-            if (row.text(row.column(QString::fromLatin1(CustomerDetails::column(i)))) !=
-                CustomerDetails::field(order.Customer(), i))
+            if (isChanged(QString::fromLatin1(CustomerDetails::column(i))))
                 s.ChangedDetails << i;
         if (!s.ChangedDetails.isEmpty()) {
             s.OtherDetailsChanged = true;
@@ -214,17 +231,6 @@ int ResolveChangedProduct(const TOrderItem& item, bool inheritDefaultChart)
     return ResolveProduct(item, inheritDefaultChart);
 }
 
-void UpdateCustomerDetail(const TOrder& order, int detail)
-{
-    const QString column = QString::fromLatin1(CustomerDetails::column(detail));
-    const QString value = CustomerDetails::field(order.Customer(), detail);
-    Db::exec(QStringLiteral("update Customers set ") + column +
-                 QStringLiteral(" =:p_param where (FullName =:p_fullname and CompanyName =:p_companyname)"),
-             {{"p_param", column == QLatin1String("Notes") ? value : cut(value)},
-              {"p_fullname", cut(order.Customer().FullName)},
-              {"p_companyname", cut(order.Customer().CompanyName)}});
-}
-
 TParams CustomerColumns(const TOrder& order)
 {
     TParams values{{"FullName", cut(order.Customer().FullName)},
@@ -239,20 +245,83 @@ TParams CustomerColumns(const TOrder& order)
     return values;
 }
 
-int CustomerOfEditedOrder(const TOrder& order)
+QString TCustomerAsRead::value(const QString& column) const
 {
-    TCursor row(QStringLiteral("select CustomerID from Customers where FullName =:p_name and CompanyName "
-                               "=:p_company order by CustomerID"),
-                {{"p_name", cut(order.Customer().FullName)}, {"p_company", cut(order.Customer().CompanyName)}});
-    int first = 0;
-    while (row.next()) {
-        const int id = row.integer(0);
-        if (id == order.CustomerID)
-            return id;
-        if (first == 0)
-            first = id;
+    for (const auto& c : Columns)
+        if (c.first == column)
+            return c.second.toString();
+    return QString();
+}
+
+TCustomerAsRead CustomerAsRead(const TCursor& row)
+{
+    TCustomerAsRead read;
+    read.CustomerID = row.integer(row.column(QStringLiteral("CustomerID")));
+    read.RowVersion = row.integer(row.column(QStringLiteral("RowVersion")));
+    for (const char* column : {"FullName", "Salutation", "CompanyName", "EmailAddress"})
+        read.Columns.append({QString::fromLatin1(column), row.text(row.column(QString::fromLatin1(column)))});
+    for (int i = 0; i < CustomerDetails::count(); ++i) {
+        const QString column = QString::fromLatin1(CustomerDetails::column(i));
+        read.Columns.append({column, row.text(row.column(column))});
     }
-    return first > 0 ? first : order.CustomerID;
+    return read;
+}
+
+TCustomerAsRead ReadCustomerAsRead(int customerID)
+{
+    TCursor row(QStringLiteral("Select * from Customers where CustomerID =:p_cid"), {{"p_cid", customerID}});
+    return row.next() ? CustomerAsRead(row) : TCustomerAsRead();
+}
+
+TParams ChangedCustomerColumns(const TOrder& order, const TCustomerAsRead& read)
+{
+    TParams changed;
+    for (const auto& column : CustomerColumns(order))
+        if (column.second.toString() != read.value(column.first))
+            changed.append(column);
+    return changed;
+}
+
+int StoreCustomerOf(const TOrder& order, const TCustomerAsRead& read)
+{
+    // Gone since it was read (another PC deleted it): what the window shows is stored anew.
+    if (read.CustomerID < 1 ||
+        !Db::LockRow(QStringLiteral("Customers"), QStringLiteral("CustomerID"), read.CustomerID))
+        return Db::insert(QStringLiteral("Customers"), CustomerColumns(order));
+    const TParams changed = ChangedCustomerColumns(order, read);
+    if (!changed.isEmpty())
+        Db::UpdateClaimed(QStringLiteral("Customers"), QStringLiteral("CustomerID"), read.CustomerID,
+                          read.RowVersion, changed, TCollision::CustomerChanged(),
+                          TCollision::CustomerDeleted());
+    return read.CustomerID;
+}
+
+QString FormatInternalOrderNo(const QString& prefix, int number)
+{
+    return prefix + FormatFloat(QStringLiteral("00000"), number);
+}
+
+int NextInternalOrderNo(const QString& prefix, int floor, bool take)
+{
+    static const QString kCounter = QStringLiteral("InternalOrderNo");
+    const int handedOut = take ? Db::LockCounter(kCounter) : Db::ReadCounter(kCounter);
+    int next = qMax(qMax(floor, 1), handedOut + 1);
+    // Numbers typed by hand, or kept from a settings file of another PC, are skipped.
+    QSet<QString> used;
+    {
+        TCursor row(
+            QStringLiteral("select InternalOrderNo from Brevanta where substr(InternalOrderNo, 1, %1) = "
+                           ":p_prefix")
+                .arg(prefix.toUcs4().size()),
+            {{"p_prefix", prefix}});
+        while (row.next())
+            used.insert(row.text(0));
+    }
+    while (used.contains(FormatInternalOrderNo(prefix, next)))
+        ++next;
+    if (take)
+        Db::SetCounter(kCounter, next);
+    return next;
 }
 
 void RemoveLoggedItems(const QStringList& itemEditLog)
@@ -285,33 +354,16 @@ void UpdateKeptItem(const TOrderItem& item, int productID)
         throw TCollision::OrderChanged();
 }
 
-void StoreNewOrder(TOrder& order, const TCompletionSummary& summary)
+namespace {
+
+void storeNewOrder(TOrder& order, const TCompletionSummary& summary, TOrderNumbering* numbering)
 {
     Db::Transaction transaction;
-    const TParams names{{"p_fullname", cut(order.Customer().FullName)}, {"p_companyname", cut(order.Customer().CompanyName)}};
-    int customerID = 0;
-    if (!summary.NewCustomer) {
-        if (summary.SalutationChanged)
-            Db::exec(
-                QStringLiteral("update Customers set Salutation =:p_salutation where (FullName =:p_fullname "
-                               "and CompanyName =:p_companyname)"),
-                TParams{{"p_salutation", cut(order.Customer().Salutation)}} + names);
-        if (summary.EmailChanged)
-            Db::exec(QStringLiteral("update Customers set EmailAddress =:p_emailaddress where (FullName "
-                                    "=:p_fullname and CompanyName =:p_companyname)"),
-                     TParams{{"p_emailaddress", cut(order.Customer().EmailAddress)}} + names);
-        if (summary.OtherDetailsChanged)
-            for (int detail : summary.ChangedDetails)
-                UpdateCustomerDetail(order, detail);
-        customerID =
-            firstKey(QStringLiteral("select CustomerID from Customers where (FullName =:p_fullname and "
-                                    "CompanyName =:p_companyname)"),
-                     names, 0);
+    if (numbering) {
+        numbering->Taken = NextInternalOrderNo(numbering->Prefix, numbering->Floor, true);
+        order.InternalOrderNo = FormatInternalOrderNo(numbering->Prefix, numbering->Taken);
     }
-    // Another PC may have removed the customer since the summary was made. A new customer gets the
-    // details typed for it as well as its names.
-    if (customerID < 1)
-        customerID = Db::insert(QStringLiteral("Customers"), CustomerColumns(order));
+    const int customerID = StoreCustomerOf(order, summary.Customer);
     for (int i = 0; i < summary.NewProductNames.size(); ++i) {
         const QString name = cut(summary.NewProductNames[i]);
         const int defaultState =
@@ -347,22 +399,32 @@ void StoreNewOrder(TOrder& order, const TCompletionSummary& summary)
     transaction.commit();
 }
 
+} // namespace
+
+void StoreNewOrder(TOrder& order, const TCompletionSummary& summary, TOrderNumbering* numbering)
+{
+    // A store that fails leaves the order with the number it showed, to be tried again.
+    const QString shownNumber = order.InternalOrderNo;
+    try {
+        storeNewOrder(order, summary, numbering);
+    } catch (...) {
+        order.InternalOrderNo = shownNumber;
+        if (numbering)
+            numbering->Taken = 0;
+        throw;
+    }
+}
+
 namespace {
 
-void storeEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedMasterStatesID)
+void storeEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedMasterStatesID,
+                      const TCustomerAsRead& customer)
 {
     Db::Transaction transaction;
     const int version = Db::ClaimOrder(order.OrderID, order.RowVersion);
-    // The names of another stored customer link the order to that customer, and both customers stay as
-    // they are: the old one is not renamed under its other orders.
-    const int customerID = CustomerOfEditedOrder(order);
-    // The order's own customer gets what step 1 shows, the addresses and other details included.
-    if (customerID == order.CustomerID) {
-        Db::update(QStringLiteral("Customers"), QStringLiteral("CustomerID"), order.CustomerID,
-                   CustomerColumns(order));
-        Db::CountChange(QStringLiteral("Customers"), QStringLiteral("CustomerID"), order.CustomerID);
-    }
-    order.CustomerID = customerID;
+    // The customer picked (or the order's own, renamed) gets what step 1 shows and was changed there,
+    // the addresses and other details included; another customer picked keeps the rest as stored.
+    order.CustomerID = StoreCustomerOf(order, customer);
     Db::exec(
         QStringLiteral("Update Brevanta set CustomerID =:p_cid, CustomerOrderNo =:p_con, InternalOrderNo "
                        "=:p_ion, OrderDueDate =:p_odd where OrderID =:p_oid"),
@@ -390,7 +452,8 @@ void storeEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedM
 }
 } // namespace
 
-void StoreEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedMasterStatesID)
+void StoreEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedMasterStatesID,
+                      const TCustomerAsRead& customer)
 {
     // A store that fails leaves the new items new, so that trying again inserts them again, and the
     // order with the customer it was loaded with.
@@ -400,7 +463,7 @@ void StoreEditedOrder(TOrder& order, const QStringList& itemEditLog, int loadedM
         if (item->OrderItemsID < 1)
             added << item;
     try {
-        storeEditedOrder(order, itemEditLog, loadedMasterStatesID);
+        storeEditedOrder(order, itemEditLog, loadedMasterStatesID, customer);
     } catch (...) {
         for (TOrderItem* item : added)
             item->OrderItemsID = 0;

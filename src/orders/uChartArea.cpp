@@ -218,6 +218,7 @@ void TChartArea::DoubleClicked(const QPoint& viewPoint)
         // ticks the window showed. A refused write (another PC's tick, a locked file, a server gone)
         // stores nothing; the window then shows what is stored.
         bool stored = false;
+        bool collided = false;
         try {
             Db::Transaction transaction;
             if (chart->SaveStagesProgressIfStill(chart->ChangedStages(), before)) {
@@ -225,6 +226,9 @@ void TChartArea::DoubleClicked(const QPoint& viewPoint)
                 transaction.commit();
                 stored = true;
             }
+        } catch (const TCollision&) {
+            // Another PC stored the order (its flags, its notes) since it was read here.
+            collided = true;
         } catch (const DbError&) {
         }
         if (!stored) {
@@ -233,7 +237,7 @@ void TChartArea::DoubleClicked(const QPoint& viewPoint)
             order->OrderCompleted = wasCompleted;
             order->OrderCompletionDate = wasCompletedOn;
             imgOrderProgress->update();
-            ShowStoredProgress(orderID, before);
+            ShowStoredProgress(orderID, before, collided);
             return;
         }
         imgOrderProgress->update();
@@ -244,11 +248,13 @@ void TChartArea::DoubleClicked(const QPoint& viewPoint)
     }
 }
 
-void TChartArea::ShowStoredProgress(int orderID, const QVector<TGraphicalStateChart::TProgress>& shown)
+void TChartArea::ShowStoredProgress(int orderID, const QVector<TGraphicalStateChart::TProgress>& shown,
+                                    bool collided)
 {
     m.RefreshOrders({orderID});
     const TOrder* order = m.CurrentOrder;
-    QString sentence = QStringLiteral("The progress of this Order could not be saved.");
+    QString sentence = collided ? TCollision::OrderChanged().UserMessage()
+                                : QStringLiteral("The progress of this Order could not be saved.");
     if (!order || order->OrderID != orderID) {
         sentence = TCollision::OrderDeleted().UserMessage();
     } else if (order->ChartLoaded) {

@@ -36,7 +36,8 @@ public:
     void ClearStatusLine();
     // After a click that stored nothing: the order read again and shown as the database holds it
     // (shown: the ticks the window showed before the click), with a sentence that says why.
-    void ShowStoredProgress(int orderID, const QVector<TGraphicalStateChart::TProgress>& shown);
+    void ShowStoredProgress(int orderID, const QVector<TGraphicalStateChart::TProgress>& shown,
+                            bool collided = false);
     // The "Order Progress:" frame, drawn once the window is shown.
     void CreateFrameChart();
 

@@ -183,11 +183,19 @@ void TOrderDetails::EditNotes()
     if (!frmOrdersNotes)
         return;
     QString notes;
-    connect(frmOrdersNotes, &QDialog::accepted, this,
-            [&notes, frmOrdersNotes] { notes = frmOrdersNotes->memoNotes->toPlainText(); });
+    int stored = 0;
+    connect(frmOrdersNotes, &QDialog::accepted, this, [&notes, &stored, frmOrdersNotes] {
+        notes = frmOrdersNotes->memoNotes->toPlainText();
+        stored = frmOrdersNotes->StoredVersion;
+    });
+    const int shown = order->RowVersion;
     const int result = ShowCreatedFormModal(frmOrdersNotes);
     if (result == QDialog::Accepted) {
         order->OrderNotes = notes;
+        // Stored right over what the window shows: it shows the order as stored. Otherwise another PC's
+        // change is still to come, and a store from the window meets it.
+        if (stored == shown + 1)
+            order->RowVersion = stored;
         SetNotesLabel(!notes.isEmpty());
     }
     ModalFormOpen() = false;

@@ -518,7 +518,7 @@ bool ReadOrderByID(int orderID, TOrder* order)
     return true;
 }
 
-void StoreOrderInformation(const TOrder& order, TOrderFlags flags)
+int StoreOrderInformation(TOrder& order, TOrderFlags flags)
 {
     TParams values;
     if (flags == TOrderFlags::All)
@@ -531,7 +531,10 @@ void StoreOrderInformation(const TOrder& order, TOrderFlags flags)
                           {"OrderPaid", order.OrderPaid},
                           {"OrderInvoicedDate", order.OrderInvoicedDate},
                           {"OrderPaidDate", order.OrderPaidDate}};
-    Db::update(QStringLiteral("Brevanta"), QStringLiteral("OrderID"), order.OrderID, values);
+    order.RowVersion =
+        Db::UpdateClaimed(QStringLiteral("Brevanta"), QStringLiteral("OrderID"), order.OrderID,
+                          order.RowVersion, values, TCollision::OrderChanged(), TCollision::OrderDeleted());
+    return order.RowVersion;
 }
 
 void UpdateOrderInformation(TOrder* order)
@@ -540,6 +543,10 @@ void UpdateOrderInformation(TOrder* order)
         return;
     try {
         StoreOrderInformation(*order);
+    } catch (const TCollision& e) {
+        // A row that no longer exists is left alone; one stored since by another PC is told.
+        if (e.UserMessage() != TCollision::OrderDeleted().UserMessage())
+            ShowPlainMessage(e.UserMessage());
     } catch (const DbError&) {
         ShowPlainMessage(QStringLiteral("Error updating Order Information"));
     }

@@ -27,10 +27,12 @@ void LoadOrderByID(int orderID, TOrder* order);
 // The same without a message: false when the order (or its customer) is not stored; throws DbError.
 bool ReadOrderByID(int orderID, TOrder* order);
 
-// Writes the order's dates and flags back to its row; a row that no longer exists is left alone.
+// Writes the order's dates and flags back to its row, with a message when that fails; a row that no
+// longer exists is left alone.
 void UpdateOrderInformation(TOrder* order);
-// Which of them an action writes: only its own, so that a copy of the order read earlier does not
-// write back what another PC changed meanwhile.
+// Which of them an action writes: only its own.
 enum class TOrderFlags { All, Completion, Invoicing };
-// The same without a message; throws DbError.
-void StoreOrderInformation(const TOrder& order, TOrderFlags flags = TOrderFlags::All);
+// The same without a message, over the row as read (the order's RowVersion, counted up on success):
+// throws TCollision when another PC stored or deleted the order meanwhile (nothing written), DbError.
+// The new RowVersion.
+int StoreOrderInformation(TOrder& order, TOrderFlags flags = TOrderFlags::All);

@@ -44,10 +44,12 @@ TfrmOrdersNotes::TfrmOrdersNotes(int orderId, QWidget* parent) : QDialog(parent)
 void TfrmOrdersNotes::loadNotes()
 {
     try {
-        TCursor row(QStringLiteral("Select OrderNotes, CustomerOrderNo from Brevanta where OrderID =:p_oid"),
+        TCursor row(QStringLiteral(
+                        "Select OrderNotes, CustomerOrderNo, RowVersion from Brevanta where OrderID =:p_oid"),
                     {{"p_oid", m_orderId}});
         if (row.next()) {
             CustomerOrderNo = row.text(1);
+            LoadedVersion = row.integer(2);
             memoNotes->setPlainText(row.text(0));
         }
     } catch (const DbError&) {
@@ -72,23 +74,32 @@ void TfrmOrdersNotes::showEvent(QShowEvent* event)
     imgMain->setPixmap(QPixmap::fromImage(background));
 }
 
-void SaveOrderNotes(int orderId, const QString& notes)
+int SaveOrderNotes(int orderId, int loadedVersion, const QString& notes)
 {
     // Bound, not pasted into the statement: the notes keep their quotes and cannot change the SQL.
-    if (Db::exec(QStringLiteral("update Brevanta set OrderNotes =:p_notes where OrderID =:p_oid"),
-                 {{"p_notes", notes}, {"p_oid", orderId}})
-            .numRowsAffected() == 0)
-        throw TCollision::OrderDeleted();
+    return Db::UpdateClaimed(QStringLiteral("Brevanta"), QStringLiteral("OrderID"), orderId, loadedVersion,
+                             {{"OrderNotes", notes}}, TCollision::OrderChanged(), TCollision::OrderDeleted());
 }
 
 void TfrmOrdersNotes::onFinish()
 {
     try {
-        SaveOrderNotes(m_orderId, memoNotes->toPlainText());
+        StoredVersion = SaveOrderNotes(m_orderId, LoadedVersion, memoNotes->toPlainText());
     } catch (const DbError& e) {
-        // The dialog stays open with the text, so nothing typed is lost (it can still be copied).
+        // The dialog stays open with the text, so nothing typed is lost (it can still be copied). After
+        // another PC's change Finish stores the text over it.
         if (!ReportCollision(e))
             ShowPlainMessage(QStringLiteral("An Error occurred while saving the Notes for this Order."));
+        if (dynamic_cast<const TCollision*>(&e)) {
+            try {
+                TCursor row(QStringLiteral("Select RowVersion from Brevanta where OrderID =:p_oid"),
+                            {{"p_oid", m_orderId}});
+                if (row.next())
+                    LoadedVersion = row.integer(0);
+            } catch (const DbError& again) {
+                LogDbError(again);
+            }
+        }
         return;
     }
     accept();

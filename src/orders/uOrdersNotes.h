@@ -17,6 +17,9 @@ public:
     QPushButton* btnFinish;
     QPushButton* btnCancel;
     QString CustomerOrderNo;
+    // The order's RowVersion as the notes were read, and as Finish stored them.
+    int LoadedVersion = 0;
+    int StoredVersion = 0;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -28,5 +31,6 @@ private:
     bool m_headingDrawn = false;
 };
 
-// Writes an order's notes exactly as typed; throws TCollision when another PC deleted the order.
-void SaveOrderNotes(int orderId, const QString& notes);
+// Writes an order's notes exactly as typed over the order as read at loadedVersion; throws TCollision
+// when another PC stored or deleted the order meanwhile (nothing written). The new RowVersion.
+int SaveOrderNotes(int orderId, int loadedVersion, const QString& notes);

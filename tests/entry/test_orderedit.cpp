@@ -323,6 +323,44 @@ private slots:
         QCOMPARE(snapshot(), unchanged);
     }
 
+    // Select Customer picking a customer another PC stores before Finish: Finish says so and stores
+    // nothing, the window comes back with the customer as stored and the salutation typed, and Finish
+    // again stores the salutation beside the other PC's change.
+    void selectCustomerAfterAnotherPcsChange()
+    {
+        OrderEditTest t;
+        QVERIFY(t.start());
+        const int bob = addOtherCustomer();
+        t.select();
+        QString afterOther, shownAgain;
+        QStringList told;
+        ModalScript script;
+        script.on("frmMainAddAnOrder", [&](QDialog* d) {
+            auto* step = static_cast<TfrmMainAddAnOrder*>(d);
+            pickCustomer(step, "Other plc");
+            step->edSalutation->setText("Robert");
+            Db::exec("update Customers set City = 'Bremen', RowVersion = RowVersion + 1 where CustomerID = :c",
+                     {{"c", bob}});
+            afterOther = snapshot();
+            actInModal("frmMainAddAnOrder", [&](QDialog* again) {
+                auto* step = static_cast<TfrmMainAddAnOrder*>(again);
+                for (const MessageBoxHook::Shown& shown : MessageBoxHook::shown())
+                    told << shown.text;
+                QCOMPARE(snapshot(), afterOther);
+                shownAgain = step->edSalutation->text() + '|' + step->Order()->Customer().City;
+                step->btnNext->click();
+            });
+            step->btnNext->click();
+        });
+        script.run([&] { t.action("tbiEditCustomerOrderSelectCustomer")->trigger(); });
+        QCOMPARE(told, QStringList{"This customer was changed on another computer; your changes were not saved."});
+        QCOMPARE(shownAgain, QString("Robert|Bremen"));
+        const TRow stored = Db::select("select * from Customers where CustomerID = :c", {{"c", bob}}).value(0);
+        QCOMPARE(stored.text("Salutation"), QString("Robert"));
+        QCOMPARE(stored.text("City"), QString("Bremen"));
+        QCOMPARE(Db::count("select CustomerID from Brevanta where OrderID = :o", {{"o", t.s.order}}), bob);
+    }
+
     // Select Customer with a new name: a new contact of the order's firm starts from a copy of the old
     // customer's details, a customer of another firm from none, or from what was typed for it.
     void selectCustomerNewNameDetails_data()
@@ -457,6 +495,65 @@ private slots:
                      .value(0)
                      .integer("CustomerID"),
                  t.s.customer);
+    }
+
+    // The full edit picking another stored customer that lacks a salutation: what is typed for it is
+    // stored on it, so the order's next update greets it. When another PC stores that customer before
+    // Finish, Finish says so and stores nothing; the summary stays open with the customer as stored and
+    // what was typed, and Finish again stores the salutation beside the other PC's change.
+    void fullEditStoresWhatWasTypedForThePickedCustomer()
+    {
+        OrderEditTest t;
+        QVERIFY(t.start());
+        TCustomerFields bare;
+        bare.FullName = "Bob Other";
+        bare.CompanyName = "Other plc";
+        bare.City = "Munich";
+        const int bob = AddCustomer(bare);
+        t.w().ReloadOrders();
+        const QString annsVersion = "select RowVersion from Customers where CustomerID = :c";
+        const int ann = Db::count(annsVersion, {{"c", t.s.customer}});
+        t.select();
+        QString afterOther;
+        QStringList told;
+        bool stayedOpen = false;
+        ModalScript script;
+        script.on("frmMainAddAnOrder", [](QDialog* d) {
+            auto* step = static_cast<TfrmMainAddAnOrder*>(d);
+            pickCustomer(step, "Other plc");
+            QCOMPARE(step->edSalutation->text(), QString());
+            step->edSalutation->setText("Mr Other");
+            finish(d);
+        });
+        script.on("frmAddASubItem", finish);
+        script.on("frmSetupProcessChartStages", finish);
+        script.on("frmCompleteOrder", [&](QDialog* d) {
+            // Another PC moves Bob meanwhile.
+            Db::exec(
+                "update Customers set City = 'Bremen', RowVersion = RowVersion + 1 where CustomerID = :c",
+                {{"c", bob}});
+            afterOther = snapshot();
+            auto* step4 = static_cast<TfrmCompleteOrder*>(d);
+            step4->btnFinish->click();
+            for (const MessageBoxHook::Shown& shown : MessageBoxHook::shown())
+                told << shown.text;
+            stayedOpen = d->isVisible() && snapshot() == afterOther;
+            step4->btnFinish->click();
+        });
+        script.run([&] { t.w().findChild<QAction*>("tbiEditOrder")->trigger(); });
+        QCOMPARE(script.done(), 4);
+        QCOMPARE(told,
+                 QStringList{"This customer was changed on another computer; your changes were not saved."});
+        QVERIFY(stayedOpen);
+        const TRow stored =
+            Db::select("select * from Customers where CustomerID = :c", {{"c", bob}}).value(0);
+        QCOMPARE(stored.text("Salutation"), QString("Mr Other"));
+        QCOMPARE(stored.text("City"), QString("Bremen"));
+        QCOMPARE(Db::count("select CustomerID from Brevanta where OrderID = :o", {{"o", t.s.order}}), bob);
+        QCOMPARE(Db::count(annsVersion, {{"c", t.s.customer}}), ann);
+        const TOrder* order = t.loaded(t.s.order);
+        QVERIFY(order);
+        QCOMPARE(order->Customer().Salutation, QString("Mr Other"));
     }
 
     // Ordered Items: a stored item removed with its chart, a new item of a new product (no default

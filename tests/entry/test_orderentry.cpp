@@ -494,6 +494,58 @@ private slots:
         QCOMPARE(w.findChild<QTreeView*>("treeBrevanta")->selectionModel()->selectedRows().size(), 1);
     }
 
+    // The number step 1 proposes is taken when the order is stored: past one another PC stored
+    // meanwhile; a number typed over it is stored as typed and leaves the settings' next number.
+    void wizardTakesTheNextFreeNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("next");
+        QTest::newRow("taken meanwhile") << ""
+                                         << "W00042" << 43;
+        QTest::newRow("typed by hand") << "MINE-7"
+                                       << "MINE-7" << 41;
+    }
+    void wizardTakesTheNextFreeNumber()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(int, next);
+        m_db.reset();
+        MainWindowFixture f(kQuiet, true);
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        QString proposed;
+        ModalScript script;
+        script.on("frmMainAddAnOrder", [&](QDialog* d) {
+            auto* step = static_cast<TfrmMainAddAnOrder*>(d);
+            proposed = step->edInternalOrderNumber->text();
+            if (!typed.isEmpty())
+                step->edInternalOrderNumber->setText(typed);
+            typeCustomer(d, "Nordic AB", "Zoe Field");
+        });
+        script.on("frmAddASubItem", addItems);
+        script.on("frmSetupProcessChartStages", nextPage);
+        script.on("frmCompleteOrder", [](QDialog* d) {
+            // Another PC stores an order with the number proposed here.
+            TOrder other;
+            fillOrder(other, "Other Buyer", "Elsewhere Ltd");
+            addItem(other, "Cable", "C-1", 1, 3.0);
+            TOrderNumbering numbering{"W", 41, 0};
+            StoreNewOrder(other, summaryOf(other), &numbering);
+            QCOMPARE(other.InternalOrderNo, QString("W00041"));
+            static_cast<TfrmCompleteOrder*>(d)->btnFinish->click();
+        });
+        script.run([&] { w.tbiAddOrder->trigger(); });
+        QCOMPARE(script.done(), 4);
+        QCOMPARE(proposed, QString("W00041"));
+        TCursor order("select InternalOrderNo from Brevanta where CustomerOrderNo = 'PO-NEW-1'");
+        QVERIFY(order.next());
+        QCOMPARE(order.text(0), stored);
+        QCOMPARE(w.Settings.NextInternalOrderNo, next);
+        QCOMPARE(Db::count("select count(*) from Brevanta where InternalOrderNo = 'W00041'"), 1);
+    }
+
     // Cancelling at each step stores nothing and keeps the proposed number.
     void wizardCancelAtEachStep_data()
     {

@@ -378,7 +378,8 @@ private slots:
         QCOMPARE(otherPc({"dropitem", QString::number(order), QString::number(itemID)}), QString());
         const QString afterDrop = rowCounts();
         QVERIFY_THROWS_EXCEPTION(TCollision, StoreOrderedItems(loaded, {}));
-        QVERIFY_THROWS_EXCEPTION(TCollision, StoreEditedOrder(loaded, {}, loaded.MasterStatesID));
+        QVERIFY_THROWS_EXCEPTION(TCollision, StoreEditedOrder(loaded, {}, loaded.MasterStatesID,
+                                                              ReadCustomerAsRead(loaded.CustomerID)));
         QCOMPARE(rowCounts(), afterDrop);
 
         QCOMPARE(otherPc({"delete", QString::number(order)}), QString());
@@ -389,9 +390,11 @@ private slots:
         } catch (const TCollision& e) {
             QCOMPARE(e.UserMessage(), kDeleted);
         }
-        QVERIFY_THROWS_EXCEPTION(TCollision, StoreSelectedCustomer(loaded, order, loaded.RowVersion));
+        QVERIFY_THROWS_EXCEPTION(TCollision, StoreSelectedCustomer(loaded, order, loaded.RowVersion,
+                                                                   ReadCustomerAsRead(loaded.CustomerID)));
         QVERIFY_THROWS_EXCEPTION(TCollision, StoreOrderedItems(loaded, {}));
-        QVERIFY_THROWS_EXCEPTION(TCollision, StoreEditedOrder(loaded, {}, loaded.MasterStatesID));
+        QVERIFY_THROWS_EXCEPTION(TCollision, StoreEditedOrder(loaded, {}, loaded.MasterStatesID,
+                                                              ReadCustomerAsRead(loaded.CustomerID)));
         QCOMPARE(rowCounts(), afterDelete);
 
         auto* again = new TOrder();

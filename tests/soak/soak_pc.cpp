@@ -1,8 +1,9 @@
 // One PC of `make soak` (scripts/soak.sh): the real main window, offscreen, in a program directory of
 // its own on the server PELLOMAR_DATABASE names, doing a bounded random mix of the program's own stores
 // until a given time. Every outcome goes to a log that the script checks against the server:
-//   made/seen MARKER MS        a marker (an internal order number) stored / first shown in this window
-//   ok KIND ORDER ...          a store the user was told was saved
+//   made/seen MARKER MS        a marker (an internal order number) stored / first shown in this window;
+//                              a new order's marker is the internal number the database handed out
+//   ok KIND ORDER ...          a store the user was told was saved (with the order's version stored)
 //   collision KIND ORDER MARKER SENTENCE, away KIND ORDER, error KIND ORDER TEXT
 //   back                       the connection was made again after the server was away
 // At the check time it writes its window's orders (LOG.view) and the server's (LOG.server).
@@ -164,9 +165,9 @@ private:
                     throw TCollision::OrderDeleted();
                 order.OrderInvoiced = true;
                 order.OrderInvoicedDate = Now();
-                StoreOrderInformation(order, TOrderFlags::Invoicing);
+                const int stored = StoreOrderInformation(order, TOrderFlags::Invoicing);
                 transaction.commit();
-                return QString();
+                return QString::number(stored);
             });
         } else if (m_mine.contains(id)) {
             removeOwn(id);
@@ -177,14 +178,12 @@ private:
 
     QString storeNew()
     {
-        const QString mark = marker();
         TOrder order;
         TOrderCustomer& customer = order.EditCustomer();
         customer.FullName = QStringLiteral("Customer %1").arg(QChar('A' + pick(5)));
         customer.CompanyName = QStringLiteral("Soak Ltd");
         customer.Salutation = customer.FullName;
-        order.CustomerOrderNo = QStringLiteral("C") + mark;
-        order.InternalOrderNo = mark;
+        order.CustomerOrderNo = QStringLiteral("C") + marker();
         order.OrderDueDate = Now() + 5 + pick(30);
         for (const char* stage : {"Acknowledge", "Build", "Ship"})
             order.Chart()->AddStage(QString::fromLatin1(stage), false, 0, 0, QString(), false, false, false, false);
@@ -194,7 +193,11 @@ private:
         item->Quantity = 1;
         item->Price = 5;
         QVector<TSummaryRow> customers, products;
-        StoreNewOrder(order, BuildNewOrderSummary(order, QStringLiteral("$"), customers, products));
+        // The number the wizard proposes, handed out by the store as every PC's wizard does.
+        TOrderNumbering numbering{QStringLiteral("W"), 1, 0};
+        StoreNewOrder(order, BuildNewOrderSummary(order, QStringLiteral("$"), customers, products),
+                      &numbering);
+        const QString mark = order.InternalOrderNo;
         write(QStringLiteral("made %1 %2").arg(mark).arg(nowMs()));
         m_mine.insert(order.OrderID);
         return QStringLiteral("%1 %2").arg(order.OrderID).arg(mark);
@@ -221,9 +224,9 @@ private:
             throw DbError(QStringLiteral("the stage was not saved"));
         order.OrderCompleted = chart.AllCompleted();
         order.OrderCompletionDate = Now();
-        StoreOrderInformation(order, TOrderFlags::Completion);
+        const int stored = StoreOrderInformation(order, TOrderFlags::Completion);
         transaction.commit();
-        return QString::number(stage + 1);
+        return QStringLiteral("%1 %2").arg(stage + 1).arg(stored);
     }
 
     void removeOwn(int id)
