@@ -243,10 +243,11 @@ void markFallback(const TDatabaseTarget& server)
         LogDbError(e);
         error = QString::fromUtf8(e.what());
     }
-    ShowMessageBox(QStringLiteral("Pellomar Brevanta Lite could not note the state of the orders file (%1), so "
-                                  "what is entered now cannot be offered to the server later.")
-                       .arg(firstLine(error)),
-                   mtWarning, mbOK);
+    ShowMessageBox(
+        QStringLiteral("Pellomar Brevanta Lite could not note the state of the orders file (%1), so "
+                       "what is entered now cannot be offered to the server later.")
+            .arg(firstLine(error)),
+        mtWarning, mbOK);
 }
 
 // Once the server answers again: what was entered on the file while it did not is listed and, when the
@@ -257,10 +258,11 @@ void offerFallbackCopy(const TDatabaseTarget& server, TOrderHost* window)
     const std::optional<FallbackCopy::TBaseline> baseline = FallbackCopy::LoadBaseline(&error);
     if (!baseline) {
         if (!error.isEmpty()) {
-            ShowMessageBox(QStringLiteral("What was entered on this computer while the server did not answer cannot "
-                                          "be listed: %1\r\n\r\nIt stays in the orders file of this computer.")
-                               .arg(firstLine(error)),
-                           mtWarning, mbOK);
+            ShowMessageBox(
+                QStringLiteral("What was entered on this computer while the server did not answer cannot "
+                               "be listed: %1\r\n\r\nIt stays in the orders file of this computer.")
+                    .arg(firstLine(error)),
+                mtWarning, mbOK);
             FallbackCopy::ForgetBaseline();
         }
         return;
@@ -270,11 +272,12 @@ void offerFallbackCopy(const TDatabaseTarget& server, TOrderHost* window)
     const QString name = server.describe();
     const auto failed = [&name](const DbError& e, const QString& what) {
         LogDbError(e);
-        ShowMessageBox(QStringLiteral("%1: %2\r\n\r\nWhat was entered on this computer while %3 did not answer "
-                                      "stays in its orders file; you are asked again the next time the server is "
-                                      "opened.")
-                           .arg(what, firstLine(QString::fromUtf8(e.what())), name),
-                       mtError, mbOK);
+        ShowMessageBox(
+            QStringLiteral("%1: %2\r\n\r\nWhat was entered on this computer while %3 did not answer "
+                           "stays in its orders file; you are asked again the next time the server is "
+                           "opened.")
+                .arg(what, firstLine(QString::fromUtf8(e.what())), name),
+            mtError, mbOK);
     };
     FallbackCopy::TChanges changes;
     try {
@@ -310,8 +313,8 @@ void offerFallbackCopy(const TDatabaseTarget& server, TOrderHost* window)
         return;
     }
     FallbackCopy::ForgetBaseline();
-    ShowMessageBox(FallbackCopy::ResultText(result, name), result.notCopied.isEmpty() ? mtInformation : mtWarning,
-                   mbOK);
+    ShowMessageBox(FallbackCopy::ResultText(result, name),
+                   result.notCopied.isEmpty() ? mtInformation : mtWarning, mbOK);
 }
 
 } // namespace

@@ -16,9 +16,10 @@ QString LineText(const TdmOrders& module)
         return QStringLiteral("The server is not answering: nothing can be read or saved until it answers. Trying "
                               "again every few seconds...");
     if (!module.UsingChosen())
-        return QStringLiteral("Working on the orders file of this computer, not on the server chosen: what is "
-                              "entered now stays in the file until Database, Back to the Server returns to the "
-                              "server and offers to copy it there.");
+        return QStringLiteral(
+            "Working on the orders file of this computer, not on the server chosen: what is "
+            "entered now stays in the file until Database, Back to the Server returns to the "
+            "server and offers to copy it there.");
     return QString();
 }
 
