@@ -293,28 +293,56 @@ void offerFallbackCopy(const TDatabaseTarget& server, TOrderHost* window)
         FallbackCopy::ForgetBaseline();
         return;
     }
-    if (!changes.copiable() ||
-        ShowMessageBox(FallbackCopy::QuestionText(changes, name), mtConfirmation, mbYesNo) != mrYes) {
+    const auto show = [window](const QString& note, const TfrmFallbackCopy::TSections& sections,
+                               bool question) {
+        TfrmFallbackCopy* frmFallbackCopy = nullptr;
+        return RunModalForm(frmFallbackCopy, note, sections, question, window) == QDialog::Accepted;
+    };
+    const QStringList copiable = changes.lines(true), others = changes.lines(false);
+    if (!copiable.isEmpty() &&
+        !show(QStringLiteral(
+                  "While %1 did not answer, these were added or changed in the orders file of this "
+                  "computer. Copy them to the server now? Nothing changed on the server meanwhile is "
+                  "overwritten; what is not copied is named afterwards.")
+                  .arg(name),
+              {{QStringLiteral("To copy:"), copiable}, {QStringLiteral("Not copied:"), others}}, true)) {
+        if (TerminationRequested())
+            return; // not answered: asked again at the next start
         FallbackCopy::ForgetBaseline();
-        ShowMessageBox(FallbackCopy::DeclinedText(changes, name), mtInformation, mbOK);
+        show(QStringLiteral("Nothing was copied to %1. These stay in the orders file of this computer only:")
+                 .arg(name),
+             {{QString(), copiable + others}}, false);
         return;
     }
     FallbackCopy::TCopyResult result;
-    try {
-        std::optional<TBusyPanel> busy;
-        if (window)
-            busy.emplace(*window, QStringLiteral("Copying to the server..."));
-        DatabaseCopy::TScopedConnection file(TDatabaseTarget(), &error);
-        if (!file.open())
-            throw DbError(error);
-        result = FallbackCopy::CopyChanges(file.db(), Db::database(), *baseline, changes);
-    } catch (const DbError& e) {
-        failed(e, QStringLiteral("Nothing was copied to ") + name);
-        return;
+    if (copiable.isEmpty()) {
+        result.notCopied = others;
+    } else {
+        try {
+            std::optional<TBusyPanel> busy;
+            if (window)
+                busy.emplace(*window, QStringLiteral("Copying to the server..."));
+            DatabaseCopy::TScopedConnection file(TDatabaseTarget(), &error);
+            if (!file.open())
+                throw DbError(error);
+            result = FallbackCopy::CopyChanges(file.db(), Db::database(), *baseline, changes);
+        } catch (const DbError& e) {
+            failed(e, QStringLiteral("Nothing was copied to ") + name);
+            return;
+        }
     }
     FallbackCopy::ForgetBaseline();
-    ShowMessageBox(FallbackCopy::ResultText(result, name),
-                   result.notCopied.isEmpty() ? mtInformation : mtWarning, mbOK);
+    show(result.copied.isEmpty()
+             ? QStringLiteral("Nothing was copied to %1.").arg(name)
+             : QStringLiteral(
+                   "What was entered on this computer while %1 did not answer is on the server now%2")
+                   .arg(name, result.notCopied.isEmpty() ? QStringLiteral(".")
+                                                         : QStringLiteral(", except what is named below.")),
+         {{QStringLiteral("Copied:"), result.copied},
+          {QStringLiteral("New internal order numbers, as the server had these already:"), result.renumbered},
+          {QStringLiteral("Not copied; these stay in the orders file of this computer only:"),
+           result.notCopied}},
+         false);
 }
 
 } // namespace

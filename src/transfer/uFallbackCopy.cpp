@@ -192,18 +192,6 @@ QString plural(int n, const QString& one, const QString& many)
     return n == 1 ? one : many.arg(n);
 }
 
-QString bullets(const QStringList& lines)
-{
-    constexpr int kMost = 15;
-    const int shown = lines.size() > kMost ? kMost - 1 : int(lines.size());
-    QStringList out;
-    for (int i = 0; i < shown; ++i)
-        out << QStringLiteral("- ") + lines.at(i);
-    if (shown < lines.size())
-        out << QStringLiteral("- and %1 more").arg(lines.size() - shown);
-    return out.join(QStringLiteral("\r\n"));
-}
-
 enum class TOnServer { AsAtFallback, Changed, Gone };
 
 // Copies the changes on the server's connection within the caller's transaction.
@@ -873,43 +861,6 @@ TCopyResult CopyChanges(const QSqlDatabase& file, const QSqlDatabase& server, co
         }
     transaction.commit();
     return copier.result;
-}
-
-QString QuestionText(const TChanges& changes, const QString& server)
-{
-    QString text =
-        QStringLiteral("While %1 did not answer, these were added or changed in the orders file of this "
-                       "computer:\r\n%2")
-            .arg(server, bullets(changes.lines(true)));
-    const QStringList others = changes.lines(false);
-    if (!others.isEmpty())
-        text += QStringLiteral("\r\n\r\nThese are not copied:\r\n") + bullets(others);
-    return text +
-           QStringLiteral("\r\n\r\nCopy them to the server now? Nothing changed on the server meanwhile is "
-                          "overwritten; you are told what was not copied. (No leaves them in the file of "
-                          "this computer only.)");
-}
-
-QString ResultText(const TCopyResult& result, const QString& server)
-{
-    QString text = result.copied.isEmpty()
-                       ? QStringLiteral("Nothing was copied to %1.").arg(server)
-                       : QStringLiteral("Copied to %1:\r\n%2").arg(server, bullets(result.copied));
-    if (!result.renumbered.isEmpty())
-        text += QStringLiteral("\r\n\r\nNew internal order numbers, as the server had these already:\r\n") +
-                bullets(result.renumbered);
-    if (!result.notCopied.isEmpty())
-        text +=
-            QStringLiteral("\r\n\r\nNot copied; these stay in the orders file of this computer only:\r\n") +
-            bullets(result.notCopied);
-    return text;
-}
-
-QString DeclinedText(const TChanges& changes, const QString& server)
-{
-    return QStringLiteral(
-               "Nothing was copied to %1. These stay in the orders file of this computer only:\r\n%2")
-        .arg(server, bullets(changes.lines(true) + changes.lines(false)));
 }
 
 QString NextFreeInternalOrderNo(const QSqlDatabase& server, const QString& taken)

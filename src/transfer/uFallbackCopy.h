@@ -86,11 +86,6 @@ struct TCopyResult
 TCopyResult CopyChanges(const QSqlDatabase& file, const QSqlDatabase& server, const TBaseline& baseline,
                         const TChanges& changes);
 
-// The question before the copy, the answer after it, and what stays behind when the user says no.
-QString QuestionText(const TChanges& changes, const QString& server);
-QString ResultText(const TCopyResult& result, const QString& server);
-QString DeclinedText(const TChanges& changes, const QString& server);
-
 // The next internal order number after the highest the server holds with that number's prefix (the
 // text before its closing digits), at least five digits.
 QString NextFreeInternalOrderNo(const QSqlDatabase& server, const QString& taken);

@@ -2,16 +2,19 @@
 // the fallback and copied to the server. The server is the connection of the test (in the "_pg" run the
 // test server, else a file of its own); the orders file starts as a copy of it, as moving a file to the
 // server leaves it.
+#include "ModalScript.h"
 #include "TestSupport.h"
 
 #include "core/DateTimeUtils.h"
 #include "core/ProgramDir.h"
 #include "core/uPellomarShow.h"
 #include "setup/uDatabaseSettings.h"
+#include "setup/uDatabaseStatus.h"
 #include "transfer/uDatabaseCopy.h"
 #include "transfer/uFallbackCopy.h"
 
 #include <QFile>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace FallbackCopy;
@@ -192,8 +195,6 @@ private slots:
                          "Changed order W-PO-CLASH of Carl Clash (Shared Ltd) (details)",
                          "Changed customer Mia Mine (Shared Ltd)"}));
         QVERIFY(changes.lines(false).isEmpty());
-        const QString question = QuestionText(changes, "the server");
-        QVERIFY2(question.contains("- New order W00003 of Nina New (New Co)\r\n"), qPrintable(question));
 
         const TCopyResult result = CopyChanges(file(), server(), marks, changes);
         QCOMPARE(
@@ -205,11 +206,6 @@ private slots:
                  QStringList({"Changed order W-PO-CLASH of Carl Clash (Shared Ltd) (details): "
                               "changed on the server meanwhile"}));
         QCOMPARE(result.renumbered, QStringList({"W00003 of Nina New (New Co) is now W00008"}));
-        const QString told = ResultText(result, "the server");
-        QVERIFY2(
-            told.contains("Not copied; these stay in the orders file of this computer only:\r\n- Changed "
-                          "order W-PO-CLASH"),
-            qPrintable(told));
 
         // The new order under a key of the server's, with everything of its own pointing at it.
         const int copied = orderKey(server(), "PO-NEW");
@@ -276,10 +272,6 @@ private slots:
         QCOMPARE(deletions.lines(false),
                  QStringList({"Order W-PO-MINE of Mia Mine (Shared Ltd) was deleted on this computer only",
                               "1 e-mail sent: they stay in the e-mail log of this computer"}));
-        QVERIFY(DeclinedText(deletions, "the server")
-                    .endsWith("- Order W-PO-MINE of Mia Mine (Shared Ltd) was deleted on this computer "
-                              "only\r\n- 1 e-mail sent: "
-                              "they stay in the e-mail log of this computer"));
 
         addOnFile("Tasks", {{"OrderID", m_clash},
                             {"TaskShort", "Clash memo"},
@@ -336,13 +328,20 @@ private slots:
         QString error;
         QVERIFY(SaveBaseline(TakeBaseline(file(), ConfiguredDatabaseTarget().describe()), &error));
         newOrderOnFile("PO-NEW", "W-PO-NEW");
-        MessageBoxHook::clear();
-        MessageBoxHook::queueAnswer(mrYes);
-        QVERIFY(DatabaseChoice::ConnectAtStart(*m_db->module));
-        QCOMPARE(MessageBoxHook::shown().size(), 2);
-        QVERIFY(MessageBoxHook::shown().at(0).text.contains("- New order W-PO-NEW of Nina New (New Co)"));
-        QVERIFY2(MessageBoxHook::lastText().startsWith("Copied to the database"),
-                 qPrintable(MessageBoxHook::lastText()));
+        QStringList listed, told;
+        ModalScript script;
+        script.on("frmFallbackCopy", [&listed](QDialog* d) {
+            listed = static_cast<TfrmFallbackCopy*>(d)->Lines();
+            static_cast<TfrmFallbackCopy*>(d)->btnCopy->click();
+        });
+        script.on("frmFallbackCopy", [&told](QDialog* d) {
+            told = static_cast<TfrmFallbackCopy*>(d)->Lines();
+            static_cast<TfrmFallbackCopy*>(d)->btnClose->click();
+        });
+        script.run([&] { QVERIFY(DatabaseChoice::ConnectAtStart(*m_db->module)); });
+        QCOMPARE(script.done(), 2);
+        QCOMPARE(listed, QStringList({"To copy:", "New order W-PO-NEW of Nina New (New Co)"}));
+        QCOMPARE(told, QStringList({"Copied:", "New order W-PO-NEW of Nina New (New Co)"}));
         QVERIFY(orderKey(server(), "PO-NEW") > 0);
         QVERIFY(!QFile::exists(BaselineFile()));
     }
