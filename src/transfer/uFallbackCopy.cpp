@@ -4,7 +4,6 @@
 #include "core/ProgramDir.h"
 #include "transfer/uDatabaseCopy.h"
 
-#include <QCryptographicHash>
 #include <QDataStream>
 #include <QFile>
 #include <QMap>
@@ -14,13 +13,23 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <sqlite3.h>
 
 namespace FallbackCopy {
+
+// The rows of a database with what the comparison needs of their links.
+struct TSnapshot
+{
+    QHash<QString, TTableMarks> tables;
+    QHash<qint64, qint64> orderCustomer; // order -> its customer
+    QHash<qint64, qint64> itemProduct;   // item -> its product
+    QHash<qint64, qint64> productChart;  // product -> its default chart
+};
 
 namespace {
 
 const quint32 kMagic = 0x50424c46;
-const qint32 kFormat = 1;
+const qint32 kFormat = 2;
 
 const QString kCustomers = QStringLiteral("Customers");
 const QString kOrders = QStringLiteral("Brevanta");
@@ -50,35 +59,138 @@ bool hasTable(const QSqlDatabase& db, const QString& table)
     return false;
 }
 
-// NULL, 0 and an empty text read alike everywhere in the program, so they mark alike; numbers mark by
-// value, whatever type the engine gives them.
-template <typename Value> quint64 fingerprint(int columns, Value value)
+// A row's mark: FNV-1a over each value. NULL, 0 and an empty text read alike everywhere in the
+// program, so they mark alike; a number marks by its value as a double, whatever type the engine gives
+// it; a text by its UTF-8 bytes. Fixed here, so a mark kept in a file compares across versions.
+class TMark
 {
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (int i = 0; i < columns; ++i) {
-        const QVariant v = value(i);
-        QByteArray bytes;
-        if (!v.isNull()) {
-            if (v.typeId() == QMetaType::QString)
-                bytes = v.toString().toUtf8();
-            else if (v.typeId() == QMetaType::QByteArray)
-                bytes = v.toByteArray();
-            else if (const double d = v.toDouble(); d != 0)
-                bytes = QByteArray::number(d, 'g', 17);
-        }
-        hash.addData(bytes);
-        hash.addData(QByteArrayView("\x1f", 1));
+public:
+    void text(const char* data, qsizetype size)
+    {
+        add(data, size);
+        add("\x1f", 1);
     }
-    const QByteArray digest = hash.result();
-    quint64 mark = 0;
-    std::memcpy(&mark, digest.constData(), sizeof mark);
-    return mark;
-}
+    void number(double value)
+    {
+        if (value != 0)
+            add(reinterpret_cast<const char*>(&value), sizeof value);
+        add("\x1f", 1);
+    }
+    void value(const QVariant& v)
+    {
+        if (v.isNull())
+            text(nullptr, 0);
+        else if (v.typeId() == QMetaType::QString) {
+            const QByteArray bytes = v.toString().toUtf8();
+            text(bytes.constData(), bytes.size());
+        } else if (v.typeId() == QMetaType::QByteArray) {
+            const QByteArray bytes = v.toByteArray();
+            text(bytes.constData(), bytes.size());
+        } else {
+            number(v.toDouble());
+        }
+    }
+    quint64 result() const { return m_hash; }
+
+private:
+    void add(const char* data, qsizetype size)
+    {
+        for (qsizetype i = 0; i < size; ++i)
+            m_hash = (m_hash ^ quint8(data[i])) * 0x100000001b3ULL;
+    }
+    quint64 m_hash = 0xcbf29ce484222325ULL;
+};
 
 quint64 fingerprint(const QSqlRecord& row)
 {
-    return fingerprint(row.count(), [&row](int i) { return row.value(i); });
+    TMark mark;
+    for (int i = 0; i < row.count(); ++i)
+        mark.value(row.value(i));
+    return mark.result();
 }
+
+// The rows of one statement. On a SQLite file each value is read as it is stored, through SQLite's
+// own handle (a file of many thousand orders is marked in seconds, not minutes); elsewhere as the
+// driver gives it.
+class TRows
+{
+public:
+    TRows(const QSqlDatabase& db, const QString& sql)
+    {
+        if (sqlite3* connection = Db::sqliteHandle(db))
+            if (sqlite3_prepare_v2(connection, sql.toUtf8().constData(), -1, &m_statement, nullptr) !=
+                SQLITE_OK) {
+                sqlite3_finalize(m_statement);
+                m_statement = nullptr; // the driver runs it again and tells the error its way
+            }
+        if (!m_statement)
+            m_query = Db::execOn(db, sql);
+    }
+    ~TRows() { sqlite3_finalize(m_statement); }
+    TRows(const TRows&) = delete;
+    TRows& operator=(const TRows&) = delete;
+
+    bool next()
+    {
+        if (!m_statement) {
+            if (m_query.next())
+                return true;
+            if (m_query.lastError().isValid())
+                throw DbError(m_query.lastError().text());
+            return false;
+        }
+        const int status = sqlite3_step(m_statement);
+        if (status == SQLITE_ROW)
+            return true;
+        if (status == SQLITE_DONE)
+            return false;
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement))));
+    }
+    qint64 integer(int column) const
+    {
+        return m_statement ? sqlite3_column_int64(m_statement, column) : m_query.value(column).toLongLong();
+    }
+    QString text(int column) const
+    {
+        if (!m_statement)
+            return m_query.value(column).toString();
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
+                                 sqlite3_column_bytes(m_statement, column));
+    }
+    quint64 fingerprint(int columns) const
+    {
+        TMark mark;
+        for (int i = 0; i < columns; ++i) {
+            if (!m_statement) {
+                mark.value(m_query.value(i));
+                continue;
+            }
+            switch (sqlite3_column_type(m_statement, i)) {
+            case SQLITE_NULL:
+                mark.text(nullptr, 0);
+                break;
+            case SQLITE_INTEGER:
+                mark.number(double(sqlite3_column_int64(m_statement, i)));
+                break;
+            case SQLITE_FLOAT:
+                mark.number(sqlite3_column_double(m_statement, i));
+                break;
+            case SQLITE_BLOB:
+                mark.text(static_cast<const char*>(sqlite3_column_blob(m_statement, i)),
+                          sqlite3_column_bytes(m_statement, i));
+                break;
+            default:
+                mark.text(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, i)),
+                          sqlite3_column_bytes(m_statement, i));
+            }
+        }
+        return mark.result();
+    }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+    QSqlQuery m_query;
+};
 
 QString customerLabel(const QString& name, const QString& company)
 {
@@ -101,15 +213,6 @@ QString productLabel(const QString& category, const QString& model)
     return (category + ' ' + model).trimmed();
 }
 
-// The rows of a database with what the comparison needs of their links.
-struct TSnapshot
-{
-    QHash<QString, TTableMarks> tables;
-    QHash<qint64, qint64> orderCustomer; // order -> its customer
-    QHash<qint64, qint64> itemProduct;   // item -> its product
-    QHash<qint64, qint64> productChart;  // product -> its default chart
-};
-
 const TTableMarks& marksOf(const QHash<QString, TTableMarks>& tables, const QString& table)
 {
     static const TTableMarks none;
@@ -127,25 +230,24 @@ TSnapshot readSnapshot(const QSqlDatabase& db)
             continue;
         const QStringList columns = Schema::columns(table);
         const auto at = [&columns](const char* name) { return int(columns.indexOf(QLatin1String(name))); };
-        QSqlQuery q = Db::execOn(db, selectColumns(table) + " order by [" + columns.first() + ']');
+        TRows q(db,
+                Db::dialect(selectColumns(table) + " order by [" + columns.first() + ']', Db::engine(db)));
         const TTableMarks& customers = marksOf(s.tables, kCustomers);
         TTableMarks& marks = s.tables[table];
         const int orderColumn = table == kItems ? at("BrevantaID") : at("OrderID");
         while (q.next()) {
-            const qint64 key = q.value(0).toLongLong();
+            const qint64 key = q.integer(0);
             TRowMark mark;
-            mark.fingerprint = fingerprint(int(columns.size()), [&q](int i) { return q.value(i); });
-            const auto number = [&q](int column) { return q.value(column).toLongLong(); };
+            mark.fingerprint = q.fingerprint(int(columns.size()));
+            const auto number = [&q](int column) { return q.integer(column); };
             if (table == kCustomers) {
-                mark.label =
-                    customerLabel(q.value(at("FullName")).toString(), q.value(at("CompanyName")).toString());
+                mark.label = customerLabel(q.text(at("FullName")), q.text(at("CompanyName")));
             } else if (table == kOrders) {
                 mark.order = key;
                 const qint64 customer = number(at("CustomerID"));
                 s.orderCustomer.insert(key, customer);
-                mark.label =
-                    orderLabel(q.value(at("InternalOrderNo")).toString(),
-                               q.value(at("CustomerOrderNo")).toString(), customers.value(customer).label);
+                mark.label = orderLabel(q.text(at("InternalOrderNo")), q.text(at("CustomerOrderNo")),
+                                        customers.value(customer).label);
                 if (const qint64 chart = number(at("MasterStatesID")))
                     chartOrder.insert(chart, key);
             } else if (table == kItems) {
@@ -154,8 +256,7 @@ TSnapshot readSnapshot(const QSqlDatabase& db)
                 if (const qint64 chart = number(at("StatesID")); chart && !chartOrder.contains(chart))
                     chartOrder.insert(chart, mark.order);
             } else if (table == kProducts) {
-                mark.label = productLabel(q.value(at("ProductCategory")).toString(),
-                                          q.value(at("ProductModel")).toString());
+                mark.label = productLabel(q.text(at("ProductCategory")), q.text(at("ProductModel")));
                 s.productChart.insert(key, number(at("DefaultStateID")));
             } else if (table == kCharts) {
                 mark.order = chartOrder.value(key);
@@ -164,8 +265,6 @@ TSnapshot readSnapshot(const QSqlDatabase& db)
             }
             marks.insert(key, mark);
         }
-        if (q.lastError().isValid())
-            throw DbError(q.lastError().text());
     }
     return s;
 }
@@ -198,8 +297,9 @@ enum class TOnServer { AsAtFallback, Changed, Gone };
 class TCopier
 {
 public:
-    TCopier(const QSqlDatabase& file, const QSqlDatabase& server, const TBaseline& baseline)
-        : m_file(file), m_server(server), m_base(baseline), m_now(readSnapshot(file)),
+    TCopier(const QSqlDatabase& file, const QSqlDatabase& server, const TBaseline& baseline,
+            const TSnapshot& fileNow)
+        : m_file(file), m_server(server), m_base(baseline), m_now(fileNow),
           m_lock(Db::engine(server) == TDbEngine::PostgreSQL ? QStringLiteral(" for update") : QString())
     {
         for (const QString& table : {kItems, kMemos}) {
@@ -514,7 +614,8 @@ private:
     }
 
     // The server's row for a row of the file: the same key where the server holds the same record (as
-    // at the fallback, or by its identifying columns); else one of the same identity; else a copy.
+    // at the fallback, or by its name); else the first with all the identifying columns alike; else a
+    // copy.
     qint64 counterpart(const QString& table, qint64 fileKey, const QStringList& identity,
                        QHash<qint64, qint64>& map,
                        const std::function<QHash<QString, QVariant>(const QSqlRecord&)>& links, bool* existed)
@@ -528,8 +629,10 @@ private:
         const QSqlRecord row = fileRow(table, fileKey);
         if (row.isEmpty())
             return 0;
+        // The same key names the same record when the name matches (the first two columns): an address
+        // changed on either side does not make it another customer.
         const auto sameIdentity = [&](const QSqlRecord& other) {
-            for (const QString& column : identity)
+            for (const QString& column : identity.mid(0, 2))
                 if (other.value(column).toString() != row.value(column).toString())
                     return false;
             return true;
@@ -606,7 +709,7 @@ private:
     QSqlDatabase m_file;
     QSqlDatabase m_server;
     const TBaseline& m_base;
-    const TSnapshot m_now;
+    const TSnapshot& m_now;
     const QString m_lock;
     QHash<QString, QHash<qint64, QList<qint64>>> m_nowRows, m_baseRows;
     QHash<qint64, qint64> m_customers, m_products, m_charts; // the file's key -> the server's
@@ -706,7 +809,8 @@ QStringList TChanges::lines(bool copiable) const
 
 TChanges FindChanges(const QSqlDatabase& file, const TBaseline& baseline)
 {
-    const TSnapshot now = readSnapshot(file);
+    const auto snapshot = std::make_shared<const TSnapshot>(readSnapshot(file));
+    const TSnapshot& now = *snapshot;
     const auto before = [&baseline](const QString& table) -> const TTableMarks& {
         return marksOf(baseline.tables, table);
     };
@@ -749,6 +853,7 @@ TChanges FindChanges(const QSqlDatabase& file, const TBaseline& baseline)
     }
 
     TChanges result;
+    result.file = snapshot;
     const auto add = [&result](TKind kind, qint64 key, const QString& text) {
         result.changes.append(TChange{kind, key, text});
     };
@@ -828,7 +933,8 @@ TCopyResult CopyChanges(const QSqlDatabase& file, const QSqlDatabase& server, co
 {
     QSqlDatabase target = server;
     DatabaseCopy::TTargetTransaction transaction(target);
-    TCopier copier(file, server, baseline);
+    const TSnapshot now = changes.file ? *changes.file : readSnapshot(file);
+    TCopier copier(file, server, baseline, now);
     // The customers and products the orders use first, so the orders find them as stored.
     for (const TKind kind : {TKind::ChangedCustomer, TKind::ChangedProduct, TKind::NewOrder,
                              TKind::ChangedOrder, TKind::NewCustomer, TKind::NewProduct, TKind::DeletedOrder,

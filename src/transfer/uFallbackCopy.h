@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 #include <optional>
 
 // What was entered on the orders file of this computer while the server chosen did not answer, and
@@ -58,9 +59,12 @@ struct TChange
     QString text;   // one line for the user
 };
 
+struct TSnapshot;
+
 struct TChanges
 {
     QVector<TChange> changes;
+    std::shared_ptr<const TSnapshot> file; // the file as it was read, for the copy
     bool isEmpty() const { return changes.isEmpty(); }
     // Something the copy can take to the server (deletions and e-mails it cannot).
     bool copiable() const;

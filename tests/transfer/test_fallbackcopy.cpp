@@ -171,6 +171,17 @@ private slots:
                   {{"p_id", m_clash}});
         runOnFile("update Customers set EmailAddress = 'mia@mine.example', RowVersion = RowVersion + 1 where "
                   "FullName = 'Mia Mine'");
+        // A new order of a customer both hold, whom another PC changes meanwhile: still the same one.
+        const qint64 carl =
+            valueOn(file(), "select CustomerID from Brevanta where OrderID = :p_id", {{"p_id", m_clash}})
+                .toLongLong();
+        addOnFile("Brevanta", {{"CustomerID", carl},
+                               {"CustomerOrderNo", "PO-CARL"},
+                               {"InternalOrderNo", "W-PO-CARL"},
+                               {"RowVersion", 0}});
+        Db::exec("update Customers set WorkPhone = '0113 496 0000', RowVersion = RowVersion + 1 where "
+                 "CustomerID = :p_id",
+                 {{"p_id", carl}});
 
         // Meanwhile on the server: another PC edits the clashing order and stores orders of its own, one
         // under the key the file gave its new order and with its internal order number.
@@ -191,6 +202,7 @@ private slots:
         QCOMPARE(
             changes.lines(true),
             QStringList({"New order W00003 of Nina New (New Co)",
+                         "New order W-PO-CARL of Carl Clash (Shared Ltd)",
                          "Changed order W-PO-MINE of Mia Mine (Shared Ltd) (details, items, stages, memos)",
                          "Changed order W-PO-CLASH of Carl Clash (Shared Ltd) (details)",
                          "Changed customer Mia Mine (Shared Ltd)"}));
@@ -200,6 +212,7 @@ private slots:
         QCOMPARE(
             result.copied,
             QStringList({"Changed customer Mia Mine (Shared Ltd)", "New order W00003 of Nina New (New Co)",
+                         "New order W-PO-CARL of Carl Clash (Shared Ltd)",
                          "Changed order W-PO-MINE of Mia Mine (Shared Ltd) (details, items, "
                          "stages, memos)"}));
         QCOMPARE(result.notCopied,
@@ -229,6 +242,11 @@ private slots:
         QCOMPARE(serverText("select ProductCategory from Products where ProductID = :p_id",
                             {{"p_id", item.integer("ProductID")}}),
                  QString("Lamp"));
+        QCOMPARE(Db::select("select CustomerID from Brevanta where CustomerOrderNo = 'PO-CARL'")
+                     .value(0)
+                     .integer("CustomerID"),
+                 int(carl));
+        QCOMPARE(Db::count("select count(*) from Customers where FullName = 'Carl Clash'"), 1);
         // The other PC's orders are as it stored them.
         QCOMPARE(serverText("select CustomerOrderNo from Brevanta where OrderID = :p_id", {{"p_id", theirs}}),
                  QString("PO-THEIRS"));
