@@ -235,6 +235,8 @@ void TfrmMainPellomarAlpha::ToggleSampleOrders()
     OrderProgressChart = m_emptyChart.get();
     const bool removing = Settings.DemoEntryAdded;
     ::ToggleSampleOrders(Settings, LoadedOrders);
+    // The keys of the sample rows are in the settings: kept at once, they are never lost to a crash.
+    SaveSettings();
     cbSampleOrders->setChecked(Settings.DemoEntryAdded);
     if (removing) {
         // The removed ones are out of the list already; the others are as they were.

@@ -9,6 +9,7 @@
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "help/uHelp.h"
+#include "help/uHelpCommands.h"
 #include "orders/uOrderDetails.h"
 #include "orders/uOrdersTree.h"
 #include "setup/uDatabaseSettings.h"
@@ -171,14 +172,10 @@ void TfrmMainPellomarAlpha::showStartupErrors()
 
 void TfrmMainPellomarAlpha::showTutorialAndTips()
 {
-    if (Settings.ShowTutorial) {
-        TfrmTutorial* frmTutorial = nullptr;
-        RunModalForm(frmTutorial, Settings.ShowTutorial, this);
-    }
-    if (Settings.ShowTips) {
-        TfrmTipOfTheDay* frmTipOfTheDay = nullptr;
-        RunModalForm(frmTipOfTheDay, Settings.ShowTips, this);
-    }
+    if (Settings.ShowTutorial)
+        RunTutorial(*this);
+    if (Settings.ShowTips)
+        RunTipOfTheDay(*this);
 }
 
 void TfrmMainPellomarAlpha::onLoadOrdersTimer()

@@ -7,6 +7,28 @@
 #include <QAction>
 #include <QMenu>
 
+namespace {
+// Its "show at start" box reaches the settings file as soon as the window closes.
+template <class T> void runShowAtStart(TOrderHost& main, bool& showAtStart)
+{
+    const bool before = showAtStart;
+    T* frm = nullptr;
+    RunModalForm(frm, showAtStart, &main);
+    if (showAtStart != before)
+        main.SaveSettings();
+}
+} // namespace
+
+void RunTutorial(TOrderHost& main)
+{
+    runShowAtStart<TfrmTutorial>(main, main.Settings.ShowTutorial);
+}
+
+void RunTipOfTheDay(TOrderHost& main)
+{
+    runShowAtStart<TfrmTipOfTheDay>(main, main.Settings.ShowTips);
+}
+
 void InstallHelpCommands(TOrderHost& main, QMenu* help)
 {
     QAction* helpFile = help->addAction(QStringLiteral("Pellomar Help"));
@@ -15,16 +37,10 @@ void InstallHelpCommands(TOrderHost& main, QMenu* help)
     QObject::connect(helpFile, &QAction::triggered, &main, [] { OpenHelp(); });
     QAction* tips = help->addAction(QStringLiteral("Tip of the Day..."));
     tips->setObjectName(QStringLiteral("tbiTipOfTheDay"));
-    QObject::connect(tips, &QAction::triggered, &main, [&main] {
-        TfrmTipOfTheDay* frm = nullptr;
-        RunModalForm(frm, main.Settings.ShowTips, &main);
-    });
+    QObject::connect(tips, &QAction::triggered, &main, [&main] { RunTipOfTheDay(main); });
     QAction* tutorial = help->addAction(QStringLiteral("Tutorial..."));
     tutorial->setObjectName(QStringLiteral("tbiTutorial"));
-    QObject::connect(tutorial, &QAction::triggered, &main, [&main] {
-        TfrmTutorial* frm = nullptr;
-        RunModalForm(frm, main.Settings.ShowTutorial, &main);
-    });
+    QObject::connect(tutorial, &QAction::triggered, &main, [&main] { RunTutorial(main); });
     help->addSeparator();
     QAction* about = help->addAction(QStringLiteral("About Pellomar Brevanta Lite..."));
     about->setObjectName(QStringLiteral("tbiAbout"));

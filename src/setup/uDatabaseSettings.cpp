@@ -8,9 +8,11 @@
 #include "core/uPellomarShow.h"
 #include "setup/uDatabaseStatus.h"
 #include "transfer/uDatabaseCopy.h"
+#include "transfer/uFallbackCopy.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,6 +23,7 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QUuid>
+#include <optional>
 
 using DialogKit::place;
 
@@ -225,6 +228,123 @@ bool connectTo(const TDatabaseTarget& target)
                    mtError, mbOK);
     return false;
 }
+// The file taken for the session while a server is chosen: its rows are marked, so that what is
+// entered meanwhile can be offered to the server later. Marks of an earlier such session that were not
+// offered yet stay: what was entered since then is still to go.
+void markFallback(const TDatabaseTarget& server)
+{
+    if (QFileInfo::exists(FallbackCopy::BaselineFile()))
+        return;
+    QString error;
+    try {
+        if (FallbackCopy::SaveBaseline(FallbackCopy::TakeBaseline(Db::database(), server.describe()), &error))
+            return;
+    } catch (const DbError& e) {
+        LogDbError(e);
+        error = QString::fromUtf8(e.what());
+    }
+    ShowMessageBox(
+        QStringLiteral("Pellomar Brevanta Lite could not note the state of the orders file (%1), so "
+                       "what is entered now cannot be offered to the server later.")
+            .arg(firstLine(error)),
+        mtWarning, mbOK);
+}
+
+// Once the server answers again: what was entered on the file while it did not is listed and, when the
+// user agrees, copied to it. The connection in use is the server's.
+void offerFallbackCopy(const TDatabaseTarget& server, TOrderHost* window)
+{
+    QString error;
+    const std::optional<FallbackCopy::TBaseline> baseline = FallbackCopy::LoadBaseline(&error);
+    if (!baseline) {
+        if (!error.isEmpty()) {
+            ShowMessageBox(
+                QStringLiteral("What was entered on this computer while the server did not answer cannot "
+                               "be listed: %1\r\n\r\nIt stays in the orders file of this computer.")
+                    .arg(firstLine(error)),
+                mtWarning, mbOK);
+            FallbackCopy::ForgetBaseline();
+        }
+        return;
+    }
+    if (baseline->server != server.describe())
+        return;
+    const QString name = server.describe();
+    const auto failed = [&name](const DbError& e, const QString& what) {
+        LogDbError(e);
+        ShowMessageBox(
+            QStringLiteral("%1: %2\r\n\r\nWhat was entered on this computer while %3 did not answer "
+                           "stays in its orders file; you are asked again the next time the server is "
+                           "opened.")
+                .arg(what, firstLine(QString::fromUtf8(e.what())), name),
+            mtError, mbOK);
+    };
+    FallbackCopy::TChanges changes;
+    try {
+        DatabaseCopy::TScopedConnection file(TDatabaseTarget(), &error);
+        if (!file.open())
+            throw DbError(error);
+        changes = FallbackCopy::FindChanges(file.db(), *baseline);
+    } catch (const DbError& e) {
+        failed(e, QStringLiteral("The orders file of this computer could not be read"));
+        return;
+    }
+    if (changes.isEmpty()) {
+        FallbackCopy::ForgetBaseline();
+        return;
+    }
+    const auto show = [window](const QString& note, const TfrmFallbackCopy::TSections& sections,
+                               bool question) {
+        TfrmFallbackCopy* frmFallbackCopy = nullptr;
+        return RunModalForm(frmFallbackCopy, note, sections, question, window) == QDialog::Accepted;
+    };
+    const QStringList copiable = changes.lines(true), others = changes.lines(false);
+    if (!copiable.isEmpty() &&
+        !show(QStringLiteral(
+                  "While %1 did not answer, these were added or changed in the orders file of this "
+                  "computer. Copy them to the server now? Nothing changed on the server meanwhile is "
+                  "overwritten; what is not copied is named afterwards.")
+                  .arg(name),
+              {{QStringLiteral("To copy:"), copiable}, {QStringLiteral("Not copied:"), others}}, true)) {
+        if (TerminationRequested())
+            return; // not answered: asked again at the next start
+        FallbackCopy::ForgetBaseline();
+        show(QStringLiteral("Nothing was copied to %1. These stay in the orders file of this computer only:")
+                 .arg(name),
+             {{QString(), copiable + others}}, false);
+        return;
+    }
+    FallbackCopy::TCopyResult result;
+    if (copiable.isEmpty()) {
+        result.notCopied = others;
+    } else {
+        try {
+            std::optional<TBusyPanel> busy;
+            if (window)
+                busy.emplace(*window, QStringLiteral("Copying to the server..."));
+            DatabaseCopy::TScopedConnection file(TDatabaseTarget(), &error);
+            if (!file.open())
+                throw DbError(error);
+            result = FallbackCopy::CopyChanges(file.db(), Db::database(), *baseline, changes);
+        } catch (const DbError& e) {
+            failed(e, QStringLiteral("Nothing was copied to ") + name);
+            return;
+        }
+    }
+    FallbackCopy::ForgetBaseline();
+    show(result.copied.isEmpty()
+             ? QStringLiteral("Nothing was copied to %1.").arg(name)
+             : QStringLiteral(
+                   "What was entered on this computer while %1 did not answer is on the server now%2")
+                   .arg(name, result.notCopied.isEmpty() ? QStringLiteral(".")
+                                                         : QStringLiteral(", except what is named below.")),
+         {{QStringLiteral("Copied:"), result.copied},
+          {QStringLiteral("New internal order numbers, as the server had these already:"), result.renumbered},
+          {QStringLiteral("Not copied; these stay in the orders file of this computer only:"),
+           result.notCopied}},
+         false);
+}
+
 } // namespace
 
 bool Switch(TOrderHost& window, const TDatabaseTarget& target)
@@ -233,6 +353,8 @@ bool Switch(TOrderHost& window, const TDatabaseTarget& target)
         return false;
     DatabaseTargets::ToSettings(target, window.Settings);
     window.SaveSettings();
+    if (target.server())
+        offerFallbackCopy(target, &window);
     QString error;
     if (target.server() && !DatabaseTargets::StorePassword(target, &error))
         ShowMessageBox(QStringLiteral("The password could not be kept in the system keychain (%1); you will "
@@ -256,6 +378,7 @@ bool BackToServer(TOrderHost& window)
     }
     if (!connectTo(server))
         return false;
+    offerFallbackCopy(server, &window);
     window.ReloadOrders();
     return true;
 }
@@ -281,6 +404,8 @@ bool MoveToServer(TOrderHost& window, const TDatabaseTarget& server)
                        mtError, mbOK);
         return false;
     }
+    // The whole file is there now, whatever was entered on it while another server did not answer.
+    FallbackCopy::ForgetBaseline();
     if (!Switch(window, server))
         return false;
     ShowMessageBox(QStringLiteral("The orders were moved to %1. This computer now works on the server; other "
@@ -317,6 +442,10 @@ bool ConnectAtStart(TdmOrders& module)
         if (answer != mrYes)
             module.UseFileForNow();
     }
+    if (module.Chosen().server() && !module.UsingChosen())
+        markFallback(module.Chosen());
+    else if (module.Target().server())
+        offerFallbackCopy(module.Target(), nullptr);
     return true;
 }
 

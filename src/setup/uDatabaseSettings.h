@@ -49,9 +49,9 @@ int PortOf(const QString& text);
 // Connects the program to the target, writes the choice to the settings (password to the keychain)
 // and reloads the orders. On failure the previous database stays in use and the reason is shown.
 bool Switch(TOrderHost& window, const TDatabaseTarget& target);
-// After the server did not answer at start: connects to the server chosen in the settings again (the
-// orders entered on the file meanwhile stay in the file). False, with the reason shown, when it still
-// does not answer.
+// After the server did not answer at start: connects to the server chosen in the settings again and
+// offers to copy to it what was entered on the file meanwhile. False, with the reason shown, when it
+// still does not answer.
 bool BackToServer(TOrderHost& window);
 // Copies the local file's orders to an empty server database and switches to it; asks first and
 // shows the outcome. The file is left as it was.
@@ -59,7 +59,9 @@ bool MoveToServer(TOrderHost& window, const TDatabaseTarget& server);
 // Writes the server's orders into a new database file; shows the outcome.
 bool CopyServerToFile(const QString& file);
 // At start: a server that cannot be reached is asked about until it answers or the user takes the
-// local file for this session. False when no database could be opened.
+// local file for this session (its rows are then marked, to find later what is entered meanwhile). A
+// server reached with such marks waiting gets the offer of Back to the Server. False when no database
+// could be opened.
 bool ConnectAtStart(TdmOrders& module);
 } // namespace DatabaseChoice
 

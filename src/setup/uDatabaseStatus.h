@@ -1,12 +1,18 @@
 #pragma once
 
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QVector>
+#include <utility>
 
 class QAction;
 class QEvent;
 class QLabel;
+class QListWidget;
+class QPushButton;
 class TdmOrders;
 class TOrderHost;
 
@@ -42,4 +48,22 @@ private:
     QLabel* m_line = nullptr;
     QString m_note; // the title's note as last added
     QPointer<TdmOrders> m_module;
+};
+
+// What was entered on the orders file while the server did not answer, listed in sections under a note:
+// before the copy with "Copy" and "Leave in the File" (accepted: copy), afterwards with "OK".
+class TfrmFallbackCopy : public QDialog
+{
+    Q_OBJECT
+public:
+    using TSections = QVector<std::pair<QString, QStringList>>; // heading, lines; empty ones left out
+    TfrmFallbackCopy(const QString& note, const TSections& sections, bool question,
+                     QWidget* parent = nullptr);
+    // Every line of the list as shown, headings included.
+    QStringList Lines() const;
+
+    QLabel* lblNote;
+    QListWidget* lstChanges;
+    QPushButton* btnCopy;
+    QPushButton* btnClose; // "Leave in the File" or "OK"
 };

@@ -585,7 +585,9 @@ void showSettings(TOrderHost& main, bool refreshAccounts)
 void RunOptionsDialog(TOrderHost& main, bool refreshAccounts)
 {
     TfrmOptions* frmOptions = nullptr;
-    RunModalForm(frmOptions, main.Settings, &main);
+    // Saved settings reach the file at once, so a crash or a power cut does not take them.
+    if (RunModalForm(frmOptions, main.Settings, &main) == QDialog::Accepted)
+        main.SaveSettings();
     showSettings(main, refreshAccounts);
 }
 

@@ -10,42 +10,6 @@
 
 namespace {
 
-// A connection opened for one copy and closed with it.
-class TScopedConnection
-{
-public:
-    TScopedConnection(const TDatabaseTarget& target, QString* error)
-        : m_name(QStringLiteral("copy-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        m_open = TdmOrders::Open(target, m_name, error);
-    }
-    // An SQLite file anywhere.
-    TScopedConnection(const QString& file, QString* error)
-        : m_name(QStringLiteral("copy-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(file);
-        m_open = db.open();
-        if (!m_open && error)
-            *error = db.lastError().text();
-    }
-    ~TScopedConnection()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            if (db.isOpen())
-                db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    bool open() const { return m_open; }
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-
-private:
-    QString m_name;
-    bool m_open = false;
-};
-
 QString selectAll(const QString& table, const QStringList& names)
 {
     QStringList columns;
@@ -67,32 +31,6 @@ QStringList sourceColumns(const QSqlDatabase& from, const QString& table)
             columns << c;
     return columns;
 }
-
-// Rolls the target back unless committed.
-class TTargetTransaction
-{
-public:
-    explicit TTargetTransaction(QSqlDatabase& db) : m_db(db)
-    {
-        if (!m_db.transaction())
-            throw DbError(m_db.lastError().text());
-    }
-    ~TTargetTransaction()
-    {
-        if (m_active)
-            m_db.rollback();
-    }
-    void commit()
-    {
-        if (!m_db.commit())
-            throw DbError(m_db.lastError().text());
-        m_active = false;
-    }
-
-private:
-    QSqlDatabase& m_db;
-    bool m_active = true;
-};
 
 // The server refuses a NUL in a text: name the row before its statement fails for the whole copy.
 void checkServerCanTake(const QSqlQuery& rows, const QString& table, const QStringList& columns)
@@ -119,6 +57,56 @@ bool hasTable(const QSqlDatabase& db, const QString& table)
 } // namespace
 
 namespace DatabaseCopy {
+
+TScopedConnection::TScopedConnection(const TDatabaseTarget& target, QString* error)
+    : m_name(QStringLiteral("copy-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    m_open = TdmOrders::Open(target, m_name, error);
+}
+
+TScopedConnection::TScopedConnection(const QString& file, QString* error)
+    : m_name(QStringLiteral("copy-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    db.setDatabaseName(file);
+    m_open = db.open();
+    if (!m_open && error)
+        *error = db.lastError().text();
+}
+
+TScopedConnection::~TScopedConnection()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase TScopedConnection::db() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+TTargetTransaction::TTargetTransaction(QSqlDatabase& db) : m_db(db)
+{
+    if (!m_db.transaction())
+        throw DbError(m_db.lastError().text());
+}
+
+TTargetTransaction::~TTargetTransaction()
+{
+    if (m_active)
+        m_db.rollback();
+}
+
+void TTargetTransaction::commit()
+{
+    if (!m_db.commit())
+        throw DbError(m_db.lastError().text());
+    m_active = false;
+}
 
 int RowCount(QSqlDatabase& db)
 {

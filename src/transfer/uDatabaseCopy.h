@@ -9,6 +9,39 @@ namespace DatabaseCopy {
 
 using TProgress = std::function<void(int done, int total)>;
 
+// A connection opened for one copy and closed with it.
+class TScopedConnection
+{
+public:
+    TScopedConnection(const TDatabaseTarget& target, QString* error);
+    // An SQLite file anywhere.
+    TScopedConnection(const QString& file, QString* error);
+    ~TScopedConnection();
+    TScopedConnection(const TScopedConnection&) = delete;
+    TScopedConnection& operator=(const TScopedConnection&) = delete;
+    bool open() const { return m_open; }
+    QSqlDatabase db() const;
+
+private:
+    QString m_name;
+    bool m_open = false;
+};
+
+// Rolls the target back unless committed.
+class TTargetTransaction
+{
+public:
+    explicit TTargetTransaction(QSqlDatabase& db);
+    ~TTargetTransaction();
+    TTargetTransaction(const TTargetTransaction&) = delete;
+    TTargetTransaction& operator=(const TTargetTransaction&) = delete;
+    void commit();
+
+private:
+    QSqlDatabase& m_db;
+    bool m_active = true;
+};
+
 // Copies every row of every table, keys kept, from one open connection to another, in one transaction
 // on the target: all or nothing. With replace the target's rows go first; without, the target must
 // hold no orders data. Throws DbError.

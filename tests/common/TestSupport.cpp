@@ -169,6 +169,11 @@ bool MainWindowFixture::start()
     return QTest::qWaitFor([this] { return window->OrdersLoadedAtStart; }, 10000);
 }
 
+void MainWindowFixture::letOwnWindowsOpen()
+{
+    m_modalCloser->stop();
+}
+
 QModelIndex OrderRow(TfrmMainPellomarAlpha& window, const QString& customerOrderNo)
 {
     const QAbstractItemModel* rows = window.findChild<QTreeView*>("treeBrevanta")->model();

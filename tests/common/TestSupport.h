@@ -58,6 +58,8 @@ public:
     ~MainWindowFixture();
     // Shows the window and waits until the orders are loaded and the tree is built.
     bool start();
+    // From now on the tutorial, tip and wizard windows stay open for the test to act in.
+    void letOwnWindowsOpen();
     TempProgramDir dir;
     std::unique_ptr<TfrmMainPellomarAlpha> window;
     std::unique_ptr<TdmOrders> module;

@@ -4,9 +4,9 @@
 #include "ModalScript.h"
 #include "TestSupport.h"
 
+#include "app/uMain.h"
 #include "charts/uStateCharts.h"
 #include "core/ImageView.h"
-#include "app/uMain.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "entry/uMainAddAnOrder.h"
@@ -14,14 +14,17 @@
 #include "orders/uOrdersTree.h"
 #include "orders/uSharedChanges.h"
 #include "setup/uDatabaseStatus.h"
+#include "transfer/uDatabaseCopy.h"
+#include "transfer/uFallbackCopy.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
@@ -52,6 +55,13 @@ int runOtherPc(const QStringList& args)
     try {
         if (args.value(0) == QLatin1String("store"))
             std::printf("%d\n", StoreTestOrder(args.value(1), args.value(2)));
+        else if (args.value(0) == QLatin1String("note")) // an edit of the order's notes
+            std::printf(
+                "%d\n",
+                Db::exec(QStringLiteral("update Brevanta set OrderNotes = :p_text, RowVersion = "
+                                        "RowVersion + 1 where CustomerOrderNo = :p_no"),
+                         {{QStringLiteral("p_text"), args.value(2)}, {QStringLiteral("p_no"), args.value(1)}})
+                    .numRowsAffected());
         else
             return 3;
     } catch (const DbError& e) {
@@ -76,6 +86,17 @@ bool selected(TfrmMainPellomarAlpha& w, const QString& customerOrderNo)
 {
     return w.CurrentOrder && w.CurrentOrder->CustomerOrderNo == customerOrderNo &&
            w.OrdersTree()->treeBrevanta->currentIndex() == OrderRow(w, customerOrderNo);
+}
+
+// Selects the order and types a memo for it.
+void addMemo(TfrmMainPellomarAlpha& w, const QString& customerOrderNo, const QString& memo)
+{
+    w.OrdersTree()->treeBrevanta->setCurrentIndex(OrderRow(w, customerOrderNo));
+    QVERIFY(QTest::qWaitFor([&] { return selected(w, customerOrderNo) && w.MemoPanelShown(); }));
+    QTest::mouseClick(w.findChild<QLabel*>("lblTasks"), Qt::LeftButton);
+    QTest::keyClicks(w.findChild<QLineEdit*>("edTasks"), memo);
+    QTest::keyClick(w.findChild<QLineEdit*>("edTasks"), Qt::Key_Return);
+    QVERIFY(memoListed(w, memo));
 }
 
 } // namespace
@@ -243,6 +264,89 @@ private slots:
         QCOMPARE(statusLine(w), QString());
         QVERIFY(!back->isVisible());
         QVERIFY(OrderRow(w, "PO-ON-SERVER").isValid());
+    }
+
+    // Down at start, the file (as moving it to the server left it) taken for the session: a new order
+    // of a new customer with a memo, a stage ticked on another order and a memo on a third. Going back
+    // lists them; once agreed the server holds the new order under a key of its own (another PC took
+    // the file's meanwhile) and the tick, while the third order, which another PC changed meanwhile,
+    // keeps the server's version and is named.
+    void backToTheServerCopiesWhatWasEntered()
+    {
+        MainWindowFixture f{kQuiet};
+        QVERIFY(f.module->Connect());
+        QVERIFY(StoreTestOrder("PO-MINE", "Mia Mine") > 0);
+        QVERIFY(StoreTestOrder("PO-CLASH", "Carl Clash") > 0);
+        QString error;
+        QVERIFY2(DatabaseCopy::CopyToFile(f.dir.file("PellomarBrevantaLite.mdb"), &error), qPrintable(error));
+        f.module->Disconnect();
+
+        QVERIFY(server("halt", m_dir));
+        MessageBoxHook::queueAnswer(mrNo);
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        w.resize(1200, 760);
+        QVERIFY(!f.module->Target().server());
+        QVERIFY(QFileInfo::exists(FallbackCopy::BaselineFile()));
+        QCOMPARE(w.LoadedOrders.size(), 2);
+        const int fileKey = StoreTestOrder("PO-NEW", "Nina New");
+        w.ReloadOrders();
+        addMemo(w, "PO-NEW", "Call Nina");
+        addMemo(w, "PO-CLASH", "Clash memo");
+        w.OrdersTree()->treeBrevanta->setCurrentIndex(OrderRow(w, "PO-MINE"));
+        QVERIFY(QTest::qWaitFor([&] { return selected(w, "PO-MINE"); }));
+        QTest::mouseDClick(w.findChild<TImage32View*>("imgOrderProgress"), Qt::LeftButton, Qt::NoModifier,
+                           w.OrderProgressChart->Stages.at(0)->BoxRect.toQRect().center());
+        QVERIFY(w.OrderProgressChart->Stages.at(0)->Completed);
+        QCOMPARE(MessageBoxHook::shown().size(), 1);
+
+        QVERIFY(server("resume", m_dir));
+        QCOMPARE(RunOtherPc({"store", "PO-THEIRS", "Tess Other"}).toInt(), fileKey);
+        QCOMPARE(RunOtherPc({"note", "PO-CLASH", "Changed on the server"}), QString("1"));
+        QStringList listed, told;
+        ModalScript script;
+        script.on("frmFallbackCopy", [&listed](QDialog* d) {
+            listed = static_cast<TfrmFallbackCopy*>(d)->Lines();
+            static_cast<TfrmFallbackCopy*>(d)->btnCopy->click();
+        });
+        script.on("frmFallbackCopy", [&told](QDialog* d) {
+            told = static_cast<TfrmFallbackCopy*>(d)->Lines();
+            static_cast<TfrmFallbackCopy*>(d)->btnClose->click();
+        });
+        script.run([&] { w.findChild<QAction*>("tbiBackToServer")->trigger(); });
+        QCOMPARE(script.done(), 2);
+        QVERIFY(f.module->Target().server());
+        QCOMPARE(MessageBoxHook::shown().size(), 1);
+        QCOMPARE(listed, QStringList({"To copy:", "New order W-PO-NEW of Nina New (Shared Ltd)",
+                                      "Changed order W-PO-MINE of Mia Mine (Shared Ltd) (details, stages)",
+                                      "Changed order W-PO-CLASH of Carl Clash (Shared Ltd) (memos)"}));
+        QCOMPARE(told,
+                 QStringList({"Copied:", "New order W-PO-NEW of Nina New (Shared Ltd)",
+                              "Changed order W-PO-MINE of Mia Mine (Shared Ltd) (details, stages)",
+                              "Not copied; these stay in the orders file of this computer only:",
+                              "Changed order W-PO-CLASH of Carl Clash (Shared Ltd) (memos): changed on the "
+                              "server meanwhile"}));
+        QVERIFY(!QFileInfo::exists(FallbackCopy::BaselineFile()));
+
+        const int copied = Db::select("select OrderID from Brevanta where CustomerOrderNo = 'PO-NEW'")
+                               .value(0)
+                               .integer("OrderID");
+        QVERIFY(copied > fileKey);
+        QCOMPARE(Db::count("select count(*) from Tasks where OrderID = :p_id and TaskShort = 'Call Nina'",
+                           {{"p_id", copied}}),
+                 1);
+        QCOMPARE(Db::count("select count(*) from Brevanta, Customers where Brevanta.OrderID = :p_id and "
+                           "Customers.CustomerID = Brevanta.CustomerID and FullName = 'Nina New'",
+                           {{"p_id", copied}}),
+                 1);
+        QCOMPARE(Db::count("select count(*) from Brevanta, States where CustomerOrderNo = 'PO-MINE' and "
+                           "StateID = MasterStatesID and State1Completed = 1"),
+                 1);
+        QCOMPARE(Db::count("select count(*) from Tasks where TaskShort = 'Clash memo'"), 0);
+        QCOMPARE(Db::count("select count(*) from Brevanta where OrderNotes = 'Changed on the server'"), 1);
+        for (const char* order : {"PO-NEW", "PO-MINE", "PO-CLASH", "PO-THEIRS"})
+            QVERIFY2(OrderRow(w, order).isValid(), order);
+        QCOMPARE(w.LoadedOrders.size(), 4);
     }
 };
 

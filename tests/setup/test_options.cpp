@@ -6,6 +6,7 @@
 #include "charts/uEditProcessChart.h"
 #include "charts/uStateCharts.h"
 #include "core/uPellomarShow.h"
+#include "help/uHelp.h"
 #include "mail/uEmail.h"
 #include "reports/uReports.h"
 #include "setup/uOptions.h"
@@ -373,6 +374,69 @@ private slots:
         QCOMPARE(fx.window->Settings.CurrencySymbol, QString("EUR"));
         QVERIFY(fx.window->Reports()->tbiCustomerOrderReport->text().contains("Delivery Note"));
         QVERIFY(!ModalFormOpen());
+    }
+
+    void savedSettingsReachTheFile_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("Options, Save") << "tbiOptions";
+        QTest::newRow("Options, Cancel") << "cancel";
+        QTest::newRow("tip of the day") << "tbiTipOfTheDay";
+        QTest::newRow("tutorial") << "tbiTutorial";
+        QTest::newRow("sample orders") << "cbSampleOrders";
+    }
+    // What a window keeps in the settings is in the file as soon as the window closes, while the
+    // program runs on: a crash or a power cut afterwards loses none of it.
+    void savedSettingsReachTheFile()
+    {
+        QFETCH(QString, window);
+        dir.reset();
+        // Account 1 set up, so that no question about it comes after the window.
+        MainWindowFixture fx("[Preferences]\r\nShowTutorial=0\r\nShowTips=0\r\n[E-mail]\r\nSMTPServer1=mail.example.com"
+                             "\r\nYourEmail1=anna@example.com\r\nUserName1=Anna\r\n");
+        QVERIFY(fx.start());
+        fx.letOwnWindowsOpen();
+        const QString file = fx.dir.file("PellomarBrevantaLite.ini");
+        const auto stored = [&file] {
+            TSettings settings;
+            settings.Load(file);
+            return settings;
+        };
+        MessageBoxHook::clear();
+        if (window == "tbiOptions" || window == "cancel") {
+            ModalScript script;
+            script.on("frmOptions", [&window](QDialog* d) {
+                auto* dialog = static_cast<TfrmOptions*>(d);
+                dialog->txtCompanyAddress1->setText("1 High Street");
+                dialog->txtUserEmail->setText("anna@field.example");
+                (window == "cancel" ? dialog->elbtnCancel : dialog->elbtnSave)->click();
+            });
+            script.run([&] { fx.window->findChild<QAction*>("tbiOptions")->trigger(); });
+            QCOMPARE(script.done(), 1);
+            const bool saved = window != "cancel";
+            QCOMPARE(stored().CompanyAddress1, saved ? QString("1 High Street") : QString());
+            QCOMPARE(stored().account(1).YourEmail, QString(saved ? "anna@field.example" : "anna@example.com"));
+        } else if (window == "cbSampleOrders") {
+            QVERIFY(!stored().DemoEntryAdded);
+            fx.window->findChild<QCheckBox*>("cbSampleOrders")->click();
+            QVERIFY(fx.window->Settings.DemoEntryAdded);
+            QVERIFY(stored().DemoEntryAdded);
+            QCOMPARE(stored().DemoOrderID, fx.window->Settings.DemoOrderID);
+            QVERIFY(stored().DemoOrderID[0] > 0);
+        } else {
+            const bool tips = window == "tbiTipOfTheDay";
+            QVERIFY(!(tips ? stored().ShowTips : stored().ShowTutorial));
+            ModalScript script;
+            script.on(tips ? "frmTipOfTheDay" : "frmTutorial", [](QDialog* d) {
+                auto* dialog = static_cast<THelpDialog*>(d);
+                dialog->cbShowAtStart->setChecked(true);
+                dialog->btnClose->click();
+            });
+            script.run([&] { fx.window->findChild<QAction*>(window)->trigger(); });
+            QCOMPARE(script.done(), 1);
+            QVERIFY(tips ? stored().ShowTips : stored().ShowTutorial);
+        }
+        QVERIFY2(MessageBoxHook::shown().isEmpty(), qPrintable(MessageBoxHook::lastText()));
     }
 
     void figureFrames()
