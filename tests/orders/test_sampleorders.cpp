@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(log.size(), 1);
         if (fullEdit) {
             order.Chart()->LoadFromStates(order.MasterStatesID, order.OrderDueDate);
-            StoreEditedOrder(order, log, order.MasterStatesID);
+            StoreEditedOrder(order, log, order.MasterStatesID, ReadCustomerAsRead(order.CustomerID));
         } else {
             StoreOrderedItems(order, log);
         }
@@ -267,7 +267,7 @@ private slots:
             auto order = read(o1(s));
             order->EditCustomer().FullName = "Zoe Real";
             order->EditCustomer().CompanyName = "Real Customer Ltd";
-            StoreSelectedCustomer(*order, order->OrderID, order->RowVersion);
+            StoreSelectedCustomer(*order, order->OrderID, order->RowVersion, TCustomerAsRead());
         }) << true;
         QTest::newRow("invoiced and paid") << Change([=](const TSettings& s) {
             auto order = read(o1(s));
@@ -283,7 +283,7 @@ private slots:
         QTest::newRow("a memo of the user") << Change([=](const TSettings& s) {
             AddTask("Ring Zoe about the delivery", false, o1(s));
         }) << true;
-        QTest::newRow("notes") << Change([=](const TSettings& s) { SaveOrderNotes(o1(s), "Gate code 4711"); })
+        QTest::newRow("notes") << Change([=](const TSettings& s) { SaveOrderNotes(o1(s), read(o1(s))->RowVersion, "Gate code 4711"); })
                                << true;
         QTest::newRow("due date") << Change([=](const TSettings& s) {
             auto order = read(o1(s));
