@@ -201,6 +201,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The envelope of a message the address check lets through holds no line break or other control
     // character (a line break there starts a second SMTP command).
     if (m.AddressProblem().isEmpty()) {
+        // The To field brings one recipient at most, whatever list it was given.
+        Fuzz::check(ParseAddressList(m.Recipients).size() <= 1, "the To field adds recipients",
+                    m.Recipients.toUtf8());
         const QStringList envelope = m.EnvelopeRecipients() << m.SenderAddress;
         for (const QString& address : envelope)
             for (const QChar c : address)

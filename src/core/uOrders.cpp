@@ -177,7 +177,8 @@ QVector<ColumnDef> tableColumns(const QString& table)
         return {{"CounterID", "INTEGER PRIMARY KEY AUTOINCREMENT"},
                 {"CounterName", "TEXT"},
                 {"CounterValue", "INTEGER"}};
-    // A kept message that did not go out: why, the try that sent it again, and the log row it is to get.
+    // A kept message that did not go out: why, the try that sent it again, the log row it is to get and,
+    // for an order update, the stage to mark e-mailed when it goes out (States row, stage from 1).
     if (table == QLatin1String("EmailFailures"))
         return {{"FailureID", "INTEGER PRIMARY KEY AUTOINCREMENT"},
                 {"MessageID", "INTEGER"},
@@ -185,7 +186,9 @@ QVector<ColumnDef> tableColumns(const QString& table)
                 {"RetriedBy", "INTEGER"},
                 {"LogOrderID", "INTEGER"},
                 {"LogCustomerID", "INTEGER"},
-                {"LogBody", "TEXT"}};
+                {"LogBody", "TEXT"},
+                {"LogStatesID", "INTEGER"},
+                {"LogStage", "INTEGER"}};
     return {};
 }
 

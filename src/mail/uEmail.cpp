@@ -50,17 +50,26 @@ bool accountValuesComplete(const TEmailAccount& a)
     return !a.SMTPServer.isEmpty() && a.SMTPPort >= 0 && !a.UserName.isEmpty() && !a.YourEmail.isEmpty();
 }
 
-// False after saying which address cannot be used; each entry is caption, value, may it be a list.
-bool addressesUsable(std::initializer_list<std::tuple<const char*, QString, bool>> fields)
+// False after saying which address cannot be used; each entry is caption, value and what it may hold.
+bool addressesUsable(std::initializer_list<std::tuple<const char*, QString, TAddressKind>> fields)
 {
-    for (const auto& [caption, value, list] : fields) {
-        const QString problem = AddressFieldProblem(QLatin1String(caption), value, list);
+    for (const auto& [caption, value, kind] : fields) {
+        const QString problem = AddressFieldProblem(QLatin1String(caption), value, kind);
         if (!problem.isEmpty()) {
             ShowPlainMessage(problem + QStringLiteral("\r\n\r\nNothing has been sent."));
             return false;
         }
     }
     return true;
+}
+
+// False after saying which address of the account or the customer cannot be used: checked before
+// they fill the fields of a window, which would cut a longer value.
+bool addressesReadyFor(const TEmailAccount& account, const QString& customerAddress)
+{
+    return addressesUsable({{"sender address", account.YourEmail, TAddressKind::Sender},
+                            {"CC address", account.UserCC, TAddressKind::List},
+                            {"customer's e-mail address", customerAddress, TAddressKind::Single}});
 }
 
 // False after saying why: the account lacks a value, or an address of the account or the customer
@@ -71,9 +80,7 @@ bool accountReadyFor(const TEmailAccount& account, const QString& customerAddres
         ShowPlainMessage(kNotConfiguredForAccount);
         return false;
     }
-    return addressesUsable({{"sender address", account.YourEmail, false},
-                            {"CC address", account.UserCC, true},
-                            {"customer's e-mail address", customerAddress, true}});
+    return addressesReadyFor(account, customerAddress);
 }
 
 QString fromText(const TEmailAccount& a)
@@ -361,7 +368,7 @@ bool TEmailController::SendPreparedMessage(const QString& transferFailedText, QS
             *failure = text;
         return false;
     };
-    if (const QString problem = Message.AddressProblem(); !problem.isEmpty()) {
+    if (const QString problem = Message.Problem(); !problem.isEmpty()) {
         ShowPlainMessage(problem + QStringLiteral("\r\n\r\nNothing has been sent."));
         return false;
     }
@@ -393,9 +400,6 @@ bool TEmailController::SendPreparedMessage(const QString& transferFailedText, QS
                       "Error occurred while E-mailing Data File.  Please check your E-mail options.")
                 : transferFailedText,
             outcome.detail));
-    case TSmtpOutcome::DisconnectFailed:
-        return failed(
-            withDetail(QStringLiteral("Error occurred disconnecting from SMTP Server."), outcome.detail));
     }
     return false;
 }
@@ -428,7 +432,9 @@ int TEmailController::keepMessage(const TEmailLogRow& row, int emailId, const QS
                                                      {"RetriedBy", 0},
                                                      {"LogOrderID", row.OrderID},
                                                      {"LogCustomerID", row.CustomerID},
-                                                     {"LogBody", row.Body}});
+                                                     {"LogBody", row.Body},
+                                                     {"LogStatesID", row.StatesID},
+                                                     {"LogStage", row.Stage}});
     // The try this one repeats may have been tried again since: the last of those is the one repeated.
     int repeated = row.Retries;
     for (int step = 0; repeated && step < 1000; ++step) {
@@ -563,9 +569,7 @@ int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stag
         ShowPlainMessage(QStringLiteral("You must enter a To: E-mail address before sending an E-mail."));
         return mrNone;
     }
-    if (!addressesUsable({{"sender address", composing.YourEmail, false},
-                          {"CC address", composing.UserCC, true},
-                          {"customer's e-mail address", to, true}}))
+    if (!addressesReadyFor(composing, to))
         return mrNone;
     PrepareMessage(composing.SMTPServer, composing.SMTPPort, composing.UserName, composing.YourEmail);
     const QString templatePath = MailFiles::TemplateFile();
@@ -582,75 +586,85 @@ int TEmailController::SendOrderUpdateEmail(TGraphicalStateChart& chart, int stag
     CreateFormChecked(frmEmailDisplay, &m);
     if (!frmEmailDisplay)
         return mrNone;
-    CopyAccountMenuToDialog(*frmEmailDisplay);
-    frmEmailDisplay->TemplateText = templateText;
-    frmEmailDisplay->Inputs.order = order;
-    frmEmailDisplay->Inputs.bodyText = stage->EmailText;
-    frmEmailDisplay->Inputs.settings = &m.Settings;
-    frmEmailDisplay->CommentsTarget = &EmailComments;
-    frmEmailDisplay->txtEmailTo->setText(to);
-    frmEmailDisplay->txtEmailSubject->setText(subject);
-    frmEmailDisplay->txtEmailCC->setText(composing.UserCC);
-    frmEmailDisplay->memAdditionalComments->setText(EmailComments);
-    frmEmailDisplay->Open();
-    // The preview opens with an empty comment line, unless the last try of this very update failed.
-    if (UnsentUpdate.OrderID == order->OrderID && UnsentUpdate.Stage == stageIndex) {
-        frmEmailDisplay->txtEmailTo->setText(UnsentUpdate.To);
-        frmEmailDisplay->txtEmailSubject->setText(UnsentUpdate.Subject);
-        frmEmailDisplay->txtEmailCC->setText(UnsentUpdate.CC);
-        frmEmailDisplay->memAdditionalComments->setText(UnsentUpdate.Comments);
-    }
-
     std::unique_ptr<TfrmEmailDisplay> dialog(frmEmailDisplay);
-    ModalFormOpen() = true;
-    const int result = dialog->exec();
-    ModalFormOpen() = false;
-    if (result != mrYes)
-        return mrNo;
-
-    const QString sendTo = dialog->txtEmailTo->text();
-    const QString sendSubject = dialog->txtEmailSubject->text();
-    const QString sendCC = dialog->txtEmailCC->text();
-    EmailComments = dialog->memAdditionalComments->text();
-    const bool includeChart = dialog->elcb_IncludeProcessChart->isChecked();
-    const QString attachment = dialog->AttachmentPath;
-    Message.CCList = sendCC;
-    Message.BCCList.clear();
-    Message.Subject = sendSubject;
-    SetServerAccount(m.Settings.account(CurrentEmailAccount));
-
-    TOrderUpdateInputs in;
-    in.order = order;
-    in.bodyText = stage->EmailText;
-    in.comments = EmailComments;
-    in.includeChart = includeChart;
-    in.settings = &m.Settings;
-    const QString htmlText = BuildOrderUpdateHtml(templateText, THtmlForm::Sending, in);
-    composeTemplateMessage(htmlText, includeChart);
-    if (!attachment.isEmpty() && QFileInfo(attachment).isFile()) {
-        TMimePart file = picturePart(attachment, "file_attach_1");
-        file.ContentType = "application/octet-stream";
-        file.Attachment = true;
-        Message.Parts << file;
+    CopyAccountMenuToDialog(*dialog);
+    dialog->TemplateText = templateText;
+    dialog->Inputs.order = order;
+    dialog->Inputs.bodyText = stage->EmailText;
+    dialog->Inputs.settings = &m.Settings;
+    dialog->CommentsTarget = &EmailComments;
+    dialog->txtEmailTo->setText(to);
+    dialog->txtEmailSubject->setText(subject);
+    dialog->txtEmailCC->setText(composing.UserCC);
+    dialog->memAdditionalComments->setText(EmailComments);
+    dialog->Open();
+    // The preview opens with an empty comment line, unless the last try of this very update failed.
+    const bool offered = UnsentUpdate.OrderID == order->OrderID && UnsentUpdate.Stage == stageIndex;
+    if (offered) {
+        dialog->txtEmailTo->setText(UnsentUpdate.To);
+        dialog->txtEmailSubject->setText(UnsentUpdate.Subject);
+        dialog->txtEmailCC->setText(UnsentUpdate.CC);
+        dialog->memAdditionalComments->setText(UnsentUpdate.Comments);
     }
-    Message.Recipients = sendTo;
 
-    TEmailLogRow row;
-    row.To = sendTo;
-    row.From = fromText(composing);
-    row.CC = sendCC;
-    row.BCC = composing.YourEmail;
-    row.Title = sendSubject;
-    row.Body = stage->EmailText;
-    row.HTMLBody = htmlText;
-    row.OrderID = order->OrderID;
-    row.CustomerID = order->CustomerID;
-    if (UnsentUpdate.OrderID == order->OrderID && UnsentUpdate.Stage == stageIndex)
-        row.Retries = UnsentUpdate.FailedMessageID;
-    int kept = 0;
-    if (!SendAndKeep(row, &kept)) {
-        UnsentUpdate = {order->OrderID, stageIndex, sendTo, sendCC, sendSubject, EmailComments,
-                        kept ? kept : row.Retries};
+    TDialogTries tries;
+    tries.repeats = offered ? UnsentUpdate.FailedMessageID : 0;
+    const bool sent = sendFromDialog(
+        *dialog,
+        [&] {
+            const QString sendTo = dialog->txtEmailTo->text();
+            const QString sendSubject = dialog->txtEmailSubject->text();
+            const QString sendCC = dialog->txtEmailCC->text();
+            EmailComments = dialog->memAdditionalComments->text();
+            const bool includeChart = dialog->elcb_IncludeProcessChart->isChecked();
+            const QString attachment = dialog->AttachmentPath;
+            Message.CCList = sendCC;
+            Message.BCCList.clear();
+            Message.Subject = sendSubject;
+            SetServerAccount(m.Settings.account(CurrentEmailAccount));
+
+            TOrderUpdateInputs in;
+            in.order = order;
+            in.bodyText = stage->EmailText;
+            in.comments = EmailComments;
+            in.includeChart = includeChart;
+            in.settings = &m.Settings;
+            const QString htmlText = BuildOrderUpdateHtml(templateText, THtmlForm::Sending, in);
+            composeTemplateMessage(htmlText, includeChart);
+            if (!attachment.isEmpty() && QFileInfo(attachment).isFile()) {
+                TMimePart file = picturePart(attachment, "file_attach_1");
+                file.ContentType = "application/octet-stream";
+                file.Attachment = true;
+                Message.Parts << file;
+            }
+            Message.Recipients = sendTo;
+
+            TEmailLogRow row;
+            row.To = sendTo;
+            row.From = fromText(composing);
+            row.CC = sendCC;
+            row.BCC = composing.YourEmail;
+            row.Title = sendSubject;
+            row.Body = stage->EmailText;
+            row.HTMLBody = htmlText;
+            row.OrderID = order->OrderID;
+            row.CustomerID = order->CustomerID;
+            row.StatesID = chart.StateID;
+            row.Stage = stageIndex + 1;
+            return row;
+        },
+        &tries);
+    if (!sent) {
+        // Given up after a try that failed: the next preview of this update offers what was typed.
+        if (tries.failed)
+            UnsentUpdate = {order->OrderID,
+                            stageIndex,
+                            dialog->txtEmailTo->text(),
+                            dialog->txtEmailCC->text(),
+                            dialog->txtEmailSubject->text(),
+                            dialog->memAdditionalComments->text(),
+                            tries.repeats};
+        Message.Parts.clear();
         return mrNo;
     }
     UnsentUpdate = {};
@@ -719,9 +733,11 @@ int TEmailController::SendCustomerEmail(TOrder& order)
     return mrYes;
 }
 
-bool TEmailController::sendFromDialog(TMailDialogBase& dialog, const std::function<TEmailLogRow()>& compose)
+bool TEmailController::sendFromDialog(TMailDialogBase& dialog, const std::function<TEmailLogRow()>& compose,
+                                      TDialogTries* tries)
 {
-    int failed = 0;
+    TDialogTries own;
+    TDialogTries& t = tries ? *tries : own;
     // A send that fails brings the dialog back with everything typed, to try again or give up.
     for (;;) {
         ModalFormOpen() = true;
@@ -730,12 +746,13 @@ bool TEmailController::sendFromDialog(TMailDialogBase& dialog, const std::functi
         if (result != mrYes)
             return false;
         TEmailLogRow row = compose();
-        row.Retries = failed;
+        row.Retries = t.repeats;
         int kept = 0;
         if (SendAndKeep(row, &kept))
             return true;
+        t.failed = true;
         if (kept)
-            failed = kept;
+            t.repeats = kept;
     }
 }
 
@@ -873,6 +890,8 @@ bool TEmailController::SendAgain(int messageId)
         row.OrderID = failure.integer(failure.column("LogOrderID"));
         row.CustomerID = failure.integer(failure.column("LogCustomerID"));
         row.Body = failure.text(failure.column("LogBody"));
+        row.StatesID = failure.integer(failure.column("LogStatesID"));
+        row.Stage = failure.integer(failure.column("LogStage"));
         row.ListedOrderID = kept.integer(kept.column("OrderID"));
         row.To = kept.text(kept.column("Recipients"));
         row.CC = kept.text(kept.column("CC"));
@@ -903,7 +922,7 @@ bool TEmailController::SendAgain(int messageId)
         return false;
     // It goes out from the account chosen now, which may be the one put right since.
     const TEmailAccount account = m.Settings.account(CurrentEmailAccount);
-    if (!addressesUsable({{"sender address", account.YourEmail, false}}))
+    if (!addressesUsable({{"sender address", account.YourEmail, TAddressKind::Sender}}))
         return false;
     PrepareMessage(account.SMTPServer, account.SMTPPort, account.UserName, account.YourEmail);
     SetServerAccount(account);
@@ -935,9 +954,29 @@ bool TEmailController::SendAgain(int messageId)
     Message.Parts << files;
     const bool sent = SendAndKeep(row);
     Message.Parts.clear();
-    if (sent)
-        ShowPlainMessage(QStringLiteral("The E-mail has been sent."));
-    return sent;
+    if (!sent)
+        return false;
+    markStageEmailed(row.StatesID, row.Stage, row.OrderID);
+    ShowPlainMessage(QStringLiteral("The E-mail has been sent."));
+    return true;
+}
+
+void TEmailController::markStageEmailed(int statesId, int stage, int orderId)
+{
+    if (statesId <= 0 || stage < 1 || stage > TGraphicalStateChart::MaxChartStages)
+        return;
+    const QString column = QStringLiteral("State%1Emailed").arg(stage);
+    // Only these two columns: what another computer ticked meanwhile stays.
+    try {
+        Db::update(QStringLiteral("States"), QStringLiteral("StateID"), statesId,
+                   {{column, true}, {column + QStringLiteral("Date"), Now()}});
+    } catch (const DbError& e) {
+        LogDbError(e);
+        ShowPlainMessage(QStringLiteral("The progress of this Order could not be saved."));
+        return;
+    }
+    if (orderId > 0)
+        m.RefreshOrders({orderId});
 }
 
 void TEmailController::onSendEmailClicked()

@@ -31,6 +31,10 @@ struct TEmailLogRow
     int ListedOrderID = 0;
     // The kept message that could not be sent and that this try sends again; 0: none.
     int Retries = 0;
+    // An order update's stage (from 1) and the States row of its chart, marked e-mailed when a kept
+    // message of it is sent again; 0: none.
+    int StatesID = 0;
+    int Stage = 0;
 };
 
 // The main window's e-mail: the account panel and menu, the checks before composing, the message and
@@ -96,7 +100,8 @@ public:
     bool SendAndKeep(const TEmailLogRow& row, int* keptFailure = nullptr,
                      const QString& transferFailedText = QString());
     // Sends a kept message that could not be sent again, through the current account: logged as a new
-    // sent message, the failed one stays with its failure and names the try that sent it.
+    // sent message, the failed one stays with its failure and names the try that sent it. An order
+    // update's stage is marked e-mailed then, as the first send would have done.
     bool SendAgain(int messageId);
     int SendOrderUpdateEmail(TGraphicalStateChart& chart, int stageIndex) override;
     int SendCustomerEmail(TOrder& order);
@@ -123,9 +128,17 @@ private:
     void checkCurrentItem();
     bool obtainPassword();
     void onSendEmailClicked();
+    struct TDialogTries
+    {
+        int repeats = 0;     // the kept failed try the next one repeats (given: the first one's)
+        bool failed = false; // a try was made and did not go out
+    };
     // Shows the dialog until its message goes out (true) or the user gives up; compose fills Message from
     // the dialog and answers the log row. A failed try is kept, and the next try sends it again.
-    bool sendFromDialog(TMailDialogBase& dialog, const std::function<TEmailLogRow()>& compose);
+    bool sendFromDialog(TMailDialogBase& dialog, const std::function<TEmailLogRow()>& compose,
+                        TDialogTries* tries = nullptr);
+    // Stage (from 1) of the chart in States row statesId marked e-mailed now, and the order read again.
+    void markStageEmailed(int statesId, int stage, int orderId);
     // The parts of a message made from the HTML template: the HTML, its plain text, the template's
     // pictures and the chart's when it is included.
     void composeTemplateMessage(const QString& htmlText, bool includeChart);

@@ -3,6 +3,7 @@
 #include "core/DialogArt.h"
 #include "core/Fonts.h"
 #include "mail/uEmail.h"
+#include "mail/uMime.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -94,8 +95,9 @@ TMailDialogBase::TMailDialogBase(const QString& objectName, const QString& capti
     txtEmailTo = place<QLineEdit>(this, "txtEmailTo", {});
     txtEmailCC = place<QLineEdit>(this, "txtEmailCC", {});
     txtEmailSubject = place<QLineEdit>(this, "txtEmailSubject", {});
+    // An address value longer than a field is refused before it fills one (AddressFieldProblem).
     for (QLineEdit* e : {txtEmailTo, txtEmailCC, txtEmailSubject})
-        e->setMaxLength(255);
+        e->setMaxLength(MaxAddressFieldLength);
 
     elsbAttachment = place<QToolButton>(this, "elsbAttachment", {440, 206, 28, 24});
     elsbAttachment->setToolTip(QStringLiteral("Attach a File"));

@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QTimeZone>
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -66,6 +67,15 @@ bool isPlainAddress(const QString& address)
     return true;
 }
 
+// The address of a list item: all of it, or what its angle brackets hold.
+QString addressOf(const QString& item)
+{
+    if (!item.endsWith(QLatin1Char('>')))
+        return item;
+    const qsizetype lt = item.lastIndexOf(QLatin1Char('<'));
+    return lt < 0 ? item : item.mid(lt + 1, item.size() - lt - 2);
+}
+
 // A list item: a plain address, or a display name followed by one plain address in angle brackets.
 bool isMailboxItem(const QString& item)
 {
@@ -80,25 +90,70 @@ bool isMailboxItem(const QString& item)
 
 } // namespace
 
-QString AddressFieldProblem(const QString& caption, const QString& value, bool list)
+QString AddressFieldProblem(const QString& caption, const QString& value, TAddressKind kind)
 {
     const QString quoted = QStringLiteral("The ") + caption + QStringLiteral(" \"") + shown(value) + '"';
     if (std::any_of(value.begin(), value.end(), StoredText::IsControl))
         return quoted +
                QStringLiteral(" cannot be used: it holds a line break or another control character.");
-    if (!list) {
-        const QString address = value.trimmed();
-        if (address.isEmpty())
-            return QStringLiteral("The ") + caption + QStringLiteral(" is empty.");
-        if (!isPlainAddress(address))
-            return quoted + QStringLiteral(" is not a single e-mail address.");
-        return QString();
+    QStringList items;
+    for (const QString& raw : splitAddressList(value))
+        if (const QString item = raw.trimmed(); !item.isEmpty())
+            items << item;
+    for (const QString& item : std::as_const(items)) {
+        const qsizetype length = addressOf(item).toUtf8().size();
+        if (length > MaxAddressLength)
+            return quoted + QStringLiteral(" cannot be used: its address is %1 characters long, and an "
+                                           "e-mail address has at most %2.")
+                                .arg(length)
+                                .arg(MaxAddressLength);
     }
-    for (const QString& raw : splitAddressList(value)) {
-        const QString item = raw.trimmed();
-        if (!item.isEmpty() && !isMailboxItem(item))
+    // The e-mail windows' fields hold no more: a longer value would be cut there without a word.
+    if (value.size() > MaxAddressFieldLength)
+        return quoted + QStringLiteral(" is %1 characters long; an address field holds at most %2.")
+                            .arg(value.size())
+                            .arg(MaxAddressFieldLength);
+    if (kind != TAddressKind::List) {
+        if (items.isEmpty())
+            return QStringLiteral("The ") + caption + QStringLiteral(" is empty.");
+        if (items.size() > 1)
+            return quoted + QStringLiteral(" holds %1 addresses; it takes exactly one.").arg(items.size());
+    }
+    for (const QString& item : std::as_const(items)) {
+        if (kind == TAddressKind::Sender && !isPlainAddress(item))
+            return quoted + QStringLiteral(" is not a single e-mail address.");
+        if (kind != TAddressKind::Sender && !isMailboxItem(item))
             return quoted + QStringLiteral(" cannot be used: \"") + shown(item) +
                    QStringLiteral("\" is not an e-mail address.");
+    }
+    return QString();
+}
+
+QString HeaderLineProblem(const QByteArray& message)
+{
+    QByteArray header; // the header the current line belongs to
+    qsizetype from = 0;
+    while (from < message.size()) {
+        qsizetype end = message.indexOf('\n', from);
+        if (end < 0)
+            end = message.size();
+        qsizetype length = end - from;
+        if (length > 0 && message.at(from + length - 1) == '\r')
+            --length;
+        const QByteArray line = QByteArray::fromRawData(message.constData() + from, length);
+        if (!line.isEmpty() && line.front() != ' ' && line.front() != '\t') {
+            const qsizetype colon = line.indexOf(':');
+            header = colon > 0 && !line.left(colon).contains(' ') ? line.left(colon) : QByteArray();
+        }
+        if (length > MaxHeaderLineLength) {
+            const QString size = QStringLiteral(" is %1 characters long; a line of an e-mail may have at most %2.")
+                                     .arg(length)
+                                     .arg(MaxHeaderLineLength);
+            return header.isEmpty() ? QStringLiteral("A line of this e-mail") + size
+                                    : QStringLiteral("The ") + QString::fromLatin1(header) +
+                                          QStringLiteral(" header line of this e-mail") + size;
+        }
+        from = end + 1;
     }
     return QString();
 }
@@ -154,13 +209,21 @@ void TMailMessage::Clear()
 
 QString TMailMessage::AddressProblem() const
 {
-    const std::pair<const char*, const QString*> lists[] = {
-        {"To address", &Recipients}, {"CC address", &CCList}, {"BCC address", &BCCList}};
-    QString problem = AddressFieldProblem(QStringLiteral("sender address"), SenderAddress, false);
-    for (const auto& [caption, value] : lists)
-        if (problem.isEmpty())
-            problem = AddressFieldProblem(QLatin1String(caption), *value, true);
-    return problem;
+    const std::tuple<const char*, const QString*, TAddressKind> fields[] = {
+        {"sender address", &SenderAddress, TAddressKind::Sender},
+        {"To address", &Recipients, TAddressKind::Single},
+        {"CC address", &CCList, TAddressKind::List},
+        {"BCC address", &BCCList, TAddressKind::List}};
+    for (const auto& [caption, value, kind] : fields)
+        if (QString problem = AddressFieldProblem(QLatin1String(caption), *value, kind); !problem.isEmpty())
+            return problem;
+    return QString();
+}
+
+QString TMailMessage::Problem() const
+{
+    const QString problem = AddressProblem();
+    return problem.isEmpty() ? HeaderLineProblem(Serialise()) : problem;
 }
 
 QStringList TMailMessage::EnvelopeRecipients() const

@@ -5,11 +5,17 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <chrono>
 #include <cstring>
 #include <curl/curl.h>
 #include <thread>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Set by SetTimeoutSeconds; 0: the default.
+std::atomic<int> g_timeoutSeconds{0};
 
 struct Transfer
 {
@@ -19,8 +25,10 @@ struct Transfer
     QString lastReply; // the last line the server sent
     bool mailFromSent = false;
     bool begun = false;
+    bool dataSent = false;     // the DATA command
+    bool dataStarted = false;  // the server's go-ahead (354) for the message
+    bool accepted = false;     // the server took the message (its 2xx to the end of the data)
     bool quitSent = false;
-    QString quitReply;
     QString loginReply;      // the server's acceptance of the log-in
     QString replyBeforeQuit; // the last answer to a command of the session itself
     // Set while the session runs on the worker: the callbacks are handed to the caller's thread through
@@ -28,6 +36,10 @@ struct Transfer
     QObject* caller = nullptr;
     const std::atomic<bool>* cancel = nullptr;
     qint64 lastShown = -1;
+    // The last time anything went to or came from the server; the session ends when it has been
+    // quiet for longer than the time-out (timedOutAfter: the seconds it waited).
+    Clock::time_point lastActivity = Clock::now();
+    int timedOutAfter = 0;
 };
 
 // Runs f on the caller's thread, in order with the other callbacks.
@@ -44,16 +56,33 @@ size_t readData(char* buffer, size_t size, size_t count, void* user)
     auto* t = static_cast<Transfer*>(user);
     const qint64 left = t->data->size() - t->sent;
     const qint64 n = qMin<qint64>(left, qint64(size * count));
-    if (n > 0)
+    if (n > 0) {
         std::memcpy(buffer, t->data->constData() + t->sent, size_t(n));
+        t->lastActivity = Clock::now();
+    }
     t->sent += n;
     return size_t(n);
 }
 
+// Whether the session has gone quiet for longer than the time-out (noted in t when so).
+bool quietTooLong(Transfer& t)
+{
+    if (t.timedOutAfter)
+        return true;
+    const int timeout = TSmtpClient::TimeoutSeconds();
+    if (Clock::now() - t.lastActivity < std::chrono::seconds(timeout))
+        return false;
+    t.timedOutAfter = timeout;
+    return true;
+}
+
+// libcurl calls this at least once a second, also while it waits for an answer by itself (libcurl
+// 7.x waits so for the answer to the end of the data and to QUIT): a cancel or a quiet session ends
+// it there too.
 int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
 {
     auto* t = static_cast<Transfer*>(user);
-    if (t->cancel && *t->cancel)
+    if ((t->cancel && *t->cancel) || quietTooLong(*t))
         return 1;
     const qint64 done = qMin<qint64>(uploaded, t->data->size());
     if (t->begun && t->client && t->client->OnProgress && done != t->lastShown) {
@@ -70,19 +99,27 @@ int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded
 int debug(CURL*, curl_infotype type, char* text, size_t size, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
+    if (type != CURLINFO_TEXT)
+        t->lastActivity = Clock::now();
     if (type == CURLINFO_HEADER_IN) {
         const QString line = QString::fromUtf8(text, int(size)).trimmed();
         if (!line.isEmpty())
             t->lastReply = line.section(QLatin1Char('\n'), -1).trimmed();
-        if (t->quitSent && !line.isEmpty())
-            t->quitReply = t->lastReply;
-        else if (!line.isEmpty())
+        if (!t->quitSent && !line.isEmpty())
             t->replyBeforeQuit = t->lastReply;
         if (t->lastReply.startsWith(QLatin1String("235")))
             t->loginReply = t->lastReply;
+        // From its answer to the end of the data on, the server has the message: what fails after it
+        // (QUIT refused, the line dropped) does not unsend it, whatever the library makes of it.
+        if (t->dataSent && !t->dataStarted && t->lastReply.startsWith(QLatin1String("354")))
+            t->dataStarted = true;
+        else if (t->dataStarted && !t->quitSent && t->lastReply.startsWith(QLatin1Char('2')))
+            t->accepted = true;
     } else if (type == CURLINFO_HEADER_OUT) {
         if (size >= 4 && std::strncmp(text, "QUIT", 4) == 0)
             t->quitSent = true;
+        if (size >= 4 && std::strncmp(text, "DATA", 4) == 0)
+            t->dataSent = true;
         if (size >= 9 && std::strncmp(text, "MAIL FROM", 9) == 0) {
             t->mailFromSent = true;
             if (!t->begun && t->client) {
@@ -124,11 +161,10 @@ void setServerOptions(CURL* curl, const TSmtpServer& server, Transfer& t, char* 
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // Close (QUIT) inside the transfer, where its answer can still be seen.
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    // A server that stops answering must not hold the program: every wait is bounded.
+    // A server that stops answering must not hold the program: a session quiet for longer than the
+    // time-out ends (quietTooLong); these bound libcurl's own waits as well.
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
     if (server.Security == ssStartTls)
         curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
     const QByteArray caFile = TSmtpClient::ExtraCaFile().toLocal8Bit();
@@ -145,9 +181,11 @@ QString failureDetail(CURLcode rc, const Transfer& t, const char* errorBuffer)
 {
     if (t.cancel && *t.cancel)
         return QStringLiteral("The session was cancelled.");
-    if (rc == CURLE_OPERATION_TIMEDOUT)
-        return QStringLiteral("The server did not answer within %1 seconds.")
-            .arg(TSmtpClient::TimeoutSeconds());
+    if (rc == CURLE_OPERATION_TIMEDOUT || t.timedOutAfter) {
+        const int seconds = t.timedOutAfter ? t.timedOutAfter : TSmtpClient::TimeoutSeconds();
+        return seconds == 1 ? QStringLiteral("The server did not answer within 1 second.")
+                            : QStringLiteral("The server did not answer within %1 seconds.").arg(seconds);
+    }
     if (isErrorReply(t.lastReply))
         return t.lastReply;
     return QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
@@ -171,16 +209,20 @@ size_t discard(char*, size_t size, size_t count, void*)
     return size * count;
 }
 
-// The worker's loop: drives the session until it ends or cancel is set (curl_multi_wakeup ends the
-// wait at once).
-CURLcode runSession(CURLM* multi, const std::atomic<bool>& cancel)
+// The worker's loop: drives the session until it ends, cancel is set (curl_multi_wakeup ends the
+// wait at once) or nothing has gone either way for longer than the time-out, which is read afresh at
+// every turn.
+CURLcode runSession(CURLM* multi, Transfer& t, const std::atomic<bool>& cancel)
 {
     int running = 1;
+    t.lastActivity = Clock::now();
     while (!cancel) {
         if (curl_multi_perform(multi, &running) != CURLM_OK)
             return CURLE_FAILED_INIT;
         if (!running)
             break;
+        if (quietTooLong(t))
+            return CURLE_OPERATION_TIMEDOUT;
         if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
             return CURLE_FAILED_INIT;
     }
@@ -209,7 +251,7 @@ CURLcode perform(CURL* curl, Transfer& t, std::atomic<bool>& cancel, void*& mult
     std::atomic<bool> finished{false};
     CURLcode rc = CURLE_OK;
     std::thread worker([&] {
-        rc = runSession(multi, cancel);
+        rc = runSession(multi, t, cancel);
         finished = true;
         QMetaObject::invokeMethod(
             &caller, [&loop] { loop.quit(); }, Qt::QueuedConnection);
@@ -234,9 +276,16 @@ CURLcode perform(CURL* curl, Transfer& t, std::atomic<bool>& cancel, void*& mult
 
 int TSmtpClient::TimeoutSeconds()
 {
+    if (const int set = g_timeoutSeconds; set > 0)
+        return set;
     bool ok = false;
     const int s = qEnvironmentVariableIntValue("PELLOMAR_SMTP_TIMEOUT", &ok);
     return ok && s > 0 ? s : 60;
+}
+
+void TSmtpClient::SetTimeoutSeconds(int seconds)
+{
+    g_timeoutSeconds = qMax(0, seconds);
 }
 
 QString TSmtpClient::ExtraCaFile()
@@ -254,19 +303,23 @@ void TSmtpClient::Cancel()
 TSmtpOutcome TSmtpClient::Send(const TSmtpServer& server, const TMailMessage& message)
 {
     TSmtpOutcome outcome;
-    // The composing windows refuse such addresses first; this is the last stop before the envelope.
-    if (const QString problem = message.AddressProblem(); !problem.isEmpty()) {
-        m_data.clear();
-        outcome.step = TSmtpOutcome::TransferFailed;
-        outcome.detail = problem;
-        return outcome;
-    }
     if (Busy()) {
         outcome.step = TSmtpOutcome::ConnectFailed;
         outcome.detail = QStringLiteral("Another e-mail is being sent.");
         return outcome;
     }
-    m_data = message.Serialise();
+    // The composing windows refuse such addresses and headers first; this is the last stop before the
+    // envelope.
+    QString problem = message.AddressProblem();
+    m_data = problem.isEmpty() ? message.Serialise() : QByteArray();
+    if (problem.isEmpty())
+        problem = HeaderLineProblem(m_data);
+    if (!problem.isEmpty()) {
+        m_data.clear();
+        outcome.step = TSmtpOutcome::TransferFailed;
+        outcome.detail = problem;
+        return outcome;
+    }
     CURL* curl = startSession(outcome);
     if (!curl)
         return outcome;
@@ -295,15 +348,11 @@ TSmtpOutcome TSmtpClient::Send(const TSmtpServer& server, const TMailMessage& me
     curl_easy_cleanup(curl);
     curl_slist_free_all(rcpt);
 
-    if (rc == CURLE_OK) {
+    // Once the server has taken the message it is sent, whatever the closing of the session brings (a
+    // refused QUIT, a dropped line, a Cancel): offered again, it would reach the customer twice.
+    if (rc == CURLE_OK || t.accepted) {
         if (t.begun && OnEnd)
             OnEnd();
-        if (t.quitSent && !t.quitReply.startsWith(QLatin1String("221"))) {
-            outcome.step = TSmtpOutcome::DisconnectFailed;
-            outcome.detail = t.quitReply.isEmpty()
-                                 ? QStringLiteral("The server did not confirm the end of the session.")
-                                 : t.quitReply;
-        }
         return outcome;
     }
     outcome.loginRefused = rc == CURLE_LOGIN_DENIED;

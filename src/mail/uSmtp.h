@@ -21,7 +21,8 @@ struct TSmtpServer
 // How a transfer ended: which of the three steps failed, and what the server or library said.
 struct TSmtpOutcome
 {
-    enum Step { Sent, ConnectFailed, TransferFailed, DisconnectFailed };
+    // A message the server has taken counts as sent, even when closing the session fails after it.
+    enum Step { Sent, ConnectFailed, TransferFailed };
     Step step = Sent;
     bool loginRefused = false;
     bool loggedIn = false;  // the server accepted a log-in
@@ -51,8 +52,12 @@ public:
     // The bytes of the last message sent, as written out.
     const QByteArray& LastMessage() const { return m_data; }
 
-    // 60 s unless PELLOMAR_SMTP_TIMEOUT names another number of seconds (tests).
+    // How long a session may go without a byte to or from the server: 60 s unless PELLOMAR_SMTP_TIMEOUT
+    // names another number of seconds, or SetTimeoutSeconds another. A running session reads it afresh
+    // every second, so a change reaches it too (tests end a stall so, without waiting on a clock).
     static int TimeoutSeconds();
+    // 0: back to the default.
+    static void SetTimeoutSeconds(int seconds);
     // An extra certificate authority file (PELLOMAR_SMTP_CA_FILE, for tests); empty: the system's store.
     static QString ExtraCaFile();
 

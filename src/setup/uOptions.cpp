@@ -8,6 +8,7 @@
 #include "core/OrderHost.h"
 #include "core/uPellomarShow.h"
 #include "mail/uEmail.h"
+#include "mail/uMime.h"
 #include "mail/uPasswords.h"
 #include "mail/uSendProgress.h"
 #include "mail/uSmtp.h"
@@ -489,6 +490,16 @@ void TfrmOptions::TestAccount()
     const auto port = ParsePort(txtSMTPPort->text());
     if (txtSMTPServer->text().trimmed().isEmpty() || !port) {
         ShowPlainMessage(QStringLiteral("Please enter the SMTP Server and a Port from 1 to 65535 to test."));
+        return;
+    }
+    // The account's addresses follow the rules of every e-mail it will send (the sender may still be empty).
+    QString problem;
+    if (!txtUserEmail->text().trimmed().isEmpty())
+        problem = AddressFieldProblem(QStringLiteral("sender address"), txtUserEmail->text(), TAddressKind::Sender);
+    if (problem.isEmpty())
+        problem = AddressFieldProblem(QStringLiteral("CC address"), txtCCEmail->text(), TAddressKind::List);
+    if (!problem.isEmpty()) {
+        ShowPlainMessage(problem + QStringLiteral("\r\n\r\nThe account has not been tested."));
         return;
     }
     TSmtpServer server;

@@ -32,14 +32,25 @@ public:
         m_process.start();
         if (!m_process.waitForStarted(5000))
             return false;
-        QByteArray line;
-        while (!line.contains('\n') && m_process.waitForReadyRead(10000))
-            line += m_process.readAll();
-        const QList<QByteArray> words = line.trimmed().split(' ');
-        if (words.size() != 2 || words[0] != "READY")
+        while (!m_output.contains('\n') && m_process.waitForReadyRead(10000))
+            m_output += m_process.readAll();
+        const qsizetype end = m_output.indexOf('\n');
+        const QList<QByteArray> words = m_output.left(end).trimmed().split(' ');
+        if (end < 0 || words.size() != 2 || words[0] != "READY")
             return false;
         port = words[1].toInt();
+        m_output.remove(0, end + 1);
         return true;
+    }
+    // How many lines the server has printed that read word since it said READY (without waiting; a
+    // test polls it from its event loop, e.g. with QTRY_VERIFY or a timer).
+    int said(const QByteArray& word)
+    {
+        m_output += m_process.readAllStandardOutput();
+        int n = 0;
+        for (const QByteArray& line : m_output.split('\n'))
+            n += line.trimmed() == word;
+        return n;
     }
     ~ScriptServer()
     {
@@ -52,6 +63,7 @@ public:
 
 private:
     QProcess m_process;
+    QByteArray m_output;
 };
 
 // The test SMTP server (aiosmtpd): every message it takes is written as <n>.json into a folder.
@@ -73,6 +85,14 @@ public:
         return QJsonDocument::fromJson(f.readAll()).object();
     }
     int received() const { return QDir(m_out).entryList({"*.json"}).size(); }
+    // Every RCPT TO address the server heard, in order, whether it took it or not.
+    QStringList rcptTo() const
+    {
+        QFile f(m_out + QStringLiteral("/rcpt.log"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
 
 private:
     QString m_out;

@@ -1,6 +1,9 @@
 # A test SMTP server on 127.0.0.1: plain, STARTTLS or implicit TLS, optional AUTH; every message it
-# accepts is written to OUT as N.eml plus N.json (envelope, decoded headers, parts). "silent" accepts
-# connections and never speaks. Prints "READY <port>" when it listens.
+# accepts is written to OUT as N.eml plus N.json (envelope, decoded headers, parts), and every RCPT TO
+# it hears, taken or not, as a line of OUT/rcpt.log. "silent" accepts connections and never speaks.
+# Prints "READY <port>" when it listens, and "STALLED" each time it starts holding a client without an
+# answer (silent: a connection taken; --stall: a whole message received), so that a test can wait for
+# that moment rather than for a time.
 import argparse, asyncio, json, os, socket, ssl, sys, threading, time
 from email import message_from_bytes, policy
 
@@ -30,6 +33,7 @@ if a.mode == "silent":
     while True:
         c, _ = s.accept()
         held.append(c)
+        print("STALLED", flush=True)
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult
@@ -60,12 +64,15 @@ def describe(data, base):
 class Handler:
     count = 0
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        with open(os.path.join(a.out, "rcpt.log"), "a") as f:
+            f.write(address + "\n")
         if "reject" in address:
             return "550 5.1.1 No such user here"
         envelope.rcpt_tos.append(address)
         return "250 OK"
     async def handle_DATA(self, server, session, envelope):
         if a.stall:
+            print("STALLED", flush=True)
             await asyncio.sleep(3600)
         Handler.count += 1
         base = os.path.join(a.out, str(Handler.count))

@@ -67,7 +67,8 @@ QByteArray settingsText()
 }
 
 // Acts inside the modal windows that open while a call runs: the preview, the send-mail dialog and
-// the password dialog.
+// the password dialog. A mail dialog that comes back after a send that failed is given up ("Don't
+// Send E-mail"), unless the handler asked to see it again by clearing the dialog's "driven" mark.
 class ModalDriver : public QObject
 {
 public:
@@ -80,8 +81,15 @@ public:
         connect(&m_timer, &QTimer::timeout, this, [this] {
             QWidget* w = QApplication::activeModalWidget();
             if (auto* d = qobject_cast<TMailDialogBase*>(w)) {
-                if (d->property("driven").toBool())
+                if (d->property("driven").toBool()) {
+                    if (d->property("closed").toBool()) {
+                        d->setProperty("closed", false);
+                        d->elbtnCancelEmail->click();
+                    }
                     return;
+                }
+                if (!d->property("driven").isValid())
+                    connect(d, &QDialog::finished, d, [d] { d->setProperty("closed", true); });
                 d->setProperty("driven", true);
                 if (onMailDialog)
                     onMailDialog(d);
@@ -209,7 +217,8 @@ class TestMailSending : public QObject
 private slots:
     void initTestCase()
     {
-        qputenv("PELLOMAR_SMTP_TIMEOUT", "3");
+        // Far enough for a busy machine: a test that needs the time-out sets it once the server stalls.
+        qunsetenv("PELLOMAR_SMTP_TIMEOUT");
         certFile = certDir.filePath("cert.pem");
         keyFile = certDir.filePath("key.pem");
         QVERIFY(MakeTestCertificate(certFile, keyFile));
@@ -219,6 +228,7 @@ private slots:
         fx.reset();
         order = nullptr;
         qunsetenv("PELLOMAR_SMTP_CA_FILE");
+        TSmtpClient::SetTimeoutSeconds(0);
         TMailDialogBase::ChooseAttachmentFile() = [](QWidget*) { return QString(); };
     }
 
@@ -372,10 +382,9 @@ private slots:
                                             << "reject@customer.example" << int(mrNo) << transfer << "550";
         QTest::newRow("server stalls after data") << "stall" << 0 << false << ""
                                                   << "" << int(mrNo) << transfer << "did not answer";
-        QTest::newRow("closing refused")
-            << "quitfails" << 0 << false << ""
-            << "" << int(mrNo) << "Error occurred disconnecting from SMTP Server."
-            << "421";
+        // The server took the message before it refused QUIT: sent, and not to be offered twice.
+        QTest::newRow("closing refused") << "quitfails" << 0 << false << ""
+                                         << "" << int(mrYes) << sent << "";
         QTest::newRow("server never speaks") << "silent" << 0 << false << ""
                                              << "" << int(mrNo) << connect << "did not answer";
     }
@@ -421,6 +430,17 @@ private slots:
                 d->txtEmailTo->setText(to);
                 d->elbtnSendEmail->click();
             };
+        // A stalling server tells when it holds the session; only then does the time-out become short,
+        // so that it is the stall that ends the session, however slowly the machine got there.
+        QTimer stallEnder;
+        connect(&stallEnder, &QTimer::timeout, &stallEnder, [&] {
+            if (server.said("STALLED") > 0) {
+                stallEnder.stop();
+                TSmtpClient::SetTimeoutSeconds(1);
+            }
+        });
+        if (mode == "stall" || mode == "silent")
+            stallEnder.start(20);
         MessageBoxHook::clear();
         QCOMPARE(mail().SendOrderUpdateEmail(*order->Chart(), 1), result);
         QVERIFY(w().isEnabled());
@@ -428,8 +448,13 @@ private slots:
         QCOMPARE(shown.section("\r\n", 0, 0), sentence);
         QVERIFY2(shown.section("\r\n", 2).contains(detail), qPrintable(shown));
         QCOMPARE(logRows().size(), result == mrYes ? 1 : 0);
+        // A failed try is kept to be sent again; a sent one is kept as sent.
+        QCOMPARE(keptRows().size(), 1);
+        QCOMPARE(keptRows()[0].integer("EmailID") != 0, result == mrYes);
         if (result == mrYes)
             QCOMPARE(server.received(), 1);
+        if (mode == "stall" || mode == "silent")
+            QCOMPARE(server.said("STALLED"), 1);
         if (!password.isEmpty())
             QCOMPARE(driver.passwordAsked, 1);
 
@@ -461,7 +486,6 @@ private slots:
     // the Cancel can end it.
     void silentServerCancelled()
     {
-        qputenv("PELLOMAR_SMTP_TIMEOUT", "60");
         startWindowWithOrder();
         SmtpServer server;
         QVERIFY(server.start({"--mode", "silent"}, fx->dir.file("received")));
@@ -476,7 +500,6 @@ private slots:
         MessageBoxHook::clear();
         int result = 0;
         script.run([&] { result = mail().SendOrderUpdateEmail(*order->Chart(), 1); });
-        qputenv("PELLOMAR_SMTP_TIMEOUT", "3");
         QCOMPARE(result, int(mrNo));
         QCOMPARE(script.done(), 1);
         QVERIFY(sawProgress);
@@ -830,6 +853,73 @@ private slots:
         QCOMPARE(offered, QStringList{QStringLiteral("Order Update: ") + order->CustomerOrderNo});
     }
 
+    // An order update the server refused comes back in its preview with everything typed, so that a
+    // wrong address can be put right and sent; the try that failed names the one that went out.
+    void failedOrderUpdateComesBack()
+    {
+        startWindowWithOrder(QStringLiteral("reject@customer.example"));
+        SmtpServer server;
+        QVERIFY(server.start({}, fx->dir.file("received")));
+        useServer(server.port);
+        ModalDriver driver;
+        int shown = 0;
+        QStringList back;
+        QString failure;
+        driver.onMailDialog = [&](TMailDialogBase* d) {
+            auto* preview = static_cast<TfrmEmailDisplay*>(d);
+            if (++shown == 1) {
+                preview->txtEmailSubject->setText(QStringLiteral("Your parts"));
+                preview->txtEmailCC->setText(QStringLiteral("stores@tomson.example"));
+                preview->memAdditionalComments->setText(QStringLiteral("Ready on Monday."));
+                preview->elcb_IncludeProcessChart->click();
+            } else {
+                failure = MessageBoxHook::lastText();
+                back << preview->txtEmailTo->text() << preview->txtEmailSubject->text()
+                     << preview->txtEmailCC->text() << preview->memAdditionalComments->text()
+                     << QString::number(preview->elcb_IncludeProcessChart->isChecked());
+                preview->txtEmailTo->setText(QStringLiteral("zoe@customer.example"));
+            }
+            d->setProperty("driven", false);
+            d->elbtnSendEmail->click();
+        };
+        MessageBoxHook::clear();
+        QCOMPARE(mail().SendOrderUpdateEmail(*order->Chart(), 1), int(mrYes));
+        QCOMPARE(shown, 2);
+        QVERIFY2(failure.startsWith(QStringLiteral("Error occurred while E-mailing Data File.")) &&
+                     failure.contains(QStringLiteral("550")),
+                 qPrintable(failure));
+        QCOMPARE(back, (QStringList{"reject@customer.example", "Your parts", "stores@tomson.example",
+                                    "Ready on Monday.", "0"}));
+        QCOMPARE(MessageBoxHook::lastText(), QStringLiteral("The Order Update E-mail has been sent."));
+        QCOMPARE(server.rcptTo(),
+                 (QStringList{"reject@customer.example", "zoe@customer.example", "stores@tomson.example"}));
+        const QJsonObject m = server.message();
+        QCOMPARE(m["subject"].toString(), QStringLiteral("Your parts"));
+        const TReceivedParts parts(m);
+        QVERIFY(parts.text("text/html").contains(QStringLiteral("Ready on Monday.")));
+        QVERIFY(!parts.byCid.contains("<pmchart>"));
+
+        const QVector<TRow> log = logRows();
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log[0].text("To"), QStringLiteral("zoe@customer.example"));
+        const QVector<TRow> kept = keptRows();
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept[0].text("Recipients"), QStringLiteral("reject@customer.example"));
+        QCOMPARE(kept[0].text("Failure"), failure);
+        QCOMPARE(kept[0].integer("RetriedBy"), kept[1].integer("MessageID"));
+        QCOMPARE(kept[1].integer("EmailID"), log[0].integer("EmailID"));
+        QCOMPARE(TSentEmailsLink::UnsentFor(order->OrderID), 0);
+
+        // Sent: the next preview starts afresh.
+        QStringList offered;
+        driver.onMailDialog = [&](TMailDialogBase* d) {
+            offered << d->txtEmailTo->text() << d->txtEmailSubject->text();
+            d->reject();
+        };
+        QCOMPARE(mail().SendOrderUpdateEmail(*order->Chart(), 1), int(mrNo));
+        QCOMPARE(offered, (QStringList{"reject@customer.example", "Order Update: PO-ZÅ-1"}));
+    }
+
     // Enter in a one-line field of either dialog moves on and sends nothing; a line break in the
     // message stays a line break; Ctrl+Enter sends.
     void enterDoesNotSend()
@@ -967,6 +1057,161 @@ private slots:
         QCOMPARE(logRows().size(), 0);
         // Refused before anything was sent: nothing kept to send again.
         QCOMPARE(keptRows().size(), 0);
+    }
+
+    // A field holding a list (an imported customer record, a pasted value, a message kept by an older
+    // version) must not add recipients: every address field takes exactly one address, the CC field a
+    // list, in every path that sends, and the server hears the RCPT TO of that one address only. An
+    // address longer than 254 characters, a value longer than its field (which would cut it without a
+    // word) and a header line longer than 998 are refused by name.
+    void oneAddressPerField_data()
+    {
+        QTest::addColumn<QString>("path");  // update, customer, packing list, send again, feature, options
+        QTest::addColumn<QString>("field"); // customer (the record), to (typed), cc, sender, sender name
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("rcpt"); // every RCPT TO the server heard
+        QTest::addColumn<QString>("message");  // the start of the message shown; empty: sent
+        const QString zoe = QStringLiteral("zoe@customer.example"), boss = QStringLiteral("boss@tomson.example");
+        const QString commaList = QStringLiteral("zoe@customer.example, spy@evil.example");
+        const QString twoOf = QStringLiteral("\" holds 2 addresses; it takes exactly one.");
+        // 64 + 1 + 189 = 254 characters: the longest address there is.
+        const QString longest = QString(64, 'l') + "@" + QString(62, 'd') + "." + QString(60, 'e') + "." +
+                                QString(63, 'f') + ".x";
+        QTest::newRow("comma list in the record, order update")
+            << "update" << "customer" << commaList << QStringList()
+            << "The customer's e-mail address \"" + commaList + twoOf;
+        QTest::newRow("semicolon list in the record, customer e-mail")
+            << "customer" << "customer" << "zoe@customer.example;spy@evil.example" << QStringList()
+            << "The customer's e-mail address \"zoe@customer.example;spy@evil.example" + twoOf;
+        QTest::newRow("named list in the record, packing list")
+            << "packing list" << "customer" << "Zoe <a@x.example>, Spy <b@y.example>" << QStringList()
+            << "The customer's e-mail address \"Zoe <a@x.example>, Spy <b@y.example>" + twoOf;
+        QTest::newRow("list typed into To, order update")
+            << "update" << "to" << commaList << QStringList() << "The To address \"" + commaList + twoOf;
+        QTest::newRow("named list typed into To, customer e-mail")
+            << "customer" << "to" << "Zoe <a@x.example>, Spy <b@y.example>" << QStringList()
+            << "The To address \"Zoe <a@x.example>, Spy <b@y.example>" + twoOf;
+        QTest::newRow("list kept by an older version, Send Again")
+            << "send again" << "kept" << commaList << QStringList() << "The To address \"" + commaList + twoOf;
+        QTest::newRow("list as the sender, feature request")
+            << "feature" << "sender" << "ann@tomson.example, spy@evil.example" << QStringList()
+            << "The sender address \"ann@tomson.example, spy@evil.example" + twoOf;
+        QTest::newRow("list as the sender, Options test")
+            << "options" << "sender" << "ann@tomson.example; spy@evil.example" << QStringList()
+            << "The sender address \"ann@tomson.example; spy@evil.example" + twoOf;
+        QTest::newRow("a name with a comma is one address")
+            << "update" << "customer" << "\"Ångström, Zoë\" <zoe@customer.example>" << QStringList{zoe, boss}
+            << "";
+        QTest::newRow("the account's CC is a list")
+            << "update" << "cc" << "boss@tomson.example; stores@tomson.example"
+            << QStringList{zoe, boss, "stores@tomson.example"} << "";
+        QTest::newRow("the longest address fills the To field whole")
+            << "customer" << "customer" << longest << QStringList{longest, boss} << "";
+        QTest::newRow("an address of 255 characters")
+            << "update" << "customer" << "m" + longest << QStringList()
+            << "The customer's e-mail address \"m" + longest.left(119) +
+                   "...\" cannot be used: its address is 255 characters long";
+        QTest::newRow("more than the To field holds")
+            << "customer" << "customer" << "Zoe Ångström <" + longest + ">" << QStringList()
+            << "The customer's e-mail address \"Zoe Ångström <" + longest.left(106) +
+                   "...\" is 269 characters long; an address field holds at most 255.";
+        QTest::newRow("a sender name beyond a header line")
+            << "update" << "sender name" << QString(1000, 'N') << QStringList()
+            << "The From header line of this e-mail is 1029 characters long; a line of an e-mail may have at "
+               "most 998.";
+    }
+    void oneAddressPerField()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QStringList, rcpt);
+        QFETCH(QString, message);
+        startWindowWithOrder();
+        SmtpServer server;
+        QVERIFY(server.start({}, fx->dir.file("received")));
+        useServer(server.port);
+        TEmailAccount& account = w().Settings.account(1);
+        if (field == "customer")
+            order->EditCustomer().EmailAddress = value; // as an imported record may hold it
+        if (field == "cc")
+            account.UserCC = value;
+        if (field == "sender")
+            account.YourEmail = value;
+        if (field == "sender name")
+            account.UserName = value;
+        ModalDriver driver;
+        QString shownTo;
+        driver.onMailDialog = [&](TMailDialogBase* d) {
+            if (field == "to")
+                d->txtEmailTo->setText(value);
+            shownTo = d->txtEmailTo->text();
+            d->elbtnSendEmail->click();
+        };
+        MessageBoxHook::clear();
+        int result = mrNone;
+        if (path == "update") {
+            result = mail().SendOrderUpdateEmail(*order->Chart(), 1);
+        } else if (path == "customer") {
+            result = mail().SendCustomerEmail(*order);
+        } else if (path == "packing list") {
+            result = mail().SendPackingList(*order);
+        } else if (path == "feature") {
+            result = SendFeatureRequest(w(), QStringLiteral("More colours"), true, QString()) ? mrYes : mrNo;
+        } else if (path == "send again") {
+            const int kept = Db::insert(QStringLiteral("EmailMessages"),
+                                        {{"EmailID", 0},
+                                         {"OrderID", order->OrderID},
+                                         {"DateSent", Now()},
+                                         {"Sender", "Ann<ann@tomson.example>"},
+                                         {"Recipients", value},
+                                         {"CC", ""},
+                                         {"Subject", "Your parts"},
+                                         {"PlainText", "Ready."},
+                                         {"HTMLText", ""},
+                                         {"Pictures", ""}});
+            Db::insert(QStringLiteral("EmailFailures"), {{"MessageID", kept},
+                                                        {"Failure", "Error connecting to SMTP Server."},
+                                                        {"RetriedBy", 0},
+                                                        {"LogOrderID", order->OrderID},
+                                                        {"LogCustomerID", order->CustomerID},
+                                                        {"LogBody", "Ready."}});
+            result = mail().SendAgain(kept) ? mrYes : mrNo;
+        } else {
+            TfrmOptions options(w().Settings);
+            options.show();
+            options.txtSMTPServer->setText(QStringLiteral("127.0.0.1"));
+            options.txtSMTPPort->setText(QString::number(server.port));
+            options.txtUserEmail->setText(value);
+            options.elbtnTestSMTP->click();
+        }
+        QCOMPARE(server.rcptTo(), rcpt);
+        QVERIFY(w().isEnabled());
+        if (message.isEmpty()) {
+            QCOMPARE(result, int(mrYes));
+            QCOMPARE(server.received(), 1);
+            QStringList heard;
+            for (const QJsonValue& v : server.message()["rcpt_tos"].toArray())
+                heard << v.toString();
+            QCOMPARE(heard, rcpt);
+            QCOMPARE(logRows().size(), 1);
+            if (field == "customer") {
+                // Into the To field and onto the wire whole.
+                QCOMPARE(shownTo, value);
+                QCOMPARE(logRows()[0].text("To"), value);
+            }
+            if (value.contains(QStringLiteral("Zoë")))
+                QCOMPARE(server.message()["to"].toString(), QStringLiteral("\"Ångström, Zoë\" <zoe@customer.example>"));
+            return;
+        }
+        QVERIFY(result != mrYes);
+        QStringList texts;
+        for (const auto& shown : MessageBoxHook::shown())
+            texts << shown.text;
+        QVERIFY2(std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return t.startsWith(message); }),
+                 qPrintable(texts.join("\n---\n")));
+        QCOMPARE(server.received(), 0);
+        QCOMPARE(logRows().size(), 0);
     }
 
     // The order printout goes to the customer as a PDF attachment with a short message that can be
@@ -1214,8 +1459,17 @@ private slots:
             QTest::qWait(50);
             viewer.grab().save(qEnvironmentVariable("PELLOMAR_SHOTS") + "/viewer-unsent.png");
         }
+        const auto stageEmailed = [&] {
+            return Db::select("select * from States where StateID = :p", {{"p", order->MasterStatesID}}).value(0);
+        };
+        QVERIFY(!stageEmailed().boolean("State2Emailed"));
         viewer.btnSendAgain->click();
         QCOMPARE(MessageBoxHook::lastText(), QStringLiteral("The E-mail has been sent."));
+        // The order update's stage is e-mailed now, as the first try would have left it: stored, and shown.
+        QCOMPARE(stageEmailed().boolean("State2Emailed"), kind == "update");
+        QCOMPARE(stageEmailed().number("State2EmailedDate") > 0, kind == "update");
+        QCOMPARE(order->Chart()->Stages[1]->Emailed, kind == "update");
+        QVERIFY(!order->Chart()->Stages[0]->Emailed);
 
         QCOMPARE(server.received(), 1);
         const QJsonObject m = server.message();

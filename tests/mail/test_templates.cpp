@@ -413,37 +413,96 @@ private slots:
     void addressChecks_data()
     {
         QTest::addColumn<QString>("value");
-        QTest::addColumn<bool>("list");
+        QTest::addColumn<int>("kind"); // TAddressKind
         QTest::addColumn<QString>("problem"); // its start; empty: usable
+        const int sender = int(TAddressKind::Sender), single = int(TAddressKind::Single),
+                  list = int(TAddressKind::List);
         const QString control = "The To \"";
-        QTest::newRow("one address") << "ann@x.example" << false << "";
-        QTest::newRow("a list with names") << "A <a@x>; b@y, \"C, D\" <c@z>;; " << true << "";
-        QTest::newRow("empty list") << " " << true << "";
-        QTest::newRow("empty single") << "" << false << "The To is empty.";
-        QTest::newRow("CR LF and a header") << "zoe@customer.example\r\nBcc: evil@x.example" << true
+        // 64 + 1 + 189 = 254 characters: the longest address there is.
+        const QString longest = QString(64, 'l') + "@" + QString(62, 'd') + "." + QString(60, 'e') + "." +
+                                QString(63, 'f') + ".x";
+        QTest::newRow("one address") << "ann@x.example" << sender << "";
+        QTest::newRow("one address with a name") << "Ann <a@x>" << single << "";
+        QTest::newRow("a name with a comma") << "\"Ångström, Zoë\" <z@x>" << single << "";
+        QTest::newRow("a list with names") << "A <a@x>; b@y, \"C, D\" <c@z>;; " << list << "";
+        QTest::newRow("empty list") << " " << list << "";
+        QTest::newRow("empty single") << "" << sender << "The To is empty.";
+        QTest::newRow("empty To") << " ; " << single << "The To is empty.";
+        QTest::newRow("CR LF and a header") << "zoe@customer.example\r\nBcc: evil@x.example" << list
                                             << "The To \"zoe@customer.example\\r\\nBcc: evil@x.example\" "
                                                "cannot be used: it holds a line break";
-        QTest::newRow("LF inside the name") << "Zoe\n <z@x>" << true << control;
-        QTest::newRow("NUL") << QString("z@x") + QChar(0) << false << "The To \"z@x\\x00\" cannot be used";
-        QTest::newRow("line separator") << QString("z@x") + QChar(0x2028) << true << control;
-        QTest::newRow("two for a single field")
-            << "a@x, b@y" << false << "The To \"a@x, b@y\" is not a single";
-        QTest::newRow("a name for a single field")
-            << "Ann <a@x>" << false << "The To \"Ann <a@x>\" is not a single";
-        QTest::newRow("no @") << "ann" << true << "The To \"ann\" cannot be used: \"ann\" is not an e-mail";
-        QTest::newRow("two @") << "a@b@c" << true << "The To";
-        QTest::newRow("space in the address") << "a b@c" << true << "The To";
-        QTest::newRow("second address in brackets") << "x <a@b> <c@d>" << true << "The To";
-        QTest::newRow("bracket in the address") << "<a@b>c@d>" << true << "The To";
-        QTest::newRow("command in the address") << "a@b>\tRCPT TO:<c@d" << true << control;
+        QTest::newRow("LF inside the name") << "Zoe\n <z@x>" << list << control;
+        QTest::newRow("NUL") << QString("z@x") + QChar(0) << sender << "The To \"z@x\\x00\" cannot be used";
+        QTest::newRow("line separator") << QString("z@x") + QChar(0x2028) << list << control;
+        QTest::newRow("two with a comma")
+            << "zoe@customer.example, spy@evil.example" << single
+            << "The To \"zoe@customer.example, spy@evil.example\" holds 2 addresses; it takes exactly one.";
+        QTest::newRow("two with a semicolon")
+            << "zoe@customer.example;spy@evil.example" << single << "The To \"zoe@customer.example;spy@evil.example\" holds 2";
+        QTest::newRow("two with names") << "Zoe <a@x>, Spy <b@y>" << single << "The To \"Zoe <a@x>, Spy <b@y>\" holds 2";
+        QTest::newRow("two for the sender") << "a@x, b@y" << sender << "The To \"a@x, b@y\" holds 2";
+        QTest::newRow("a name for the sender")
+            << "Ann <a@x>" << sender << "The To \"Ann <a@x>\" is not a single";
+        QTest::newRow("no @") << "ann" << list << "The To \"ann\" cannot be used: \"ann\" is not an e-mail";
+        QTest::newRow("two @") << "a@b@c" << single << "The To";
+        QTest::newRow("space in the address") << "a b@c" << list << "The To";
+        QTest::newRow("second address in brackets") << "x <a@b> <c@d>" << single << "The To";
+        QTest::newRow("bracket in the address") << "<a@b>c@d>" << list << "The To";
+        QTest::newRow("command in the address") << "a@b>\tRCPT TO:<c@d" << list << control;
+        QTest::newRow("254 characters") << longest << single << "";
+        QTest::newRow("255 characters") << "m" + longest << sender
+                                        << "The To \"m" + longest.left(119) +
+                                               "...\" cannot be used: its address is 255 characters long, and "
+                                               "an e-mail address has at most 254.";
+        QTest::newRow("255 in a list") << "a@x, Z <m" + longest + ">" << list << "The To \"a@x, Z <m";
+        QTest::newRow("255 in UTF-8") << QString(63, 'l') + "ü@" + longest.mid(65) << single
+                                      << "The To";
+        QTest::newRow("more than the field holds")
+            << "Zoe Ångström <" + longest + ">" << single
+            << "The To \"Zoe Ångström <" + longest.left(106) + "...\" is 269 characters long; an address "
+                                                               "field holds at most 255.";
+        QTest::newRow("a list longer than the field")
+            << QString("a@x, ").repeated(52) << list << "The To \"a@x, a@x";
     }
     void addressChecks()
     {
         QFETCH(QString, value);
-        QFETCH(bool, list);
+        QFETCH(int, kind);
         QFETCH(QString, problem);
-        const QString found = AddressFieldProblem(QStringLiteral("To"), value, list);
+        const QString found = AddressFieldProblem(QStringLiteral("To"), value, TAddressKind(kind));
         QVERIFY2(problem.isEmpty() ? found.isEmpty() : found.startsWith(problem), qPrintable(found));
+    }
+
+    // A header line may hold 998 characters (RFC 5322): a longer one is refused with the header's name.
+    void headerLineLimit_data()
+    {
+        QTest::addColumn<int>("nameLength");
+        QTest::addColumn<QString>("problem");
+        // "From: \"" + name + "\" <ann@x.example>" is the name's length plus 24.
+        QTest::newRow("974 characters of name: 998 in all") << 974 << "";
+        QTest::newRow("975: 999") << 975
+                                  << "The From header line of this e-mail is 999 characters long; a line of an "
+                                     "e-mail may have at most 998.";
+    }
+    void headerLineLimit()
+    {
+        QFETCH(int, nameLength);
+        QFETCH(QString, problem);
+        TMailMessage m;
+        m.SenderName = QString(nameLength, QLatin1Char('N'));
+        m.SenderAddress = QStringLiteral("ann@x.example");
+        m.Recipients = QStringLiteral("zoe@y.example");
+        m.Subject = QStringLiteral("Hello");
+        m.Body = QStringLiteral("Text");
+        QCOMPARE(m.AddressProblem(), QString());
+        QCOMPARE(m.Problem(), problem);
+        QCOMPARE(HeaderLineProblem(m.Serialise()), problem);
+        // A continuation line is named by the header it continues; a line outside any header as such.
+        QCOMPARE(HeaderLineProblem("Subject: a\r\n " + QByteArray(999, 'x') + "\r\n"),
+                 QStringLiteral("The Subject header line of this e-mail is 1000 characters long; a line of an "
+                                "e-mail may have at most 998."));
+        QCOMPARE(HeaderLineProblem("A: b\r\n\r\n" + QByteArray(999, 'x')).left(38),
+                 QStringLiteral("A line of this e-mail is 999 character"));
     }
 
     // Values written into headers never end a header line early: no header can be added, and no bare
