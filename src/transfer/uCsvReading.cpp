@@ -78,6 +78,7 @@ struct CsvCollector
     TImportRow current;
     qsizetype further = 0; // values of the current row beyond kMaxRowValues, not held
     int line = 0;          // where the record being read begins
+    int tooLongTo = 0;     // the line that makes the record being read too long, when one does
     int maxRows = -1;
     int count = 0;      // rows handed on
     bool values = true; // off: rows of empty values, only their number counts
@@ -93,7 +94,7 @@ struct CsvCollector
 void onField(void* data, size_t length, void* target)
 {
     auto* collector = static_cast<CsvCollector*>(target);
-    if (collector->current.size() >= kMaxRowValues) {
+    if (collector->current.size() >= RowLimits().values) {
         ++collector->further;
         return;
     }
@@ -104,7 +105,11 @@ void onField(void* data, size_t length, void* target)
 void onRowEnd(int, void* target)
 {
     auto* collector = static_cast<CsvCollector*>(target);
-    if (collector->further > 0) {
+    if (collector->tooLongTo > 0) {
+        if (!collector->full())
+            giveSkipped(collector->sink, collector->line,
+                        RowTooLongReason(collector->line, collector->tooLongTo));
+    } else if (collector->further > 0) {
         if (!collector->full())
             giveSkipped(collector->sink, collector->line, TooManyValuesReason());
     } else if (!collector->full()) {
@@ -118,15 +123,24 @@ void onRowEnd(int, void* target)
 
 QString RowTooLongReason(int first, int last)
 {
-    QString reason = QStringLiteral("more than %1 MB of text in one row").arg(kMaxRowLength >> 20);
+    const qsizetype length = RowLimits().length;
+    const QString size = length % (qsizetype(1) << 20) == 0 ? QStringLiteral("%1 MB").arg(length >> 20)
+                                                              : QStringLiteral("%1 bytes").arg(length);
+    QString reason = QStringLiteral("more than %1 of text in one row").arg(size);
     if (last > first)
         reason += QStringLiteral(" (lines %1 to %2)").arg(first).arg(last);
     return reason;
 }
 
+TRowLimits& RowLimits()
+{
+    static TRowLimits limits;
+    return limits;
+}
+
 QString TooManyValuesReason()
 {
-    return QStringLiteral("more than %1 values in one row").arg(kMaxRowValues);
+    return QStringLiteral("more than %1 values in one row").arg(RowLimits().values);
 }
 
 void TSkippedRows::Note(int line, const QString& reason)
@@ -193,8 +207,7 @@ void TRecordJoiner::run(bool atEnd)
         if (m_passingFrom > 0) {
             // The lines of a record too long to hold are passed over until its value closes.
             const Line& line = m_lines.front();
-            const bool ends =
-                line.tooLong || !endsInsideQuotes(line.text, true) || ++m_passed >= kMaxJoinedLines;
+            const bool ends = line.tooLong || !endsInsideQuotes(line.text, true);
             drop(1);
             if (ends)
                 skipped(m_line - 1);
@@ -221,20 +234,15 @@ void TRecordJoiner::run(bool atEnd)
             // A line too long to hold ends the record it falls into.
             closed = line.tooLong || !endsInsideQuotes(line.text, true);
             m_held += 1 + line.text.size();
-            tooLong = line.tooLong || m_held > kMaxRowLength;
+            tooLong = line.tooLong || m_held > RowLimits().length;
         }
         if (tooLong) {
             const int first = m_line;
-            const qsizetype lines = m_checked + 1;
-            m_passed = m_checked;
-            drop(lines);
-            if (closed) {
+            drop(m_checked + 1);
+            if (closed)
                 m_onSkipped(first, RowTooLongReason(first, m_line - 1));
-            } else {
+            else
                 m_passingFrom = first;
-                if (m_passed >= kMaxJoinedLines)
-                    skipped(m_line - 1);
-            }
         } else if (closed) {
             give(m_checked + 1);
         } else if (m_checked >= kMaxJoinedLines || atEnd) {
@@ -370,7 +378,7 @@ void TCustomerRecords::read(QString& record, int line)
         if (record.trimmed().isEmpty())
             return;
         m_row.SkipReason = noQuotedValue();
-    } else if (m_row.size() > kMaxRowValues) {
+    } else if (m_row.size() > RowLimits().values) {
         m_row.clear();
         m_row.SkipReason = TooManyValuesReason();
     }
@@ -413,7 +421,7 @@ bool ReadProductRow(const QString& line, TImportRow& row)
     if (text.isEmpty())
         return false;
     const qsizetype values = text.count(kComma) + (text.endsWith(kComma) ? 0 : 1);
-    if (values > kMaxRowValues) {
+    if (values > RowLimits().values) {
         row.SkipReason = TooManyValuesReason();
         return true;
     }
@@ -616,8 +624,7 @@ private:
             if (m_passingFrom >= 0) {
                 // The lines of a record too long to hold are passed over until it ends.
                 ++m_next;
-                if (line.tooLong || m_scanner.endsRecord(line.bytes) ||
-                    m_next - m_passingFrom > kMaxJoinedLines)
+                if (line.tooLong || m_scanner.endsRecord(line.bytes))
                     skipped(m_next);
             } else if (line.tooLong) {
                 // A line too long to hold ends the record it falls into.
@@ -648,15 +655,16 @@ private:
             m_collector.line = int(m_next + 1);
             m_held = 0;
         }
-        feed(text, text.size());
+        // A record that ends in this line is given as it is read: whether it is too long is known before.
         m_held += text.size();
+        m_collector.tooLongTo = m_held > RowLimits().length ? int(m_next + 1) : 0;
+        feed(text, text.size());
+        m_collector.tooLongTo = 0;
         ++m_next;
-        if (m_parser.insideRecord() && m_held > kMaxRowLength) {
+        if (m_parser.insideRecord() && m_held > RowLimits().length) {
             forgetRecord();
             m_passingFrom = m_recordStart;
             m_scanner.restart();
-            if (m_next - m_recordStart > kMaxJoinedLines)
-                skipped(m_next);
         } else if (m_parser.insideQuotes() &&
                    (m_next - m_recordStart > kMaxJoinedLines || m_next == lineCount)) {
             // A quote that does not close in time (or at all) is a stray one: its line is read alone,
@@ -724,7 +732,7 @@ public:
             if (!end) {
                 if (m_passing) {
                     start = size;
-                } else if (size - start > kMaxRowLength) {
+                } else if (size - start > RowLimits().length) {
                     reader.tooLong();
                     m_passing = true;
                     start = size;
@@ -744,7 +752,7 @@ public:
             }
             if (m_passing)
                 m_passing = false;
-            else if (length > kMaxRowLength)
+            else if (length > RowLimits().length)
                 reader.tooLong();
             else
                 reader.add(bytes.mid(start, i + 1 - start));
@@ -752,7 +760,7 @@ public:
         }
         if (atEnd && start < size && !reader.full()) {
             if (!m_passing) {
-                if (size - start > kMaxRowLength)
+                if (size - start > RowLimits().length)
                     reader.tooLong();
                 else
                     reader.add(bytes.mid(start));
@@ -815,15 +823,22 @@ qsizetype wholeUtf8(QByteArrayView bytes)
 
 constexpr qint64 kBlockSize = 1 << 20;
 
-// A first reading of the whole file: whether it is valid UTF-8 (checkEncoding; the encoding is the
+// The next block of a device; no more than is left of a file, so that a small one costs a small buffer.
+QByteArray readBlock(QIODevice& device)
+{
+    const qint64 left = device.isSequential() ? kBlockSize : device.size() - device.pos();
+    return device.read(qBound(qint64(1), left, kBlockSize));
+}
+
+// A first reading of the whole device: whether it is valid UTF-8 (checkEncoding; the encoding is the
 // whole file's, DecodeImportText) and which separator it uses. Without the encoding it stops once the
-// separator is decided. False when the file cannot be read; it is then at its start again.
-bool scanFile(QFile& file, bool checkEncoding, SeparatorDetector& separator, bool& utf8)
+// separator is decided. False when it cannot go back to its start.
+bool scanDevice(QIODevice& device, bool checkEncoding, SeparatorDetector& separator, bool& utf8)
 {
     utf8 = true;
     QByteArray pending;
-    while (!file.atEnd() && (checkEncoding || !separator.decided())) {
-        const QByteArray block = file.read(kBlockSize);
+    while (!device.atEnd() && (checkEncoding || !separator.decided())) {
+        const QByteArray block = readBlock(device);
         if (block.isEmpty())
             break;
         separator.add(block);
@@ -836,7 +851,7 @@ bool scanFile(QFile& file, bool checkEncoding, SeparatorDetector& separator, boo
     }
     if (utf8 && checkEncoding && !pending.isEmpty())
         utf8 = QUtf8StringView(pending).isValidUtf8();
-    return file.error() == QFileDevice::NoError && file.seek(0);
+    return device.seek(0);
 }
 
 // What a line of text is given to: the line, or a null text and tooLong for one too long to hold.
@@ -877,22 +892,19 @@ private:
     int m_count = 0;
 };
 
-// The decoded lines of a file as a stream; false when it cannot be read.
-bool readTextLines(const QString& fileName, int maxLines, const TLineSink& onLine)
+// The decoded lines of a device as a stream, from its start; false when it cannot be read.
+bool readTextLines(QIODevice& device, int maxLines, const TLineSink& onLine)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     SeparatorDetector separator;
     bool utf8 = true;
-    if (!scanFile(file, true, separator, utf8))
+    if (!scanDevice(device, true, separator, utf8))
         return false;
     TextLines lines(utf8, maxLines, onLine);
     LineSplitter splitter;
     QByteArray bytes;
     bool first = true;
-    while (!file.atEnd() && !lines.full()) {
-        const QByteArray block = file.read(kBlockSize);
+    while (!device.atEnd() && !lines.full()) {
+        const QByteArray block = readBlock(device);
         if (block.isEmpty())
             break;
         bytes += block;
@@ -902,7 +914,17 @@ bool readTextLines(const QString& fileName, int maxLines, const TLineSink& onLin
         splitter.take(bytes, false, lines);
     }
     splitter.take(bytes, true, lines);
-    return file.error() == QFileDevice::NoError;
+    return true;
+}
+
+// A reading of a device done on the file: false when it cannot be opened or read.
+bool readFile(const QString& fileName, const std::function<bool(QIODevice&)>& read)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const bool read_ = read(file);
+    return read_ && file.error() == QFileDevice::NoError;
 }
 } // namespace
 
@@ -924,26 +946,23 @@ TImportRows ReadStandardCsv(const QString& text, int maxRows)
     return rows;
 }
 
-bool ReadStandardCsvFile(const QString& fileName, int maxRows, const std::function<void(TImportRow&)>& onRow,
+bool ReadStandardCsvFile(QIODevice& device, int maxRows, const std::function<void(TImportRow&)>& onRow,
                          bool values)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     // The encoding is the whole file's (DecodeImportText), so a first reading checks it and finds
     // the separator; the second one hands on the rows. Without values the encoding does not matter: the
     // separators, quotes and line breaks are the same bytes in both.
     SeparatorDetector separator;
     bool utf8 = true;
-    if (!scanFile(file, values, separator, utf8))
+    if (!scanDevice(device, values, separator, utf8))
         return false;
     StandardCsvLines reader(separator.separator(), maxRows, onRow, values, !utf8);
     if (!reader.ok())
-        return file.error() == QFileDevice::NoError;
+        return true;
     LineSplitter splitter;
     QByteArray bytes;
-    while (!file.atEnd() && !reader.full()) {
-        const QByteArray block = file.read(kBlockSize);
+    while (!device.atEnd() && !reader.full()) {
+        const QByteArray block = readBlock(device);
         if (block.isEmpty())
             break;
         bytes += block;
@@ -952,14 +971,20 @@ bool ReadStandardCsvFile(const QString& fileName, int maxRows, const std::functi
     if (!reader.full())
         splitter.take(bytes, true, reader);
     reader.finish();
-    return file.error() == QFileDevice::NoError;
+    return true;
 }
 
-bool ReadCustomerFileRows(const QString& fileName, TImportType type, int maxLines,
+bool ReadStandardCsvFile(const QString& fileName, int maxRows, const std::function<void(TImportRow&)>& onRow,
+                         bool values)
+{
+    return readFile(fileName, [&](QIODevice& device) { return ReadStandardCsvFile(device, maxRows, onRow, values); });
+}
+
+bool ReadCustomerFileRows(QIODevice& device, TImportType type, int maxLines,
                           const std::function<void(TImportRow&)>& onRow)
 {
     TCustomerRecords records(type, onRow);
-    if (!readTextLines(fileName, maxLines, [&records](const QString& line, bool tooLong) {
+    if (!readTextLines(device, maxLines, [&records](const QString& line, bool tooLong) {
             if (tooLong)
                 records.AddTooLong();
             else
@@ -970,11 +995,17 @@ bool ReadCustomerFileRows(const QString& fileName, TImportType type, int maxLine
     return true;
 }
 
-bool ReadProductFileRows(const QString& fileName, int maxLines, const std::function<void(TImportRow&)>& onRow)
+bool ReadCustomerFileRows(const QString& fileName, TImportType type, int maxLines,
+                          const std::function<void(TImportRow&)>& onRow)
+{
+    return readFile(fileName, [&](QIODevice& device) { return ReadCustomerFileRows(device, type, maxLines, onRow); });
+}
+
+bool ReadProductFileRows(QIODevice& device, int maxLines, const std::function<void(TImportRow&)>& onRow)
 {
     int line = 0;
     TImportRow row;
-    return readTextLines(fileName, maxLines, [&](const QString& text, bool tooLong) {
+    return readTextLines(device, maxLines, [&](const QString& text, bool tooLong) {
         row.clear();
         row.Line = ++line;
         row.SkipReason = tooLong ? RowTooLongReason() : QString();
@@ -983,20 +1014,37 @@ bool ReadProductFileRows(const QString& fileName, int maxLines, const std::funct
     });
 }
 
+bool ReadProductFileRows(const QString& fileName, int maxLines, const std::function<void(TImportRow&)>& onRow)
+{
+    return readFile(fileName, [&](QIODevice& device) { return ReadProductFileRows(device, maxLines, onRow); });
+}
+
+bool ReadCustomerFile(QIODevice& device, TImportType type, bool preview, TImportRows& rows, TSkippedRows* skipped)
+{
+    rows.clear();
+    const auto collect = [&](TImportRow& row) { collectRow(row, rows, skipped); };
+    if (type == TImportType::Standard)
+        return ReadStandardCsvFile(device, preview ? kPreviewLines : -1, collect);
+    return ReadCustomerFileRows(device, type, preview ? kPreviewLines : -1, collect);
+}
+
 bool ReadCustomerFile(const QString& fileName, TImportType type, bool preview, TImportRows& rows,
                       TSkippedRows* skipped)
 {
     rows.clear();
-    if (type == TImportType::Standard)
-        return ReadStandardCsvFile(fileName, preview ? kPreviewLines : -1,
-                                   [&](TImportRow& row) { collectRow(row, rows, skipped); });
-    return ReadCustomerFileRows(fileName, type, preview ? kPreviewLines : -1,
-                                [&](TImportRow& row) { collectRow(row, rows, skipped); });
+    return readFile(fileName,
+                    [&](QIODevice& device) { return ReadCustomerFile(device, type, preview, rows, skipped); });
+}
+
+bool ReadProductFile(QIODevice& device, bool preview, TImportRows& rows, TSkippedRows* skipped)
+{
+    rows.clear();
+    return ReadProductFileRows(device, preview ? kPreviewLines : -1,
+                               [&](TImportRow& row) { collectRow(row, rows, skipped); });
 }
 
 bool ReadProductFile(const QString& fileName, bool preview, TImportRows& rows, TSkippedRows* skipped)
 {
     rows.clear();
-    return ReadProductFileRows(fileName, preview ? kPreviewLines : -1,
-                               [&](TImportRow& row) { collectRow(row, rows, skipped); });
+    return readFile(fileName, [&](QIODevice& device) { return ReadProductFile(device, preview, rows, skipped); });
 }

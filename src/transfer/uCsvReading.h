@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -53,10 +54,17 @@ constexpr int kPreviewLines = 60;
 constexpr int kMaxJoinedLines = 100;
 // What one row may hold: a line of the file longer than kMaxRowLength bytes is never held, nor a record
 // of more characters; such a row, and one of more than kMaxRowValues values, is skipped with its line
-// and why. A value over more lines than kMaxJoinedLines that grows too long takes the lines it was seen
-// on with it.
+// and why. A record that grows too long while its quoted value is open takes the lines up to where the
+// value closes with it, however many: they are read, never held, and none of them is stored.
 constexpr qsizetype kMaxRowLength = qsizetype(1) << 20;
 constexpr qsizetype kMaxRowValues = 1000;
+// The limits in force: those above, smaller ones in tests and fuzzing.
+struct TRowLimits
+{
+    qsizetype length = kMaxRowLength;
+    qsizetype values = kMaxRowValues;
+};
+TRowLimits& RowLimits();
 // Why such a row is skipped; last: the last line it took, when more than its first.
 QString RowTooLongReason(int first = 0, int last = 0);
 QString TooManyValuesReason();
@@ -69,7 +77,7 @@ QString DecodeImportText(const QByteArray& bytes);
 // time: each record goes to onRecord with the line (counted from 1) it begins on, once the lines after
 // it decide it; no more than kMaxJoinedLines + 1 lines and kMaxRowLength characters and a line are held.
 // A record that grows longer, or that holds a line too long to hold, goes to onSkipped with the reason:
-// its lines are passed over until its value closes (or kMaxJoinedLines of them are passed).
+// its lines are passed over until its value closes.
 class TRecordJoiner
 {
 public:
@@ -97,7 +105,6 @@ private:
     qsizetype m_checked = 0; // the lines after the first known not to close its quoted value
     qsizetype m_held = 0;    // the characters of the first line and those checked
     int m_passingFrom = 0;   // the first line of a record too long to hold, while its lines are passed
-    qsizetype m_passed = 0;  // its lines after the first
 };
 
 // The customer dialects: dialect rule, inner-quote rule, values and row lengths.
@@ -173,3 +180,14 @@ bool ReadCustomerFileRows(const QString& fileName, TImportType type, int maxLine
                           const std::function<void(TImportRow&)>& onRow);
 bool ReadProductFileRows(const QString& fileName, int maxLines,
                          const std::function<void(TImportRow&)>& onRow);
+
+// The same readings of an open device (from its start) instead of a file; false when it cannot go back
+// to its start.
+bool ReadStandardCsvFile(QIODevice& device, int maxRows, const std::function<void(TImportRow&)>& onRow,
+                         bool values = true);
+bool ReadCustomerFileRows(QIODevice& device, TImportType type, int maxLines,
+                          const std::function<void(TImportRow&)>& onRow);
+bool ReadProductFileRows(QIODevice& device, int maxLines, const std::function<void(TImportRow&)>& onRow);
+bool ReadCustomerFile(QIODevice& device, TImportType type, bool preview, TImportRows& rows,
+                      TSkippedRows* skipped = nullptr);
+bool ReadProductFile(QIODevice& device, bool preview, TImportRows& rows, TSkippedRows* skipped = nullptr);
