@@ -21,10 +21,10 @@ int main(int argc, char* argv[])
     }
     const QString typeName = argc == 4 ? QString::fromLatin1(argv[3]) : QStringLiteral("standard");
     const std::pair<const char*, TImportType> types[] = {
-        {"standard", TImportType::Standard}, {"act", TImportType::Act},
+        {"standard", TImportType::Standard},   {"act", TImportType::Act},
         {"maximizer", TImportType::Maximizer}, {"goldmine", TImportType::Goldmine},
-        {"outlook", TImportType::Outlook}, {"outlookexpress", TImportType::OutlookExpress},
-        {"other", TImportType::Other}, {"products", TImportType::None}};
+        {"outlook", TImportType::Outlook},     {"outlookexpress", TImportType::OutlookExpress},
+        {"other", TImportType::Other},         {"products", TImportType::None}};
     TImportType type = TImportType::Standard;
     bool known = false;
     for (const auto& [name, value] : types)
@@ -63,7 +63,8 @@ int main(int argc, char* argv[])
         linked = {{QStringLiteral("ProductCategory"), QString(), 0},
                   {QStringLiteral("ProductModel"), QString(), 1},
                   {QStringLiteral("Price"), QString(), 2}};
-    const TRowReader read = [&file, type, products](const std::function<void(TImportRow&)>& onRow, bool values) {
+    const TRowReader read = [&file, type, products](const std::function<void(TImportRow&)>& onRow,
+                                                    bool values) {
         if (products)
             return ReadProductFileRows(file, -1, onRow);
         if (type == TImportType::Standard)
@@ -75,8 +76,8 @@ int main(int argc, char* argv[])
     int stored = 0;
     try {
         const int total = CountImportRows(read, choices);
-        if (total < 0 || !ImportFileRows(target, linked, read, choices, type != TImportType::Standard, &skipped,
-                                         &stored, total, [](int, int) {}))
+        if (total < 0 || !ImportFileRows(target, linked, read, choices, type != TImportType::Standard,
+                                         &skipped, &stored, total, [](int, int) {}))
             return 1;
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -832,10 +832,12 @@ QByteArray readBlock(QIODevice& device)
 
 // A first reading of the whole device: whether it is valid UTF-8 (checkEncoding; the encoding is the
 // whole file's, DecodeImportText) and which separator it uses. Without the encoding it stops once the
-// separator is decided. False when it cannot go back to its start.
+// separator is decided. The device is read from its start, and left there; false when it cannot go back.
 bool scanDevice(QIODevice& device, bool checkEncoding, SeparatorDetector& separator, bool& utf8)
 {
     utf8 = true;
+    if (!device.seek(0))
+        return false;
     QByteArray pending;
     while (!device.atEnd() && (checkEncoding || !separator.decided())) {
         const QByteArray block = readBlock(device);

@@ -11,6 +11,7 @@
 #include "transfer/uProductsImport.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -479,6 +480,26 @@ private slots:
             QCOMPARE(row.integer("Valid"), i % 3);
             QCOMPARE(row.text("Notes"), QString("n\r\n%1").arg(i));
         }
+    }
+
+    // A device is read from its start each time, its encoding found again (found by fuzzing: a second
+    // reading of a Windows-1252 text read it as UTF-8).
+    void deviceIsReadFromItsStart()
+    {
+        QByteArray bytes("\"Caf\xE9\",\"Stra\xDF" "e 1\"\r\n\"Zo\xEB\",\"x\"\r\n");
+        QBuffer device(&bytes);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        const QStringList expected{QString::fromUtf8("Caf\xC3\xA9|Stra\xC3\x9F" "e 1"),
+                                   QString::fromUtf8("Zo\xC3\xAB|x")};
+        for (const TImportType type : {TImportType::Act, TImportType::Standard, TImportType::Act}) {
+            TImportRows rows;
+            QVERIFY(ReadCustomerFile(device, type, false, rows));
+            QCOMPARE(flat(rows), expected);
+        }
+        TImportRows products;
+        QVERIFY(ReadProductFile(device, false, products));
+        QCOMPARE(flat(products), (QStringList{QString::fromUtf8("Caf\xC3\xA9|Stra\xC3\x9F" "e 1"),
+                                              QString::fromUtf8("Zo\xC3\xAB|x")}));
     }
 
     // A row beyond what one row may hold is skipped and named in the closing message, and the rows around
