@@ -152,6 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz::check(readWhole(true, preview, nullptr), "a readable input did not read");
     Fuzz::check(preview.size() <= kPreviewLines, "the preview read more than its lines");
     checkLimits(preview);
+    for (const TImportRow& row : preview)
+        for (const QString& value : row)
+            Fuzz::check(value.size() <= kPreviewValueLength, "the preview kept a long value whole");
 
     TImportRows whole;
     TSkippedRows wholeSkipped;

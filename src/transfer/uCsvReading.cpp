@@ -49,9 +49,16 @@ QString noQuotedValue()
     return QStringLiteral("no value in double quotes");
 }
 
-// A row read as a stream into rows, or its line into skipped when it gives no row.
-void collectRow(TImportRow& row, TImportRows& rows, TSkippedRows* skipped)
+// A row read as a stream into rows (for the preview with its values cut short), or its line into skipped
+// when it gives no row.
+void collectRow(TImportRow& row, TImportRows& rows, TSkippedRows* skipped, bool preview = false)
 {
+    if (preview)
+        for (QString& value : row)
+            if (value.size() > kPreviewValueLength) {
+                value.truncate(kPreviewValueLength - 1);
+                value += QChar(0x2026); // an ellipsis
+            }
     if (row.SkipReason.isEmpty())
         rows.append(row);
     else if (skipped)
@@ -1024,7 +1031,7 @@ bool ReadProductFileRows(const QString& fileName, int maxLines, const std::funct
 bool ReadCustomerFile(QIODevice& device, TImportType type, bool preview, TImportRows& rows, TSkippedRows* skipped)
 {
     rows.clear();
-    const auto collect = [&](TImportRow& row) { collectRow(row, rows, skipped); };
+    const auto collect = [&](TImportRow& row) { collectRow(row, rows, skipped, preview); };
     if (type == TImportType::Standard)
         return ReadStandardCsvFile(device, preview ? kPreviewLines : -1, collect);
     return ReadCustomerFileRows(device, type, preview ? kPreviewLines : -1, collect);
@@ -1042,7 +1049,7 @@ bool ReadProductFile(QIODevice& device, bool preview, TImportRows& rows, TSkippe
 {
     rows.clear();
     return ReadProductFileRows(device, preview ? kPreviewLines : -1,
-                               [&](TImportRow& row) { collectRow(row, rows, skipped); });
+                               [&](TImportRow& row) { collectRow(row, rows, skipped, preview); });
 }
 
 bool ReadProductFile(const QString& fileName, bool preview, TImportRows& rows, TSkippedRows* skipped)

@@ -47,8 +47,10 @@ private:
 // separator and encoding.
 enum class TImportType { None, Act, Maximizer, Goldmine, Outlook, OutlookExpress, Other, Standard };
 
-// The lines at most the preview reads.
+// The lines at most the preview reads, and the characters of a value it keeps: it shows where the
+// data begins, and a value of a megabyte would cost the grid its memory and speed.
 constexpr int kPreviewLines = 60;
+constexpr qsizetype kPreviewValueLength = 256;
 // The lines a quoted value may run on over: a stray quote must not swallow the rest of the file, so a
 // value that does not close within them leaves its first line standing alone.
 constexpr int kMaxJoinedLines = 100;
@@ -166,8 +168,8 @@ bool ReadStandardCsvFile(const QString& fileName, int maxRows, const std::functi
                          bool values = true);
 
 // Reads an import file as the given type, before the row lengths are fixed; the preview reads the
-// first lines (rows for Standard). Lines that give no row are noted in skipped. False when the file
-// cannot be read.
+// first lines (rows for Standard) and keeps the beginning of each value (kPreviewValueLength). Lines that
+// give no row are noted in skipped. False when the file cannot be read.
 bool ReadCustomerFile(const QString& fileName, TImportType type, bool preview, TImportRows& rows,
                       TSkippedRows* skipped = nullptr);
 bool ReadProductFile(const QString& fileName, bool preview, TImportRows& rows,

@@ -505,7 +505,7 @@ private slots:
     // A row beyond what one row may hold is skipped and named in the closing message, and the rows around
     // it are imported, in every import type through the window: a value of 2 MB on one line, a line of
     // two million commas, a row of 1,500 values, and (where values run over lines) a quoted value of
-    // 1.2 MB over 32 lines. The preview shows the rows around them.
+    // 1.2 MB over 32 lines. The preview shows the rows around them, and of a long value its beginning.
     void oversizedRowsAreSkipped_data()
     {
         QTest::addColumn<QString>("option"); // empty: the product import
@@ -523,7 +523,7 @@ private slots:
         };
         QByteArray text = products ? row({"ProductCategory", "ProductModel", "Price"})
                                    : row({"FullName", "CompanyName", "Notes"});
-        text += row({"Ann", "A-1", "1"});
+        text += row({"Ann", QByteArray(5000, 'a'), "1"});
         text += row({"Big", "B-1", QByteArray(2 * 1024 * 1024, 'x')});
         text += row({"Bob", "B-2", "2"});
         text += QByteArray(2 * 1000 * 1000, ',') + "\r\n";
@@ -556,6 +556,8 @@ private slots:
         for (int r = 0; r < 6; ++r)
             firsts << w->sgrdImportStart->item(r, 0)->text();
         QCOMPARE(firsts, (QStringList{products ? "ProductCategory" : "FullName", "Ann", "Bob", "Cy", "Di", "Ed"}));
+        // The preview shows the beginning of a long value; the import stores all of it.
+        QCOMPARE(w->sgrdImportStart->item(1, 1)->text(), QString(255, 'a') + QChar(0x2026));
         w->chkFirstRowContainsTitles->setChecked(true);
         w->btnImportStartNext->click();
         w->btnSelectFieldMappingsNext->click();
@@ -572,9 +574,11 @@ private slots:
         const QString table = products ? "Products" : "Customers";
         const QString column = products ? "ProductCategory" : "FullName";
         QStringList stored;
-        for (const TRow& r : Db::select("select * from " + table + " order by " + table.chopped(1) + "ID"))
+        const auto rows = Db::select("select * from " + table + " order by " + table.chopped(1) + "ID");
+        for (const TRow& r : rows)
             stored << r.text(column);
         QCOMPARE(stored, (QStringList{"Ann", "Bob", "Cy", "Di", "Ed"}));
+        QCOMPARE(rows.first().text(products ? "ProductModel" : "CompanyName"), QString(5000, 'a'));
     }
 
     // A file of many bad lines names the first thousand below the first row and counts the others;
