@@ -429,7 +429,7 @@ void TImportRowFilter::Add(TImportRow& row)
         // row is there, a note waits for the next row to show which side of it the line is on.
         if (!m_skipped)
             return;
-        if (m_expected != kUndecided || m_waiting.size() > leading)
+        if (m_expected != kUndecided || m_above + m_waiting.size() > leading)
             m_skipped->Note(row.Line, row.SkipReason);
         else
             m_pending.Note(row.Line, row.SkipReason);
@@ -439,15 +439,19 @@ void TImportRowFilter::Add(TImportRow& row)
         pass(row);
         return;
     }
-    // Until the rows above the first row and the title row are known to be there, rows wait. The first
-    // row is this one or one after it, so the notes so far stand above it.
-    if (m_waiting.size() <= leading)
+    // Until the rows above the first row and the title row are known to be there, rows wait. While the
+    // first row is this one or one after it, the rows and notes so far stand above it and go: only the
+    // last row is kept, which is the first row when no other comes (a file of huge rows costs one).
+    if (m_above + m_waiting.size() <= leading) {
         m_pending = TSkippedRows();
+        m_above += m_waiting.size();
+        m_waiting.clear();
+    }
     m_pending.Limit = TSkippedRows::kNamed;
     m_waiting.append(row);
-    if (m_waiting.size() < leading + 2)
+    if (m_above + m_waiting.size() < leading + 2)
         return;
-    m_waiting.remove(0, leading);
+    m_waiting.remove(0, leading - m_above);
     if (m_choices.firstRowHasTitles) {
         m_expected = m_waiting.first().size();
         m_waiting.removeFirst();
@@ -469,8 +473,8 @@ void TImportRowFilter::Finish()
             m_skipped->Merge(m_pending);
         TImportRows waiting;
         waiting.swap(m_waiting);
-        SkipLeadingRows(waiting, m_choices.firstDataRow, m_choices.firstRowHasTitles, m_choices.dropOthers,
-                        m_skipped);
+        SkipLeadingRows(waiting, m_choices.firstDataRow - int(m_above), m_choices.firstRowHasTitles,
+                        m_choices.dropOthers, m_skipped);
         for (TImportRow& r : waiting)
             m_onRow(r);
     }

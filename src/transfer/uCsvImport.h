@@ -129,6 +129,7 @@ private:
     TSkippedRows* m_skipped;
     std::function<void(TImportRow&)> m_onRow;
     TImportRows m_waiting;
+    qsizetype m_above = 0;  // rows above the first row no longer waiting
     TSkippedRows m_pending; // notes that may stand above the first row
     qsizetype m_expected = kUndecided;
 };

@@ -55,10 +55,8 @@ void collectRow(TImportRow& row, TImportRows& rows, TSkippedRows* skipped, bool 
 {
     if (preview)
         for (QString& value : row)
-            if (value.size() > kPreviewValueLength) {
-                value.truncate(kPreviewValueLength - 1);
-                value += QChar(0x2026); // an ellipsis
-            }
+            if (value.size() > kPreviewValueLength) // a copy: a cut text keeps its memory
+                value = value.first(kPreviewValueLength - 1) + QChar(0x2026); // an ellipsis
     if (row.SkipReason.isEmpty())
         rows.append(row);
     else if (skipped)
