@@ -1,5 +1,8 @@
-// The CSV imports: the file as each of the seven customer import types reads it and as the product
-// import reads it, with the rows an import keeps, the automatic links and the value conversions.
+// The CSV readers alone, from memory: the input as one of the seven customer import types or the product
+// import reads it (preview and whole), with the rows an import keeps, counts and names as skipped, the
+// automatic links, the value conversions and what one row may hold. The type, the wizard's choices and
+// the row limits (the program's or small ones, so that short inputs reach the skipping) come from the
+// input's hash; storing the rows is fuzz_csv_store's.
 #include "FuzzSupport.h"
 
 #include "core/StoredText.h"
@@ -8,11 +11,18 @@
 #include "transfer/uCsvImport.h"
 #include "transfer/uCsvReading.h"
 
+#include <QBuffer>
+
 namespace {
 
-const TImportType kTypes[] = {TImportType::Act,     TImportType::Maximizer,      TImportType::Goldmine,
-                              TImportType::Outlook, TImportType::OutlookExpress, TImportType::Other,
-                              TImportType::Standard};
+const TImportType kTypes[] = {TImportType::Act,
+                              TImportType::Maximizer,
+                              TImportType::Goldmine,
+                              TImportType::Outlook,
+                              TImportType::OutlookExpress,
+                              TImportType::Other,
+                              TImportType::Standard,
+                              TImportType::None}; // None: the product import
 
 QStringList customerColumns()
 {
@@ -27,6 +37,29 @@ QStringList customerColumns()
                        QStringLiteral("LastName"),      QStringLiteral("Notes"),
                        QStringLiteral("Salutation"),    QStringLiteral("Title"),
                        QStringLiteral("WebSite")};
+}
+
+// FNV-1a: any change of the input may change every choice.
+quint32 hashOf(const uint8_t* data, size_t size)
+{
+    quint32 h = 2166136261u;
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ data[i]) * 16777619u;
+    return h;
+}
+
+// Every row read keeps within what one row may hold.
+void checkLimits(const TImportRows& rows)
+{
+    for (const TImportRow& row : rows) {
+        Fuzz::check(row.SkipReason.isEmpty(), "a skipped row among the rows read");
+        Fuzz::check(row.size() <= RowLimits().values, "a row of more values than a row may hold");
+        qsizetype length = 0;
+        for (const QString& value : row)
+            length += value.size();
+        Fuzz::check(length <= RowLimits().length, "a row longer than a row may hold",
+                    QByteArray::number(length));
+    }
 }
 
 // What the wizard does with the rows read: the first row's captions link themselves, the rows above
@@ -96,74 +129,84 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString file = Fuzz::scratchFile(QStringLiteral("import.csv"));
-    Fuzz::writeFile(file, QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-    // The wizard's choices, varied with the input but fixed for it.
-    const int firstDataRow = int(size % 4) + 1;
-    const bool titles = size % 3 == 0;
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    const quint32 h = hashOf(data, size);
+    const TImportType type = kTypes[h % 8];
+    const bool products = type == TImportType::None;
+    const bool standard = type == TImportType::Standard;
+    // The wizard's choices.
+    const TImportChoices choices{int(h >> 3) % 4 + 1, ((h >> 5) & 1) != 0,
+                                 products || type == TImportType::Maximizer || ((h >> 6) & 1) != 0};
+    // Half the inputs with small limits.
+    RowLimits() = TRowLimits();
+    if ((h >> 7) & 1)
+        RowLimits() = TRowLimits{qsizetype(8 + (h >> 8) % 512), qsizetype(1 + (h >> 17) % 16)};
 
-    for (const TImportType type : kTypes) {
-        for (const bool preview : {true, false}) {
-            TImportRows rows;
-            Fuzz::check(ReadCustomerFile(file, type, preview, rows), "a readable file did not read");
-            if (preview)
-                Fuzz::check(rows.size() <= kPreviewLines, "the preview read more than its lines");
-            else
-                checkRows(rows, type == TImportType::Maximizer, firstDataRow, titles, false);
-        }
-    }
-    // The import of a file read as a stream keeps and names as skipped the rows the file read whole
-    // gives, and counts them; the standard type's counting reading without values gives their lengths.
-    const TImportChoices choices{firstDataRow, titles, size % 2 == 0};
-    for (const int type : {0, 1, 2, 3, 4, 5, 6, -1}) {
-        const bool products = type < 0;
-        const TImportType customerType = products ? TImportType::None : kTypes[type];
-        const bool standard = customerType == TImportType::Standard;
-        TImportRows whole;
-        TSkippedRows wholeSkipped;
-        if (products)
-            ReadProductFile(file, false, whole);
-        else
-            ReadCustomerFile(file, customerType, false, whole, &wholeSkipped);
-        if (standard) {
-            qsizetype counted = 0;
-            ReadStandardCsvFile(file, -1, [&](TImportRow& row) {
+    auto readWhole = [&](bool preview, TImportRows& rows, TSkippedRows* skipped) {
+        return products ? ReadProductFile(device, preview, rows, skipped)
+                        : ReadCustomerFile(device, type, preview, rows, skipped);
+    };
+    TImportRows preview;
+    Fuzz::check(readWhole(true, preview, nullptr), "a readable input did not read");
+    Fuzz::check(preview.size() <= kPreviewLines, "the preview read more than its lines");
+    checkLimits(preview);
+    for (const TImportRow& row : preview)
+        for (const QString& value : row)
+            Fuzz::check(value.size() <= kPreviewValueLength, "the preview kept a long value whole");
+
+    TImportRows whole;
+    TSkippedRows wholeSkipped;
+    Fuzz::check(readWhole(false, whole, &wholeSkipped), "a readable input did not read");
+    checkLimits(whole);
+    checkRows(whole, choices.dropOthers, choices.firstDataRow, choices.firstRowHasTitles, products);
+
+    // The standard type's counting reading without values gives the rows' number and lengths.
+    if (standard) {
+        qsizetype counted = 0;
+        ReadStandardCsvFile(
+            device, -1,
+            [&](TImportRow& row) {
+                if (!row.SkipReason.isEmpty())
+                    return;
                 Fuzz::check(counted < whole.size() && row.size() == whole.at(counted).size() &&
                                 row.Line == whole.at(counted).Line,
                             "the counting reading gave another row");
                 ++counted;
-            }, false);
-            Fuzz::check(counted == whole.size(), "the counting reading gave another number of rows");
-        }
-        SkipLeadingRows(whole, choices.firstDataRow, choices.firstRowHasTitles, choices.dropOthers, &wholeSkipped);
-        const TRowReader read = [&](const std::function<void(TImportRow&)>& onRow, bool values) {
-            return products ? ReadProductFileRows(file, -1, onRow)
-                   : standard ? ReadStandardCsvFile(file, -1, onRow, values)
-                              : ReadCustomerFileRows(file, customerType, -1, onRow);
-        };
-        Fuzz::check(CountImportRows(read, choices) == whole.size(), "the rows counted are not those kept");
-        TImportRows streamed;
-        TSkippedRows skipped;
-        TImportRowFilter filter(choices, &skipped, [&streamed](TImportRow& row) { streamed.append(row); });
-        read([&filter](TImportRow& row) { filter.Add(row); }, true);
-        filter.Finish();
-        Fuzz::check(streamed.size() == whole.size(), "the stream kept another number of rows");
-        for (qsizetype i = 0; i < streamed.size() && i < whole.size(); ++i)
-            Fuzz::check(streamed.at(i) == whole.at(i) && streamed.at(i).Line == whole.at(i).Line,
-                        "the stream kept another row");
-        Fuzz::check(skipped.size() == wholeSkipped.size(), "the stream skipped another number of rows");
-        for (qsizetype i = 0; i < skipped.size() && i < wholeSkipped.size(); ++i)
-            Fuzz::check(skipped.at(i).Line == wholeSkipped.at(i).Line &&
-                            skipped.at(i).Reason == wholeSkipped.at(i).Reason,
-                        "the stream skipped another row");
+            },
+            false);
+        Fuzz::check(counted == whole.size(), "the counting reading gave another number of rows");
     }
-    for (const bool preview : {true, false}) {
-        TImportRows rows;
-        Fuzz::check(ReadProductFile(file, preview, rows), "a readable file did not read");
-        if (preview)
-            Fuzz::check(rows.size() <= kPreviewLines, "the preview read more than its lines");
-        else
-            checkRows(rows, true, firstDataRow, titles, true);
-    }
+
+    // The import of the input read as a stream keeps and names as skipped the rows the input read whole
+    // gives, and counts them.
+    SkipLeadingRows(whole, choices.firstDataRow, choices.firstRowHasTitles, choices.dropOthers,
+                    &wholeSkipped);
+    const TRowReader read = [&](const std::function<void(TImportRow&)>& onRow, bool values) {
+        return products   ? ReadProductFileRows(device, -1, onRow)
+               : standard ? ReadStandardCsvFile(device, -1, onRow, values)
+                          : ReadCustomerFileRows(device, type, -1, onRow);
+    };
+    Fuzz::check(CountImportRows(read, choices) == whole.size(), "the rows counted are not those kept");
+    TImportRows streamed;
+    TSkippedRows skipped;
+    TImportRowFilter filter(choices, &skipped, [&streamed](TImportRow& row) { streamed.append(row); });
+    read([&filter](TImportRow& row) { filter.Add(row); }, true);
+    filter.Finish();
+    Fuzz::check(streamed.size() == whole.size(), "the stream kept another number of rows");
+    for (qsizetype i = 0; i < streamed.size() && i < whole.size(); ++i)
+        Fuzz::check(streamed.at(i) == whole.at(i) && streamed.at(i).Line == whole.at(i).Line,
+                    "the stream kept another row");
+    // The stream names the lowest lines up to its limit and counts the others.
+    Fuzz::check(skipped.Count() == wholeSkipped.Count(), "the stream skipped another number of rows");
+    Fuzz::check(skipped.size() <= TSkippedRows::kNamed, "the stream named more rows than its limit");
+    for (qsizetype i = 0; i < skipped.size() && i < wholeSkipped.size(); ++i)
+        Fuzz::check(skipped.at(i).Line == wholeSkipped.at(i).Line &&
+                        skipped.at(i).Reason == wholeSkipped.at(i).Reason,
+                    "the stream skipped another row");
+    Fuzz::check(ImportedMessage(int(streamed.size()), skipped) ==
+                    ImportedMessage(int(whole.size()), wholeSkipped),
+                "the stream's closing message differs");
     return 0;
 }

@@ -11,7 +11,7 @@ seconds=${2:-120}
 shift $(( $# > 2 ? 2 : $# ))
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_csv fuzz_dbf fuzz_update fuzz_settings fuzz_templates fuzz_mime)
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_csv fuzz_csv_store fuzz_dbf fuzz_update fuzz_settings fuzz_templates fuzz_mime)
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
     launcher=()

@@ -96,30 +96,69 @@ QString measurementName(QLocale::MeasurementSystem system)
 
 const QString kHidden = QStringLiteral("(hidden)");
 
+// How an address is normally written ends: a password with one of these in it was not percent-encoded.
 bool endsAddress(QChar c)
 {
     return c.isSpace() || c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('<') ||
            c == QLatin1Char('>');
 }
 
+bool startsHost(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('[');
+}
+
+// The last "@" in [from, to) that a host name follows; -1 when there is none.
+qsizetype lastAtBeforeHost(const QString& line, qsizetype from, qsizetype to)
+{
+    for (qsizetype i = to - 1; i >= from; --i)
+        if (line.at(i) == QLatin1Char('@') && i + 1 < line.size() && startsHost(line.at(i + 1)))
+            return i;
+    return -1;
+}
+
+// "scheme://user:password@host". The password ends at the last "@" of the address as normally written
+// (it may hold an "@" that was not written as %40). With no "@" there, it was written with a space, a
+// quote or a "<" in it: it then ends at the last "@" before a host up to the next address or the line's
+// end, unless what follows the colon is a port and a path. Hiding a few words too many on such a line
+// is better than leaving a password in it.
 QString hideUrlPasswords(const QString& line)
 {
     static const QRegularExpression scheme(QStringLiteral("[A-Za-z][A-Za-z0-9+.\\-]*://"));
-    QString out;
-    qsizetype from = 0;
+    static const QRegularExpression portAndPath(QStringLiteral("^\\d+[/?#]"));
+    QVector<qsizetype> starts, ends;
     for (auto it = scheme.globalMatch(line); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        if (m.capturedStart() < from)
+        starts.append(m.capturedStart());
+        ends.append(m.capturedEnd());
+    }
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype k = 0; k < starts.size(); ++k) {
+        if (starts.at(k) < from)
             continue;
-        const qsizetype start = m.capturedEnd();
+        const qsizetype start = ends.at(k);
+        const qsizetype regionEnd = k + 1 < starts.size() ? starts.at(k + 1) : line.size();
         qsizetype end = start;
-        while (end < line.size() && !endsAddress(line[end]))
+        while (end < regionEnd && !endsAddress(line[end]))
             ++end;
-        // The last "@" ends the user part: a password may hold one that was not written as %40.
-        const qsizetype at = line.lastIndexOf(QLatin1Char('@'), end - 1);
-        const qsizetype colon = at > start ? line.indexOf(QLatin1Char(':'), start) : -1;
-        if (colon < 0 || colon >= at || colon + 1 == at ||
+        const qsizetype colon = line.indexOf(QLatin1Char(':'), start);
+        if (colon < 0 || colon >= end ||
             QStringView(line).mid(start, colon - start).contains(QLatin1Char('/')))
+            continue;
+        qsizetype at = lastAtBeforeHost(line, colon + 1, end);
+        if (at >= 0 && end < regionEnd) {
+            // "p@ss word@host": the next word still belongs to the password when it holds the "@".
+            qsizetype next = end + 1;
+            while (next < regionEnd && !line.at(next).isSpace())
+                ++next;
+            if (const qsizetype further = lastAtBeforeHost(line, end + 1, next); further >= 0)
+                at = further;
+        } else if (at < 0 &&
+                   !portAndPath.match(QStringView(line).mid(colon + 1, end - colon - 1)).hasMatch()) {
+            at = lastAtBeforeHost(line, colon + 1, regionEnd);
+        }
+        if (at <= colon + 1)
             continue;
         out += QStringView(line).mid(from, colon + 1 - from);
         out += kHidden;
@@ -129,21 +168,99 @@ QString hideUrlPasswords(const QString& line)
     return out;
 }
 
-QString hidePasswords(QString line, const QStringList& passwords)
+// "user:password@host" without a scheme (a connection written as the database drivers take it). The
+// user name stands alone (after a blank, "=", a quote or at the line's start) and the password holds no
+// blank; "mailto:" and an address with "//" are no such thing.
+QString hideUserPasswords(const QString& line)
 {
-    for (const QString& password : passwords) {
-        if (password.size() >= 4) {
-            line.replace(password, kHidden);
+    static const QRegularExpression userPassword(
+        QStringLiteral("(?<![^\\s\"'<(\\[=,;])([^\\s:@/\"'<>()\\[\\]=,;]+):(?!//)(\\S+)@(?=[A-Za-z0-9\\[])"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = userPassword.globalMatch(line); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1).compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)
             continue;
-        }
-        if (!line.endsWith(password))
-            continue;
-        const QStringView before = QStringView(line).left(line.size() - password.size());
-        if (before.isEmpty() || before.endsWith(QLatin1Char('=')) || before.endsWith(QLatin1Char(':')) ||
-            before.endsWith(QLatin1String(" - ")))
-            line = before.toString() + kHidden;
+        out += QStringView(line).mid(from, m.capturedStart(2) - from);
+        out += kHidden;
+        from = m.capturedEnd(2);
     }
-    return line;
+    out += QStringView(line).mid(from);
+    return out;
+}
+
+// A pattern for one character of a password as it may be written: as it is, percent-encoded (a blank
+// also as "+"), or HTML-escaped.
+QString characterPattern(char32_t c)
+{
+    const QString text = QString::fromUcs4(&c, 1);
+    QStringList forms{QRegularExpression::escape(text)};
+    QString percent;
+    for (const char byte : text.toUtf8())
+        percent += QStringLiteral("%%1").arg(uint(uchar(byte)), 2, 16, QLatin1Char('0'));
+    forms << percent;
+    if (c == U' ')
+        forms << QStringLiteral("\\+");
+    const std::pair<char32_t, const char*> entities[] = {
+        {U'&', "amp"}, {U'<', "lt"}, {U'>', "gt"}, {U'"', "quot"}, {U'\'', "apos"}};
+    for (const auto& [character, name] : entities)
+        if (c == character)
+            forms << QStringLiteral("&%1;").arg(QLatin1String(name)) << QStringLiteral("&#0*%1;").arg(uint(c))
+                  << QStringLiteral("&#x0*%1;").arg(uint(c), 0, 16);
+    return QStringLiteral("(?:") + forms.join(QLatin1Char('|')) + QLatin1Char(')');
+}
+
+// A password as it may be written in any case, percent-encoded or HTML-escaped. Four characters or more
+// are hidden wherever they stand. A shorter one would blank bits of every stack trace and word ("ab"),
+// so it is hidden only where it stands as a whole value: a line of its own, after "=", ":", " - ", a
+// quote or the word password, and before the line's end, a blank, a quote or a separator.
+QRegularExpression passwordPattern(const QString& password)
+{
+    QString pattern;
+    for (const char32_t c : password.toUcs4())
+        pattern += characterPattern(c);
+    if (password.size() < 4)
+        pattern = QStringLiteral("(?<=^|[=:'\"]|: | - |password |pass |pwd |pw )") + pattern +
+                  QStringLiteral("(?=$|[\\s'\",;&)\\]>}]|\\.(?:\\s|$))");
+    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::UseUnicodePropertiesOption);
+}
+
+// A password held base64-encoded: alone, or with a user name as logins send it ("\0user\0password",
+// "user:password"), or a longer one anywhere in the encoded text.
+bool encodesPassword(const QByteArray& token, const QStringList& passwords)
+{
+    const bool url = token.contains('-') || token.contains('_');
+    const auto decoded = QByteArray::fromBase64Encoding(
+        token, (url ? QByteArray::Base64UrlEncoding : QByteArray::Base64Encoding) |
+                   QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty())
+        return false;
+    const QString text = QString::fromUtf8(decoded.decoded);
+    static const QRegularExpression separators(QStringLiteral("[\\x{0}:]"));
+    const QStringList parts = text.split(separators);
+    for (const QString& password : passwords)
+        if ((password.size() >= 4 && text.contains(password, Qt::CaseInsensitive)) ||
+            parts.contains(password))
+            return true;
+    return false;
+}
+
+QString hideEncodedPasswords(const QString& line, const QStringList& passwords)
+{
+    static const QRegularExpression base64(QStringLiteral("[A-Za-z0-9+/_\\-]{2,}={0,2}"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = base64.globalMatch(line); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedLength() < 4 || !encodesPassword(m.captured().toLatin1(), passwords))
+            continue;
+        out += QStringView(line).mid(from, m.capturedStart() - from);
+        out += kHidden;
+        from = m.capturedEnd();
+    }
+    out += QStringView(line).mid(from);
+    return out;
 }
 
 } // namespace
@@ -154,14 +271,22 @@ QString HideSecrets(const QString& text, const QStringList& passwords)
 {
     QStringList sorted;
     for (const QString& p : passwords)
-        if (!p.isEmpty())
+        if (!p.isEmpty() && !sorted.contains(p))
             sorted << p;
     // The longest first, so that a password holding a shorter one is hidden whole.
     std::sort(sorted.begin(), sorted.end(),
               [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QVector<QRegularExpression> patterns;
+    for (const QString& password : std::as_const(sorted))
+        patterns.append(passwordPattern(password));
     QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines)
-        line = hidePasswords(hideUrlPasswords(line), sorted);
+    for (QString& line : lines) {
+        if (!sorted.isEmpty())
+            line = hideEncodedPasswords(line, sorted);
+        line = hideUserPasswords(hideUrlPasswords(line));
+        for (const QRegularExpression& pattern : std::as_const(patterns))
+            line.replace(pattern, kHidden);
+    }
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -15,9 +15,11 @@ namespace ErrorReport {
 QStringList Lines(const QString& message, const QString& settingsPath);
 void AppendFileToReport(QStringList& lines, const QString& path);
 void AppendSystemInformation(QStringList& lines);
-// The text with "(hidden)" for the password of every address written "scheme://user:password@host" and
-// for every password given (those the program holds): anywhere when it has four characters or more,
-// else where it is a whole value (a line, or what follows "=", ":" or " - " to the line's end).
+// The text with "(hidden)" for the password of every address written "scheme://user:password@host" (a
+// password written with a blank, a quote or "<" included) or "user:password@host", and for every password
+// given (those the program holds) in any case, percent-encoded, HTML-escaped or base64-encoded: anywhere
+// when it has four characters or more, else where it stands as a whole value (a line; after "=", ":",
+// " - ", a quote or the word password, up to a blank, a quote, a separator or the line's end).
 QString HideSecrets(const QString& text, const QStringList& passwords);
 // "name=value", with the value hidden for names that suggest a password, secret, token, key or credential.
 QString EnvironmentLine(const QString& entry);

@@ -278,14 +278,15 @@ QString ImportedMessage(int stored, const TSkippedRows& skipped, const QString& 
     };
     QString text =
         QStringLiteral("Your information has now been Imported!\r\n\r\n%1 stored, ").arg(rows(stored));
-    if (skipped.isEmpty()) {
+    if (skipped.Count() == 0) {
         text += QStringLiteral("none skipped.");
     } else {
-        text += QStringLiteral("%1 skipped:").arg(skipped.size());
+        text += QStringLiteral("%1 skipped:").arg(skipped.Count());
         for (qsizetype i = 0; i < qMin(skipped.size(), qsizetype(kShown)); ++i)
             text += QStringLiteral("\r\nline %1: %2").arg(skipped.at(i).Line).arg(skipped.at(i).Reason);
-        if (skipped.size() > kShown)
-            text += QStringLiteral("\r\n(and %1 more)").arg(skipped.size() - kShown);
+        if (skipped.Count() > kShown)
+            text += QStringLiteral("\r\n(and %1 more)")
+                        .arg(skipped.Count() - qMin(skipped.size(), qsizetype(kShown)));
     }
     if (!note.isEmpty())
         text += QStringLiteral("\r\n\r\n") + note;
@@ -416,30 +417,43 @@ void StoreImportRows(const TImportTarget& target, const QVector<TImportLink>& li
 TImportRowFilter::TImportRowFilter(const TImportChoices& choices, TSkippedRows* skipped,
                                    const std::function<void(TImportRow&)>& onRow)
     : m_choices(choices), m_skipped(skipped), m_onRow(onRow)
-{}
+{
+    if (m_skipped && m_skipped->Limit < 0)
+        m_skipped->Limit = TSkippedRows::kNamed;
+    m_pending.Limit = TSkippedRows::kNamed;
+}
 
 void TImportRowFilter::Add(TImportRow& row)
 {
+    const qsizetype leading = qMax(0, m_choices.firstDataRow - 1);
     if (!row.SkipReason.isEmpty()) {
-        // Noted as the reading notes it; one above the first row goes when the first row is known.
-        if (m_skipped)
-            m_skipped->append({row.Line, row.SkipReason});
+        // What stands above the chosen first row was left out by the user, not skipped: until the first
+        // row is there, a note waits for the next row to show which side of it the line is on.
+        if (!m_skipped)
+            return;
+        if (m_expected != kUndecided || m_above + m_waiting.size() > leading)
+            m_skipped->Note(row.Line, row.SkipReason);
+        else
+            m_pending.Note(row.Line, row.SkipReason);
         return;
     }
     if (m_expected != kUndecided) {
         pass(row);
         return;
     }
-    // Until the rows above the first row and the title row are known to be there, rows wait.
-    m_waiting.append(row);
-    const qsizetype leading = qMax(0, m_choices.firstDataRow - 1);
-    if (m_waiting.size() < leading + 2)
-        return;
-    m_waiting.remove(0, leading);
-    if (m_skipped && !m_waiting.isEmpty()) {
-        const int firstLine = m_waiting.first().Line;
-        m_skipped->removeIf([firstLine](const TSkippedRow& s) { return s.Line < firstLine; });
+    // Until the rows above the first row and the title row are known to be there, rows wait. While the
+    // first row is this one or one after it, the rows and notes so far stand above it and go: only the
+    // last row is kept, which is the first row when no other comes (a file of huge rows costs one).
+    if (m_above + m_waiting.size() <= leading) {
+        m_pending = TSkippedRows();
+        m_above += m_waiting.size();
+        m_waiting.clear();
     }
+    m_pending.Limit = TSkippedRows::kNamed;
+    m_waiting.append(row);
+    if (m_above + m_waiting.size() < leading + 2)
+        return;
+    m_waiting.remove(0, leading - m_above);
     if (m_choices.firstRowHasTitles) {
         m_expected = m_waiting.first().size();
         m_waiting.removeFirst();
@@ -455,11 +469,14 @@ void TImportRowFilter::Add(TImportRow& row)
 void TImportRowFilter::Finish()
 {
     if (m_expected == kUndecided) {
-        // A file shorter than the rows chosen to leave out: as SkipLeadingRows has it.
+        // A file shorter than the rows chosen to leave out: as SkipLeadingRows has it. The notes after the
+        // last row stand below the first row, which is that row at the latest.
+        if (m_skipped)
+            m_skipped->Merge(m_pending);
         TImportRows waiting;
         waiting.swap(m_waiting);
-        SkipLeadingRows(waiting, m_choices.firstDataRow, m_choices.firstRowHasTitles, m_choices.dropOthers,
-                        m_skipped);
+        SkipLeadingRows(waiting, m_choices.firstDataRow - int(m_above), m_choices.firstRowHasTitles,
+                        m_choices.dropOthers, m_skipped);
         for (TImportRow& r : waiting)
             m_onRow(r);
     }

@@ -111,7 +111,8 @@ struct TImportChoices
 };
 
 // SkipLeadingRows for rows that come one at a time: each row is handed on as soon as the rows above
-// it decide about it, so only the first few are held. A row with a SkipReason is only noted in skipped.
+// it decide about it, so only the first few are held. A row with a SkipReason is only noted in skipped,
+// which names no more than TSkippedRows::kNamed rows unless it has a Limit of its own.
 class TImportRowFilter
 {
 public:
@@ -128,6 +129,8 @@ private:
     TSkippedRows* m_skipped;
     std::function<void(TImportRow&)> m_onRow;
     TImportRows m_waiting;
+    qsizetype m_above = 0;  // rows above the first row no longer waiting
+    TSkippedRows m_pending; // notes that may stand above the first row
     qsizetype m_expected = kUndecided;
 };
 

@@ -49,9 +49,14 @@ QString noQuotedValue()
     return QStringLiteral("no value in double quotes");
 }
 
-// A row read as a stream into rows, or its line into skipped when it gives no row.
-void collectRow(TImportRow& row, TImportRows& rows, TSkippedRows* skipped)
+// A row read as a stream into rows (for the preview with its values cut short), or its line into skipped
+// when it gives no row.
+void collectRow(TImportRow& row, TImportRows& rows, TSkippedRows* skipped, bool preview = false)
 {
+    if (preview)
+        for (QString& value : row)
+            if (value.size() > kPreviewValueLength) // a copy: a cut text keeps its memory
+                value = value.first(kPreviewValueLength - 1) + QChar(0x2026); // an ellipsis
     if (row.SkipReason.isEmpty())
         rows.append(row);
     else if (skipped)
@@ -63,67 +68,187 @@ QString valueCount(qsizetype n)
     return n == 1 ? QStringLiteral("1 value") : QStringLiteral("%1 values").arg(n);
 }
 
+// A row that only says why its line is skipped.
+void giveSkipped(const std::function<void(TImportRow&)>& sink, int line, const QString& reason)
+{
+    TImportRow row;
+    row.Line = line;
+    row.SkipReason = reason;
+    sink(row);
+}
+
 struct CsvCollector
 {
     std::function<void(TImportRow&)> sink;
     TImportRow current;
-    int line = 0; // where the record being read begins
+    qsizetype further = 0; // values of the current row beyond kMaxRowValues, not held
+    int line = 0;          // where the record being read begins
+    int tooLongTo = 0;     // the line that makes the record being read too long, when one does
     int maxRows = -1;
-    int count = 0;        // rows handed on
+    int count = 0;      // rows handed on
     bool values = true; // off: rows of empty values, only their number counts
+
+    bool full() const { return maxRows >= 0 && count >= maxRows; }
+    void forget()
+    {
+        current.clear();
+        further = 0;
+    }
 };
 
 void onField(void* data, size_t length, void* target)
 {
     auto* collector = static_cast<CsvCollector*>(target);
-    collector->current.append(collector->values ? QString::fromUtf8(static_cast<const char*>(data),
-                                                                    qsizetype(length))
-                                                : QString());
+    if (collector->current.size() >= RowLimits().values) {
+        ++collector->further;
+        return;
+    }
+    collector->current.append(
+        collector->values ? QString::fromUtf8(static_cast<const char*>(data), qsizetype(length)) : QString());
 }
 
 void onRowEnd(int, void* target)
 {
     auto* collector = static_cast<CsvCollector*>(target);
-    if (collector->maxRows < 0 || collector->count < collector->maxRows) {
+    if (collector->tooLongTo > 0) {
+        if (!collector->full())
+            giveSkipped(collector->sink, collector->line,
+                        RowTooLongReason(collector->line, collector->tooLongTo));
+    } else if (collector->further > 0) {
+        if (!collector->full())
+            giveSkipped(collector->sink, collector->line, TooManyValuesReason());
+    } else if (!collector->full()) {
         collector->current.Line = collector->line;
         ++collector->count;
         collector->sink(collector->current);
     }
-    collector->current.clear();
+    collector->forget();
 }
 } // namespace
+
+QString RowTooLongReason(int first, int last)
+{
+    const qsizetype length = RowLimits().length;
+    const QString size = length % (qsizetype(1) << 20) == 0 ? QStringLiteral("%1 MB").arg(length >> 20)
+                                                              : QStringLiteral("%1 bytes").arg(length);
+    QString reason = QStringLiteral("more than %1 of text in one row").arg(size);
+    if (last > first)
+        reason += QStringLiteral(" (lines %1 to %2)").arg(first).arg(last);
+    return reason;
+}
+
+TRowLimits& RowLimits()
+{
+    static TRowLimits limits;
+    return limits;
+}
+
+QString TooManyValuesReason()
+{
+    return QStringLiteral("more than %1 values in one row").arg(RowLimits().values);
+}
+
+void TSkippedRows::Note(int line, const QString& reason)
+{
+    if (Limit < 0 || size() < Limit) {
+        append({line, reason});
+        return;
+    }
+    ++Further;
+    if (isEmpty())
+        return;
+    // Rows come about in line order, so a new line is mostly past the highest named one: only counted.
+    auto byLine = [](const TSkippedRow& a, const TSkippedRow& b) { return a.Line < b.Line; };
+    if (m_highestAt < 0 || m_highestAt >= size() || at(m_highestAt).Line != m_highestLine) {
+        m_highestAt = std::max_element(begin(), end(), byLine) - begin();
+        m_highestLine = at(m_highestAt).Line;
+    }
+    if (line >= m_highestLine)
+        return;
+    (*this)[m_highestAt] = {line, reason};
+    m_highestAt = std::max_element(begin(), end(), byLine) - begin();
+    m_highestLine = at(m_highestAt).Line;
+}
+
+void TSkippedRows::Merge(const TSkippedRows& other)
+{
+    for (const TSkippedRow& row : other)
+        Note(row.Line, row.Reason);
+    Further += other.Further;
+}
 
 QString DecodeImportText(const QByteArray& bytes)
 {
     return FromUtf8OrWindows1252(bytes);
 }
 
-TRecordJoiner::TRecordJoiner(const std::function<void(QString&, int)>& onRecord) : m_onRecord(onRecord) {}
+TRecordJoiner::TRecordJoiner(const std::function<void(QString&, int)>& onRecord,
+                             const std::function<void(int, const QString&)>& onSkipped)
+    : m_onRecord(onRecord), m_onSkipped(onSkipped)
+{}
 
 void TRecordJoiner::Add(const QString& line)
 {
-    m_lines.push_back(line);
+    m_lines.push_back({line, false});
+    run(false);
+}
+
+void TRecordJoiner::AddTooLong()
+{
+    m_lines.push_back({QString(), true});
     run(false);
 }
 
 void TRecordJoiner::Finish()
 {
     run(true);
+    if (m_passingFrom > 0)
+        skipped(m_line - 1);
 }
 
 void TRecordJoiner::run(bool atEnd)
 {
     while (!m_lines.empty()) {
-        if (m_checked == 0 && !endsInsideQuotes(m_lines.front(), false)) {
-            give(1);
+        if (m_passingFrom > 0) {
+            // The lines of a record too long to hold are passed over until its value closes.
+            const Line& line = m_lines.front();
+            const bool ends = line.tooLong || !endsInsideQuotes(line.text, true);
+            drop(1);
+            if (ends)
+                skipped(m_line - 1);
             continue;
+        }
+        if (m_lines.front().tooLong) {
+            m_onSkipped(m_line, RowTooLongReason());
+            drop(1);
+            continue;
+        }
+        if (m_checked == 0) {
+            if (!endsInsideQuotes(m_lines.front().text, false)) {
+                give(1);
+                continue;
+            }
+            m_held = m_lines.front().text.size();
         }
         // The first line opens a quoted value: the first of the next lines that closes it ends the record.
         // Each of them is looked at once, as a line that begins inside the value.
-        bool closed = false;
-        while (!closed && m_checked + 1 < qsizetype(m_lines.size()) && m_checked < kMaxJoinedLines)
-            closed = !endsInsideQuotes(m_lines[size_t(++m_checked)], true);
-        if (closed) {
+        bool closed = false, tooLong = false;
+        while (!closed && !tooLong && m_checked + 1 < qsizetype(m_lines.size()) &&
+               m_checked < kMaxJoinedLines) {
+            const Line& line = m_lines[size_t(++m_checked)];
+            // A line too long to hold ends the record it falls into.
+            closed = line.tooLong || !endsInsideQuotes(line.text, true);
+            m_held += 1 + line.text.size();
+            tooLong = line.tooLong || m_held > RowLimits().length;
+        }
+        if (tooLong) {
+            const int first = m_line;
+            drop(m_checked + 1);
+            if (closed)
+                m_onSkipped(first, RowTooLongReason(first, m_line - 1));
+            else
+                m_passingFrom = first;
+        } else if (closed) {
             give(m_checked + 1);
         } else if (m_checked >= kMaxJoinedLines || atEnd) {
             give(1); // a stray quote: its line stands alone
@@ -135,13 +260,24 @@ void TRecordJoiner::run(bool atEnd)
 
 void TRecordJoiner::give(qsizetype lines)
 {
-    QString record = m_lines.front();
+    QString record = m_lines.front().text;
     for (qsizetype i = 1; i < lines; ++i)
-        record += QLatin1Char('\n') + m_lines[size_t(i)];
+        record += QLatin1Char('\n') + m_lines[size_t(i)].text;
     m_onRecord(record, m_line);
+    drop(lines);
+}
+
+void TRecordJoiner::drop(qsizetype lines)
+{
     m_lines.erase(m_lines.begin(), m_lines.begin() + lines);
     m_line += int(lines);
     m_checked = 0;
+}
+
+void TRecordJoiner::skipped(int last)
+{
+    m_onSkipped(m_passingFrom, RowTooLongReason(m_passingFrom, last));
+    m_passingFrom = 0;
 }
 
 QString ApplyOutlookRule(const QString& line)
@@ -227,7 +363,9 @@ bool ReadQuotedRow(const QString& line, TImportRow& row)
 }
 
 TCustomerRecords::TCustomerRecords(TImportType type, const std::function<void(TImportRow&)>& onRow)
-    : m_type(type), m_onRow(onRow), m_joiner([this](QString& record, int line) { read(record, line); })
+    : m_type(type), m_onRow(onRow),
+      m_joiner([this](QString& record, int line) { read(record, line); },
+               [this](int line, const QString& reason) { giveSkipped(m_onRow, line, reason); })
 {}
 
 void TCustomerRecords::read(QString& record, int line)
@@ -245,6 +383,9 @@ void TCustomerRecords::read(QString& record, int line)
         if (record.trimmed().isEmpty())
             return;
         m_row.SkipReason = noQuotedValue();
+    } else if (m_row.size() > RowLimits().values) {
+        m_row.clear();
+        m_row.SkipReason = TooManyValuesReason();
     }
     m_onRow(m_row);
 }
@@ -255,8 +396,8 @@ bool FixRowLength(TImportRow& row, bool dropOthers, TSkippedRows* skipped, qsize
         return true;
     if (dropOthers) {
         if (skipped)
-            skipped->append(
-                {row.Line, QStringLiteral("%1 where %2 expected").arg(valueCount(row.size())).arg(expected)});
+            skipped->Note(row.Line,
+                          QStringLiteral("%1 where %2 expected").arg(valueCount(row.size())).arg(expected));
         return false;
     }
     while (row.size() < expected)
@@ -284,6 +425,11 @@ bool ReadProductRow(const QString& line, TImportRow& row)
     text.remove(kQuote);
     if (text.isEmpty())
         return false;
+    const qsizetype values = text.count(kComma) + (text.endsWith(kComma) ? 0 : 1);
+    if (values > RowLimits().values) {
+        row.SkipReason = TooManyValuesReason();
+        return true;
+    }
     row.append(text.split(kComma));
     if (row.size() > 1 && text.endsWith(kComma))
         row.removeLast();
@@ -367,62 +513,136 @@ private:
     bool m_ok = false;
 };
 
+// Whether an RFC 4180 quoted value that is open at the start of a line is still open at its end.
+class QuoteScanner
+{
+public:
+    explicit QuoteScanner(char separator) : m_separator(separator) {}
+    // From inside a quoted value; true when the record ends in the line.
+    void restart()
+    {
+        m_inside = true;
+        m_quote = false;
+    }
+    bool endsRecord(QByteArrayView line)
+    {
+        for (const char c : line) {
+            if (m_inside) {
+                if (m_quote) {
+                    m_quote = false;
+                    if (c == '"')
+                        continue; // a doubled quote
+                    m_inside = false;
+                } else {
+                    m_quote = c == '"';
+                    continue;
+                }
+            }
+            if (c == '\n' || c == '\r')
+                return true;
+            if (c == m_separator)
+                m_fieldStart = true;
+            else if (c == '"' && m_fieldStart)
+                m_inside = true;
+            else
+                m_fieldStart = false;
+        }
+        return false;
+    }
+
+private:
+    char m_separator;
+    bool m_inside = true, m_quote = false, m_fieldStart = false;
+};
+
 // The reading of RFC 4180 records from UTF-8 lines given one at a time. The lines since the record
-// being read began are kept, so that a stray quote can be read again as a line of its own; no more.
+// being read began are kept, so that a stray quote can be read again as a line of its own; no more, and
+// no more than kMaxRowLength of them: a record that grows longer is passed over to its end and given as
+// a row with its SkipReason.
 class StandardCsvLines
 {
 public:
-    StandardCsvLines(char separator, int maxRows, const std::function<void(TImportRow&)>& sink, bool values)
-        : m_parser(separator)
+    // windows1252: the lines are Windows-1252, read as UTF-8 one line at a time, so that what a row may
+    // hold is measured in the file's bytes whether its values are read or only counted.
+    StandardCsvLines(char separator, int maxRows, const std::function<void(TImportRow&)>& sink, bool values,
+                     bool windows1252 = false)
+        : m_parser(separator), m_scanner(separator), m_windows1252(windows1252)
     {
         m_collector.sink = sink;
         m_collector.maxRows = maxRows;
         m_collector.values = values;
     }
     bool ok() const { return m_parser.ok(); }
-    bool full() const { return m_collector.maxRows >= 0 && m_collector.count >= m_collector.maxRows; }
+    bool full() const { return m_collector.full(); }
 
     // One physical line with its line break.
     void add(QByteArray line)
     {
-        m_lines.push_back(std::move(line));
+        m_lines.push_back({std::move(line), false});
         // Whether a line is the last one decides how a quote open in it ends, so the newest line waits.
+        run(false);
+    }
+    // A line too long to hold.
+    void tooLong()
+    {
+        m_lines.push_back({QByteArray(), true});
         run(false);
     }
     // After the last line.
     void finish()
     {
         run(true);
+        if (m_passingFrom >= 0)
+            skipped(lineEnd());
         m_parser.finish(m_collector);
     }
 
 private:
-    const QByteArray& lineAt(qsizetype line) const { return m_lines[size_t(line - m_first)]; }
+    struct Line
+    {
+        QByteArray bytes;
+        bool tooLong = false;
+    };
+    const Line& lineAt(qsizetype line) const { return m_lines[size_t(line - m_first)]; }
     qsizetype lineEnd() const { return m_first + qsizetype(m_lines.size()); }
+
+    // The record from m_passingFrom to the line (counted from 1) is too long.
+    void skipped(qsizetype last)
+    {
+        if (!full())
+            giveSkipped(m_collector.sink, int(m_passingFrom + 1),
+                        RowTooLongReason(int(m_passingFrom + 1), int(last)));
+        m_passingFrom = -1;
+    }
+    // Forgets the record begun, without giving a row.
+    void forgetRecord()
+    {
+        m_parser.restart();
+        m_collector.forget();
+    }
 
     void run(bool atEnd)
     {
         const qsizetype lineCount = lineEnd();
         while (m_next < (atEnd ? lineCount : lineCount - 1) && !full()) {
-            if (!m_parser.insideRecord()) {
-                m_recordStart = m_next;
-                m_collector.line = int(m_next + 1);
-            }
-            const QByteArray& text = lineAt(m_next);
-            m_parser.feed(text.constData(), text.size(), m_collector);
-            ++m_next;
-            if (m_parser.insideQuotes() && (m_next - m_recordStart > kMaxJoinedLines || m_next == lineCount)) {
-                // A quote that does not close in time (or at all) is a stray one: its line is read alone,
-                // and the lines after it as records of their own.
-                m_parser.restart();
-                m_collector.current.clear();
-                const QByteArray& first = lineAt(m_recordStart);
-                qsizetype length = first.size();
-                while (length > 0 && (first[length - 1] == '\n' || first[length - 1] == '\r'))
-                    --length;
-                m_parser.feed(first.constData(), length, m_collector);
-                m_parser.finish(m_collector);
-                m_next = m_recordStart + 1;
+            const Line& line = lineAt(m_next);
+            if (m_passingFrom >= 0) {
+                // The lines of a record too long to hold are passed over until it ends.
+                ++m_next;
+                if (line.tooLong || m_scanner.endsRecord(line.bytes))
+                    skipped(m_next);
+            } else if (line.tooLong) {
+                // A line too long to hold ends the record it falls into.
+                if (m_parser.insideRecord()) {
+                    forgetRecord();
+                    m_passingFrom = m_recordStart;
+                    skipped(m_next + 1);
+                } else {
+                    giveSkipped(m_collector.sink, int(m_next + 1), RowTooLongReason());
+                }
+                ++m_next;
+            } else {
+                read(line.bytes, lineCount);
             }
             // Lines before the record being read are not needed again.
             const qsizetype keepFrom = m_parser.insideRecord() ? m_recordStart : m_next;
@@ -433,56 +653,131 @@ private:
         }
     }
 
+    void read(const QByteArray& text, qsizetype lineCount)
+    {
+        if (!m_parser.insideRecord()) {
+            m_recordStart = m_next;
+            m_collector.line = int(m_next + 1);
+            m_held = 0;
+        }
+        // A record that ends in this line is given as it is read: whether it is too long is known before.
+        m_held += text.size();
+        m_collector.tooLongTo = m_held > RowLimits().length ? int(m_next + 1) : 0;
+        feed(text, text.size());
+        m_collector.tooLongTo = 0;
+        ++m_next;
+        if (m_parser.insideRecord() && m_held > RowLimits().length) {
+            forgetRecord();
+            m_passingFrom = m_recordStart;
+            m_scanner.restart();
+        } else if (m_parser.insideQuotes() &&
+                   (m_next - m_recordStart > kMaxJoinedLines || m_next == lineCount)) {
+            // A quote that does not close in time (or at all) is a stray one: its line is read alone,
+            // and the lines after it as records of their own.
+            forgetRecord();
+            const QByteArray& first = lineAt(m_recordStart).bytes;
+            qsizetype length = first.size();
+            while (length > 0 && (first[length - 1] == '\n' || first[length - 1] == '\r'))
+                --length;
+            feed(first, length);
+            m_parser.finish(m_collector);
+            m_next = m_recordStart + 1;
+        }
+    }
+
+    void feed(const QByteArray& line, qsizetype length)
+    {
+        if (!m_windows1252) {
+            m_parser.feed(line.constData(), length, m_collector);
+            return;
+        }
+        const QByteArray utf8 = FromWindows1252(QByteArrayView(line).first(length)).toUtf8();
+        m_parser.feed(utf8.constData(), utf8.size(), m_collector);
+    }
+
     StandardCsvParser m_parser;
+    QuoteScanner m_scanner;
+    bool m_windows1252;
     CsvCollector m_collector;
-    std::deque<QByteArray> m_lines; // the lines from m_first on
+    std::deque<Line> m_lines; // the lines from m_first on
     qsizetype m_first = 0;
     qsizetype m_next = 0; // the next line to read
     qsizetype m_recordStart = 0;
+    qsizetype m_held = 0;         // the bytes of the record being read
+    qsizetype m_passingFrom = -1; // the record too long to hold whose lines are passed over
 };
 
 // Splits bytes into physical lines (a line ends after LF, CR or CR LF), keeping the line breaks; the
-// rest that may still grow is left in the bytes.
-template <class Reader>
-void takeLines(QByteArray& bytes, bool atEnd, Reader& reader)
+// rest that may still grow is left in the bytes. A line longer than kMaxRowLength is never held: the
+// reader is told of it (tooLong) and the rest of it is passed over.
+class LineSplitter
 {
-    const char* data = bytes.constData();
-    const qsizetype size = bytes.size();
-    qsizetype start = 0;
-    // The next CR and LF, found by memchr (this runs over every byte of the file) and each looked for
-    // again only once passed; null when there is none left.
-    const char* lf = nullptr;
-    const char* cr = nullptr;
-    bool lfLeft = true, crLeft = true;
-    while (start < size && !reader.full()) {
-        const char* from = data + start;
-        if (lfLeft && (!lf || lf < from)) {
-            lf = static_cast<const char*>(std::memchr(from, '\n', size_t(size - start)));
-            lfLeft = lf;
+public:
+    template <class Reader> void take(QByteArray& bytes, bool atEnd, Reader& reader)
+    {
+        const char* data = bytes.constData();
+        const qsizetype size = bytes.size();
+        qsizetype start = 0;
+        // The next CR and LF, found by memchr (this runs over every byte of the file) and each looked for
+        // again only once passed; null when there is none left.
+        const char* lf = nullptr;
+        const char* cr = nullptr;
+        bool lfLeft = true, crLeft = true;
+        while (start < size && !reader.full()) {
+            const char* from = data + start;
+            if (lfLeft && (!lf || lf < from)) {
+                lf = static_cast<const char*>(std::memchr(from, '\n', size_t(size - start)));
+                lfLeft = lf;
+            }
+            if (crLeft && (!cr || cr < from)) {
+                cr = static_cast<const char*>(std::memchr(from, '\r', size_t(size - start)));
+                crLeft = cr;
+            }
+            const char* end = !cr ? lf : !lf ? cr : std::min(cr, lf);
+            if (!end) {
+                if (m_passing) {
+                    start = size;
+                } else if (size - start > RowLimits().length) {
+                    reader.tooLong();
+                    m_passing = true;
+                    start = size;
+                }
+                break;
+            }
+            const qsizetype length = end - from;
+            qsizetype i = end - data;
+            if (*end == '\r') {
+                if (i + 1 == size && !atEnd) {
+                    if (m_passing)
+                        start = i;
+                    break; // an LF may follow in the next block
+                }
+                if (i + 1 < size && data[i + 1] == '\n')
+                    ++i;
+            }
+            if (m_passing)
+                m_passing = false;
+            else if (length > RowLimits().length)
+                reader.tooLong();
+            else
+                reader.add(bytes.mid(start, i + 1 - start));
+            start = i + 1;
         }
-        if (crLeft && (!cr || cr < from)) {
-            cr = static_cast<const char*>(std::memchr(from, '\r', size_t(size - start)));
-            crLeft = cr;
+        if (atEnd && start < size && !reader.full()) {
+            if (!m_passing) {
+                if (size - start > RowLimits().length)
+                    reader.tooLong();
+                else
+                    reader.add(bytes.mid(start));
+            }
+            start = size;
         }
-        const char* end = !cr ? lf : !lf ? cr : std::min(cr, lf);
-        if (!end)
-            break;
-        qsizetype i = end - data;
-        if (*end == '\r') {
-            if (i + 1 == size && !atEnd)
-                break; // an LF may follow in the next block
-            if (i + 1 < size && data[i + 1] == '\n')
-                ++i;
-        }
-        reader.add(bytes.mid(start, i + 1 - start));
-        start = i + 1;
+        bytes.remove(0, start);
     }
-    if (atEnd && start < size && !reader.full()) {
-        reader.add(bytes.mid(start));
-        start = size;
-    }
-    bytes.remove(0, start);
-}
+
+private:
+    bool m_passing = false; // inside a line too long to hold
+};
 
 // DetectSeparator over text given in parts (the characters it looks for are the same bytes in UTF-8
 // and in Windows-1252).
@@ -533,15 +828,24 @@ qsizetype wholeUtf8(QByteArrayView bytes)
 
 constexpr qint64 kBlockSize = 1 << 20;
 
-// A first reading of the whole file: whether it is valid UTF-8 (checkEncoding; the encoding is the
+// The next block of a device; no more than is left of a file, so that a small one costs a small buffer.
+QByteArray readBlock(QIODevice& device)
+{
+    const qint64 left = device.isSequential() ? kBlockSize : device.size() - device.pos();
+    return device.read(qBound(qint64(1), left, kBlockSize));
+}
+
+// A first reading of the whole device: whether it is valid UTF-8 (checkEncoding; the encoding is the
 // whole file's, DecodeImportText) and which separator it uses. Without the encoding it stops once the
-// separator is decided. False when the file cannot be read; it is then at its start again.
-bool scanFile(QFile& file, bool checkEncoding, SeparatorDetector& separator, bool& utf8)
+// separator is decided. The device is read from its start, and left there; false when it cannot go back.
+bool scanDevice(QIODevice& device, bool checkEncoding, SeparatorDetector& separator, bool& utf8)
 {
     utf8 = true;
+    if (!device.seek(0))
+        return false;
     QByteArray pending;
-    while (!file.atEnd() && (checkEncoding || !separator.decided())) {
-        const QByteArray block = file.read(kBlockSize);
+    while (!device.atEnd() && (checkEncoding || !separator.decided())) {
+        const QByteArray block = readBlock(device);
         if (block.isEmpty())
             break;
         separator.add(block);
@@ -554,15 +858,18 @@ bool scanFile(QFile& file, bool checkEncoding, SeparatorDetector& separator, boo
     }
     if (utf8 && checkEncoding && !pending.isEmpty())
         utf8 = QUtf8StringView(pending).isValidUtf8();
-    return file.error() == QFileDevice::NoError && file.seek(0);
+    return device.seek(0);
 }
+
+// What a line of text is given to: the line, or a null text and tooLong for one too long to hold.
+using TLineSink = std::function<void(const QString& line, bool tooLong)>;
 
 // The lines of a file's decoded text (DecodeImportText; lines end at CR LF, LF or CR, and a final line
 // break starts no further line), given one at a time to onLine (at most maxLines, -1: all).
 class TextLines
 {
 public:
-    TextLines(bool utf8, int maxLines, const std::function<void(const QString&)>& onLine)
+    TextLines(bool utf8, int maxLines, const TLineSink& onLine)
         : m_utf8(utf8), m_maxLines(maxLines), m_onLine(onLine)
     {}
     bool full() const { return m_maxLines >= 0 && m_count >= m_maxLines; }
@@ -574,125 +881,177 @@ public:
             --length;
         const QByteArrayView text = QByteArrayView(line).first(length);
         // Lines of valid UTF-8 are valid each, and decode as the whole text does.
-        m_onLine(m_utf8 ? m_decoder(text) : FromWindows1252(text));
+        m_onLine(m_utf8 ? m_decoder(text) : FromWindows1252(text), false);
+        ++m_count;
+    }
+    void tooLong()
+    {
+        m_onLine(QString(), true);
         ++m_count;
     }
 
 private:
     bool m_utf8;
     int m_maxLines;
-    std::function<void(const QString&)> m_onLine;
+    TLineSink m_onLine;
     QStringDecoder m_decoder{QStringDecoder::Utf8,
                              QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     int m_count = 0;
 };
 
-// The decoded lines of a file as a stream; false when it cannot be read.
-bool readTextLines(const QString& fileName, int maxLines, const std::function<void(const QString&)>& onLine)
+// The decoded lines of a device as a stream, from its start; false when it cannot be read.
+bool readTextLines(QIODevice& device, int maxLines, const TLineSink& onLine)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     SeparatorDetector separator;
     bool utf8 = true;
-    if (!scanFile(file, true, separator, utf8))
+    if (!scanDevice(device, true, separator, utf8))
         return false;
     TextLines lines(utf8, maxLines, onLine);
+    LineSplitter splitter;
     QByteArray bytes;
     bool first = true;
-    while (!file.atEnd() && !lines.full()) {
-        const QByteArray block = file.read(kBlockSize);
+    while (!device.atEnd() && !lines.full()) {
+        const QByteArray block = readBlock(device);
         if (block.isEmpty())
             break;
         bytes += block;
         // A byte order mark is no part of the first value (and would hide its opening quote).
         if (std::exchange(first, false) && bytes.startsWith("\xEF\xBB\xBF"))
             bytes.remove(0, 3);
-        takeLines(bytes, false, lines);
+        splitter.take(bytes, false, lines);
     }
-    takeLines(bytes, true, lines);
-    return file.error() == QFileDevice::NoError;
+    splitter.take(bytes, true, lines);
+    return true;
+}
+
+// A reading of a device done on the file: false when it cannot be opened or read.
+bool readFile(const QString& fileName, const std::function<bool(QIODevice&)>& read)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const bool read_ = read(file);
+    return read_ && file.error() == QFileDevice::NoError;
 }
 } // namespace
 
 TImportRows ReadStandardCsv(const QString& text, int maxRows)
 {
     TImportRows rows;
-    StandardCsvLines reader(char(DetectSeparator(text).toLatin1()), maxRows,
-                            [&rows](TImportRow& row) { rows.append(row); }, true);
+    StandardCsvLines reader(
+        char(DetectSeparator(text).toLatin1()), maxRows,
+        [&rows](TImportRow& row) {
+            if (row.SkipReason.isEmpty())
+                rows.append(row);
+        },
+        true);
     if (!reader.ok())
         return {};
     QByteArray bytes = text.toUtf8();
-    takeLines(bytes, true, reader);
+    LineSplitter().take(bytes, true, reader);
     reader.finish();
     return rows;
 }
 
-bool ReadStandardCsvFile(const QString& fileName, int maxRows, const std::function<void(TImportRow&)>& onRow,
+bool ReadStandardCsvFile(QIODevice& device, int maxRows, const std::function<void(TImportRow&)>& onRow,
                          bool values)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     // The encoding is the whole file's (DecodeImportText), so a first reading checks it and finds
     // the separator; the second one hands on the rows. Without values the encoding does not matter: the
     // separators, quotes and line breaks are the same bytes in both.
     SeparatorDetector separator;
     bool utf8 = true;
-    if (!scanFile(file, values, separator, utf8))
+    if (!scanDevice(device, values, separator, utf8))
         return false;
-    StandardCsvLines reader(separator.separator(), maxRows, onRow, values);
+    StandardCsvLines reader(separator.separator(), maxRows, onRow, values, !utf8);
     if (!reader.ok())
-        return file.error() == QFileDevice::NoError;
+        return true;
+    LineSplitter splitter;
     QByteArray bytes;
-    while (!file.atEnd() && !reader.full()) {
-        const QByteArray block = file.read(kBlockSize);
+    while (!device.atEnd() && !reader.full()) {
+        const QByteArray block = readBlock(device);
         if (block.isEmpty())
             break;
-        bytes += utf8 ? block : FromWindows1252(block).toUtf8();
-        takeLines(bytes, false, reader);
+        bytes += block;
+        splitter.take(bytes, false, reader);
     }
     if (!reader.full())
-        takeLines(bytes, true, reader);
+        splitter.take(bytes, true, reader);
     reader.finish();
-    return file.error() == QFileDevice::NoError;
+    return true;
 }
 
-bool ReadCustomerFileRows(const QString& fileName, TImportType type, int maxLines,
+bool ReadStandardCsvFile(const QString& fileName, int maxRows, const std::function<void(TImportRow&)>& onRow,
+                         bool values)
+{
+    return readFile(fileName, [&](QIODevice& device) { return ReadStandardCsvFile(device, maxRows, onRow, values); });
+}
+
+bool ReadCustomerFileRows(QIODevice& device, TImportType type, int maxLines,
                           const std::function<void(TImportRow&)>& onRow)
 {
     TCustomerRecords records(type, onRow);
-    if (!readTextLines(fileName, maxLines, [&records](const QString& line) { records.Add(line); }))
+    if (!readTextLines(device, maxLines, [&records](const QString& line, bool tooLong) {
+            if (tooLong)
+                records.AddTooLong();
+            else
+                records.Add(line);
+        }))
         return false;
     records.Finish();
     return true;
 }
 
-bool ReadProductFileRows(const QString& fileName, int maxLines, const std::function<void(TImportRow&)>& onRow)
+bool ReadCustomerFileRows(const QString& fileName, TImportType type, int maxLines,
+                          const std::function<void(TImportRow&)>& onRow)
+{
+    return readFile(fileName, [&](QIODevice& device) { return ReadCustomerFileRows(device, type, maxLines, onRow); });
+}
+
+bool ReadProductFileRows(QIODevice& device, int maxLines, const std::function<void(TImportRow&)>& onRow)
 {
     int line = 0;
     TImportRow row;
-    return readTextLines(fileName, maxLines, [&](const QString& text) {
+    return readTextLines(device, maxLines, [&](const QString& text, bool tooLong) {
         row.clear();
         row.Line = ++line;
-        if (ReadProductRow(text, row))
+        row.SkipReason = tooLong ? RowTooLongReason() : QString();
+        if (tooLong || ReadProductRow(text, row))
             onRow(row);
     });
+}
+
+bool ReadProductFileRows(const QString& fileName, int maxLines, const std::function<void(TImportRow&)>& onRow)
+{
+    return readFile(fileName, [&](QIODevice& device) { return ReadProductFileRows(device, maxLines, onRow); });
+}
+
+bool ReadCustomerFile(QIODevice& device, TImportType type, bool preview, TImportRows& rows, TSkippedRows* skipped)
+{
+    rows.clear();
+    const auto collect = [&](TImportRow& row) { collectRow(row, rows, skipped, preview); };
+    if (type == TImportType::Standard)
+        return ReadStandardCsvFile(device, preview ? kPreviewLines : -1, collect);
+    return ReadCustomerFileRows(device, type, preview ? kPreviewLines : -1, collect);
 }
 
 bool ReadCustomerFile(const QString& fileName, TImportType type, bool preview, TImportRows& rows,
                       TSkippedRows* skipped)
 {
     rows.clear();
-    if (type == TImportType::Standard)
-        return ReadStandardCsvFile(fileName, preview ? kPreviewLines : -1,
-                                   [&rows](TImportRow& row) { rows.append(row); });
-    return ReadCustomerFileRows(fileName, type, preview ? kPreviewLines : -1,
-                                [&](TImportRow& row) { collectRow(row, rows, skipped); });
+    return readFile(fileName,
+                    [&](QIODevice& device) { return ReadCustomerFile(device, type, preview, rows, skipped); });
 }
 
-bool ReadProductFile(const QString& fileName, bool preview, TImportRows& rows)
+bool ReadProductFile(QIODevice& device, bool preview, TImportRows& rows, TSkippedRows* skipped)
 {
     rows.clear();
-    return ReadProductFileRows(fileName, preview ? kPreviewLines : -1, [&rows](TImportRow& row) { rows.append(row); });
+    return ReadProductFileRows(device, preview ? kPreviewLines : -1,
+                               [&](TImportRow& row) { collectRow(row, rows, skipped, preview); });
+}
+
+bool ReadProductFile(const QString& fileName, bool preview, TImportRows& rows, TSkippedRows* skipped)
+{
+    rows.clear();
+    return readFile(fileName, [&](QIODevice& device) { return ReadProductFile(device, preview, rows, skipped); });
 }

@@ -28,6 +28,11 @@ sqlite3_stmt* prepare(sqlite3* db, const QString& sql)
 constexpr int kMaxParameters = 999;
 // The page cache while rows are inserted, in KiB (the default is 2 MiB).
 constexpr int kInsertCacheKiB = 64 * 1024;
+// The text the rows held for one statement may come to before they are stored anyway, and the buffer a
+// value keeps for the next row: rows of a megabyte would otherwise keep three for every row a statement
+// holds (the UTF-8 a value may need) as long as the import runs.
+constexpr qsizetype kMaxHeldText = 1 << 20;
+constexpr qsizetype kMaxKeptBuffer = 64 * 1024;
 
 // The connection's page cache setting (pages, or KiB when negative); false when it cannot be read.
 bool cacheSize(sqlite3* db, int& size)
@@ -90,6 +95,7 @@ void TRowInsert::SetText(int position, const QString& value)
     if (v.text.size() < needed)
         v.text.resize(needed);
     v.length = m_utf8.appendToBuffer(v.text.data(), value) - v.text.constData();
+    m_heldText += v.length;
 }
 
 void TRowInsert::SetInteger(int position, int value)
@@ -156,10 +162,20 @@ bool TRowInsert::Exec()
         return false;
     }
     ++m_held;
-    return m_held < m_rowsPerStatement || Flush();
+    return (m_held < m_rowsPerStatement && m_heldText < kMaxHeldText) || Flush();
 }
 
 bool TRowInsert::Flush()
+{
+    const bool stored = storeHeld();
+    m_heldText = 0;
+    for (Value& v : m_values)
+        if (v.text.size() > kMaxKeptBuffer)
+            v.text = QByteArray();
+    return stored;
+}
+
+bool TRowInsert::storeHeld()
 {
     if (m_held == 0)
         return true;

@@ -49,6 +49,7 @@ private:
     Value& slot(int position) { return m_values[m_held * m_columns + position]; }
     void bindRow(sqlite3_stmt* statement, int row, int firstParameter);
     bool step(sqlite3_stmt* statement);
+    bool storeHeld();
 
     int m_columns;
     bool m_cacheSet = false;
@@ -58,6 +59,7 @@ private:
     sqlite3_stmt* m_batch = nullptr;
     QVector<Value> m_values; // the rows held, row by row
     int m_held = 0;          // rows held
+    qsizetype m_heldText = 0; // the UTF-8 bytes of their texts
     int m_done = 0;          // rows stored
     QStringEncoder m_utf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
     QSqlQuery m_query;

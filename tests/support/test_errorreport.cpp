@@ -182,12 +182,58 @@ private slots:
             << "Code=(hidden)\nLabel - (hidden)\n(hidden)\nq7x q7";
         QTest::newRow("longest first") << "Tr0ub4dor!Tr0ub4dor!"
                                        << "(hidden)";
+
+        // Address passwords written without percent-encoding, none of them held.
+        QTest::newRow("address password with a blank")
+            << "PELLOMAR_DATABASE=postgresql://ann:my secret pw@db.example:5432/x"
+            << "PELLOMAR_DATABASE=postgresql://ann:(hidden)@db.example:5432/x";
+        QTest::newRow("address password with a quote") << "login smtp://ann:pa\"ss@mail:25 refused"
+                                                       << "login smtp://ann:(hidden)@mail:25 refused";
+        QTest::newRow("address password with <") << "<smtp://ann:pa<ss@mail>"
+                                                 << "<smtp://ann:(hidden)@mail>";
+        QTest::newRow("address password with @ and a blank") << "smtp://ann:p@ss word@mail/ sent"
+                                                             << "smtp://ann:(hidden)@mail/ sent";
+        QTest::newRow("port and path, then an e-mail address")
+            << "GET https://host:8080/update failed for ann@example.com"
+            << "GET https://host:8080/update failed for ann@example.com";
+        QTest::newRow("address in quotes, then an e-mail address")
+            << "url=\"smtp://ann:pw7x@mail\" user=\"bob@example.com\""
+            << "url=\"smtp://ann:(hidden)@mail\" user=\"bob@example.com\"";
+        QTest::newRow("user:password@host without a scheme")
+            << "could not connect to ann:S3cret9@db.example:5432\nPELLOMAR_DB=ann:x:y@10.0.0.1"
+            << "could not connect to ann:(hidden)@db.example:5432\nPELLOMAR_DB=ann:(hidden)@10.0.0.1";
+        QTest::newRow("no password without a scheme")
+            << "mailto:ann@example.com Error: to ann@example.com at 10:30 (Time - 14:05:09)"
+            << "mailto:ann@example.com Error: to ann@example.com at 10:30 (Time - 14:05:09)";
+
+        // Held passwords as they may be written.
+        QTest::newRow("another case") << "TR0UB4DOR! and tr0ub4dor! refused; Code=Q7"
+                                      << "(hidden) and (hidden) refused; Code=(hidden)";
+        QTest::newRow("HTML-escaped") << "<td>s3cr&amp;t&lt;&quot;x y</td> <td>s3cr&#38;t&#x3C;&#34;x y</td>"
+                                      << "<td>(hidden)</td> <td>(hidden)</td>";
+        QTest::newRow("percent-encoded") << "pass=s3cr%26t%3C%22x%20y&b=Tr0ub4dor%21&c=s3cr%26t%3c%22x+y"
+                                         << "pass=(hidden)&b=(hidden)&c=(hidden)";
+        QTest::newRow("base64")
+            << "AUTH PLAIN " + QString::fromLatin1(QByteArray("\0ann\0Tr0ub4dor!", 15).toBase64()) +
+                   "\nAuthorization: Basic " + QByteArray("ann:ab").toBase64() + "\n334 " +
+                   QByteArray("ab").toBase64() + " " +
+                   QByteArray("xTr0ub4dor!x").toBase64(QByteArray::Base64UrlEncoding)
+            << "AUTH PLAIN (hidden)\nAuthorization: Basic (hidden)\n334 (hidden) (hidden)";
+        // A short password is hidden where it stands as a value, not inside words and stack frames.
+        QTest::newRow("short held password as a value, not in words")
+            << "password ab refused; AUTH: 'ab'; x?user=ann&pass=ab&y=1; label - AB.\n"
+               "#3 0x7fab in ab::run() at abc.cpp:12 (ab) tab table"
+            << "password (hidden) refused; AUTH: '(hidden)'; x?user=ann&pass=(hidden)&y=1; label - "
+               "(hidden).\n"
+               "#3 0x7fab in ab::run() at abc.cpp:12 (ab) tab table";
     }
     void hideSecrets()
     {
         QFETCH(QString, text);
         QFETCH(QString, hidden);
-        QCOMPARE(ErrorReport::HideSecrets(text, {"q7", "Tr0ub4dor!", "Tr0ub4dor!Tr0ub4dor!", ""}), hidden);
+        QCOMPARE(ErrorReport::HideSecrets(
+                     text, {"q7", "ab", "Tr0ub4dor!", "Tr0ub4dor!Tr0ub4dor!", "s3cr&t<\"x y", ""}),
+                 hidden);
     }
 
     // What the window shows and copies holds no password: not the server address's, not one the

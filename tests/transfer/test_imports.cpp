@@ -11,6 +11,7 @@
 #include "transfer/uProductsImport.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -253,7 +254,11 @@ private slots:
     void streamedStandardFile_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        const QByteArray fill(1024 * 1024 - 7, 'x');
+        // Short lines up to the end of the first block, so that no line comes near what a row may hold.
+        QByteArray fill;
+        while (fill.size() < 1024 * 1024 - 7 - 100)
+            fill += QByteArray(99, 'x') + '\n';
+        fill += QByteArray(1024 * 1024 - 7 - fill.size(), 'x');
         QTest::newRow("short") << QByteArray("Name;Note\r\n\"a\";\"x\r\ny\"\r\n\r\nb;z");
         QTest::newRow("character across blocks") << "A,B\n" + fill + ",\xC3\xA9t\xC3\xA9\n" + "c,d";
         QTest::newRow("CR LF across blocks") << "A,B\r\n" + fill.left(fill.size() - 4) + ",x\r\nc,d\r\n";
@@ -475,6 +480,143 @@ private slots:
             QCOMPARE(row.integer("Valid"), i % 3);
             QCOMPARE(row.text("Notes"), QString("n\r\n%1").arg(i));
         }
+    }
+
+    // A device is read from its start each time, its encoding found again (found by fuzzing: a second
+    // reading of a Windows-1252 text read it as UTF-8).
+    void deviceIsReadFromItsStart()
+    {
+        QByteArray bytes("\"Caf\xE9\",\"Stra\xDF" "e 1\"\r\n\"Zo\xEB\",\"x\"\r\n");
+        QBuffer device(&bytes);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        const QStringList expected{QString::fromUtf8("Caf\xC3\xA9|Stra\xC3\x9F" "e 1"),
+                                   QString::fromUtf8("Zo\xC3\xAB|x")};
+        for (const TImportType type : {TImportType::Act, TImportType::Standard, TImportType::Act}) {
+            TImportRows rows;
+            QVERIFY(ReadCustomerFile(device, type, false, rows));
+            QCOMPARE(flat(rows), expected);
+        }
+        TImportRows products;
+        QVERIFY(ReadProductFile(device, false, products));
+        QCOMPARE(flat(products), (QStringList{QString::fromUtf8("Caf\xC3\xA9|Stra\xC3\x9F" "e 1"),
+                                              QString::fromUtf8("Zo\xC3\xAB|x")}));
+    }
+
+    // A row beyond what one row may hold is skipped and named in the closing message, and the rows around
+    // it are imported, in every import type through the window: a value of 2 MB on one line, a line of
+    // two million commas, a row of 1,500 values, and (where values run over lines) a quoted value of
+    // 1.2 MB over 32 lines. The preview shows the rows around them, and of a long value its beginning.
+    void oversizedRowsAreSkipped_data()
+    {
+        QTest::addColumn<QString>("option"); // empty: the product import
+        for (const char* option : {"optImportAct", "optImportMaximizer", "optImportGoldmine", "optImportOutlook",
+                                   "optImportOutlookExpress", "optImportOther", "optImportStandard", ""})
+            QTest::newRow(*option ? option : "products") << QString(option);
+    }
+    void oversizedRowsAreSkipped()
+    {
+        QFETCH(QString, option);
+        const bool products = option.isEmpty();
+        TestDatabase db;
+        auto row = [products](const QByteArrayList& values) {
+            return products ? values.join(',') + "\r\n" : '"' + values.join("\",\"") + "\"\r\n";
+        };
+        QByteArray text = products ? row({"ProductCategory", "ProductModel", "Price"})
+                                   : row({"FullName", "CompanyName", "Notes"});
+        text += row({"Ann", QByteArray(5000, 'a'), "1"});
+        text += row({"Big", "B-1", QByteArray(2 * 1024 * 1024, 'x')});
+        text += row({"Bob", "B-2", "2"});
+        text += QByteArray(2 * 1000 * 1000, ',') + "\r\n";
+        text += row({"Cy", "C-3", "3"});
+        text += row(QByteArrayList(1500, "v"));
+        text += row({"Di", "D-4", "4"});
+        if (!products) {
+            text += "\"Huge\",\"H-1\",\"start\r\n";
+            for (int i = 0; i < 30; ++i)
+                text += QByteArray(40000, 'y') + "\r\n";
+            text += "end\"\r\n";
+        }
+        text += row({"Ed", "E-5", "5"});
+        const QString file = writeFile(db.dir.file("big.csv"), text);
+
+        std::unique_ptr<TCsvImportWizard> w;
+        if (products) {
+            w = std::make_unique<TfrmProductsImport>();
+        } else {
+            w = std::make_unique<TfrmCustomerImport>();
+            w->findChild<QRadioButton*>(option)->click();
+        }
+        w->show();
+        w->SetImportFileName(file);
+        w->btnIntroductionNext->click();
+        QCOMPARE(w->pgcMain->currentWidget(), w->tabImportStart);
+        QCOMPARE(w->sgrdImportStart->rowCount(), 6);
+        QCOMPARE(w->sgrdImportStart->columnCount(), 3);
+        QStringList firsts;
+        for (int r = 0; r < 6; ++r)
+            firsts << w->sgrdImportStart->item(r, 0)->text();
+        QCOMPARE(firsts, (QStringList{products ? "ProductCategory" : "FullName", "Ann", "Bob", "Cy", "Di", "Ed"}));
+        // The preview shows the beginning of a long value; the import stores all of it.
+        QCOMPARE(w->sgrdImportStart->item(1, 1)->text(), QString(255, 'a') + QChar(0x2026));
+        w->chkFirstRowContainsTitles->setChecked(true);
+        w->btnImportStartNext->click();
+        w->btnSelectFieldMappingsNext->click();
+        QCOMPARE(w->pgcMain->currentWidget(), w->tabImportFields);
+        w->btnImport->click();
+        const QString tooLong = "more than 1 MB of text in one row";
+        QString expected = QString("Your information has now been Imported!\r\n\r\n5 rows stored, %1 skipped:\r\n"
+                                   "line 3: %2\r\nline 5: %2\r\nline 7: more than 1000 values in one row")
+                               .arg(products ? 3 : 4)
+                               .arg(tooLong);
+        if (!products)
+            expected += "\r\nline 9: " + tooLong + " (lines 9 to 40)";
+        QCOMPARE(MessageBoxHook::lastText(), expected);
+        const QString table = products ? "Products" : "Customers";
+        const QString column = products ? "ProductCategory" : "FullName";
+        QStringList stored;
+        const auto rows = Db::select("select * from " + table + " order by " + table.chopped(1) + "ID");
+        for (const TRow& r : rows)
+            stored << r.text(column);
+        QCOMPARE(stored, (QStringList{"Ann", "Bob", "Cy", "Di", "Ed"}));
+        QCOMPARE(rows.first().text(products ? "ProductModel" : "CompanyName"), QString(5000, 'a'));
+    }
+
+    // A file of many bad lines names the first thousand below the first row and counts the others;
+    // the lines above the first row are not counted, however many.
+    void manySkippedLinesAreCounted()
+    {
+        TestDatabase db;
+        QByteArray text;
+        for (int i = 0; i < 1500; ++i)
+            text += "above\r\n";
+        text += "\"FullName\",\"CompanyName\"\r\n\"Ann\",\"A\"\r\n";
+        for (int i = 0; i < 1500; ++i)
+            text += "below\r\n";
+        text += "\"Bob\",\"B\"\r\n";
+        const QString file = writeFile(db.dir.file("bad.csv"), text);
+        const TRowReader read = [&file](const std::function<void(TImportRow&)>& onRow, bool) {
+            return ReadCustomerFileRows(file, TImportType::Act, -1, onRow);
+        };
+        const TImportChoices choices{1, true, false};
+        TSkippedRows skipped;
+        int stored = 0;
+        QVERIFY(ImportFileRows(CustomerTarget(), {{"FullName", "", 0}, {"CompanyName", "", 1}}, read, choices, true,
+                               &skipped, &stored));
+        QCOMPARE(stored, 2);
+        QCOMPARE(skipped.Count(), 1500);
+        QCOMPARE(skipped.size(), TSkippedRows::kNamed);
+        QCOMPARE(skipped.first().Line, 1503);
+        QCOMPARE(skipped.last().Line, 1503 + int(TSkippedRows::kNamed) - 1);
+        QVERIFY(ImportedMessage(stored, skipped).contains("2 rows stored, 1500 skipped:\r\nline 1503: "));
+        QVERIFY(ImportedMessage(stored, skipped).endsWith("(and 1495 more)"));
+
+        // As the file read whole names them.
+        TImportRows rows;
+        TSkippedRows whole;
+        QVERIFY(ReadCustomerFile(file, TImportType::Act, false, rows, &whole));
+        SkipLeadingRows(rows, 1, true, false, &whole);
+        QCOMPARE(whole.size(), 1500);
+        QCOMPARE(ImportedMessage(stored, skipped), ImportedMessage(int(rows.size()), whole));
     }
 
     // Exact names link first, each column once; then the titles other programs write.
