@@ -39,7 +39,8 @@ private slots:
         QFile config(dir.filePath("bus.conf"));
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write("<busconfig><type>session</type><listen>unix:dir=" + dir.path().toLocal8Bit() +
-                     "</listen><policy context=\"default\"><allow send_destination=\"*\"/><allow own=\"*\"/>"
+                     "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
+                     "<allow receive_sender=\"*\"/><allow own=\"*\"/>"
                      "</policy></busconfig>");
         config.close();
         QProcess bus;

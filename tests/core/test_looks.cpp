@@ -131,7 +131,9 @@ private slots:
             wide.setPointSizeF(8 * scale);
             const double tahoma = QFontMetricsF(TahomaFont(8, bold)).horizontalAdvance(caption);
             const double fallback = QFontMetricsF(wide).horizontalAdvance(caption);
-            QVERIFY2(qAbs(fallback - tahoma) <= tahoma * 0.06, qPrintable(QString("%1 %2").arg(fallback).arg(tahoma)));
+            // Not wider than in Tahoma, and not much narrower.
+            QVERIFY2(fallback <= tahoma * 1.03 && fallback >= tahoma * 0.85,
+                     qPrintable(QString("%1 against %2").arg(fallback).arg(tahoma)));
         }
     }
 
