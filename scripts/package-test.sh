@@ -77,6 +77,13 @@ release=$(. "$root/etc/os-release" && echo "$VERSION_ID")
 echo "Package $(basename "$deb"): $(dpkg-deb -f "$deb" Depends)"
 version=$(dpkg-deb -f "$deb" Version)
 [[ $version == *~deb$release ]] || fail "the package's version $version is not that of Debian $release"
+in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+as_user() { chroot --userspec="$uid:$uid" "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/home/clerk \
+                LANG=C.UTF-8 "$@"; }
+# The same for a program started with &: it takes the place of its subshell, so $! is its own id.
+as_user_exec() { exec chroot --userspec="$uid:$uid" "$root" /usr/bin/env -i PATH=/usr/bin:/bin \
+                     HOME=/home/clerk LANG=C.UTF-8 "$@"; }
+
 echo "Installing $(basename "$deb") with apt-get (Recommends left out: the Depends must suffice)"
 in_root apt-get update -q >/dev/null
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
