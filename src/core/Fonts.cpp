@@ -13,8 +13,8 @@ QString& tahomaFamily()
 }
 
 // The windows are laid out for Tahoma. The face a desktop gives instead (DejaVu Sans where only the
-// package's dependencies are installed) runs wider, and cut captions and labels off: it is set smaller,
-// so that a line of it is as wide as in Tahoma.
+// package's dependencies are installed) runs wider and would cut captions and labels off: it is set
+// smaller, so that a line of it is as wide as in Tahoma.
 const QString kReference = QStringLiteral("Order Summary: Sample Orders, Customer Orders 0123456789");
 constexpr double kTahomaReferenceWidth = 2799.7; // at 100 px, regular and the bold made from it
 
