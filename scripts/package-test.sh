@@ -50,7 +50,7 @@ else
     # The working tree as it is (tracked and new files), the root's own build folder kept.
     mkdir -p "$broot/srv/pellomar"
     find "$broot/srv/pellomar" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
-    (cd "$src" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - --no-recursion) |
+    (cd "$src" && git ls-files -z --cached --others --exclude-standard | tar --null --no-recursion -T - -cf -) |
         tar -C "$broot/srv/pellomar" -xf -
     chroot "$broot" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 /bin/bash -c \
         'cd /srv/pellomar && ./scripts/install-deps.sh package && rm -f build/*.deb &&
