@@ -5,10 +5,14 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 120
 
-.PHONY: deps build run test bench soak package package-test fuzz clean
+.PHONY: deps test-deps build run test bench soak package package-test fuzz clean
 
+# What the program needs to build and run; the tests' servers and tools only for test, bench and soak.
 deps:
 	./scripts/install-deps.sh
+
+test-deps:
+	./scripts/install-deps.sh test
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -17,17 +21,19 @@ build: deps
 run: build
 	cd $(APP_DIR) && ./PellomarBrevantaLite
 
-test: build
+test: test-deps build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: test-deps build
 	./scripts/bench.sh $(BUILD_DIR)
 
 # Not part of test: five PCs on one server for SOAK_SECONDS (120), the server restarted halfway.
-soak: build
+soak: test-deps build
 	./scripts/soak.sh $(BUILD_DIR)
 
-# The .deb (build/pellomar-brevanta-lite_*.deb); package-test installs it in a fresh Debian root.
+# The .deb (build/pellomar-brevanta-lite_<version>~deb<release>_amd64.deb), for the Debian release it is
+# built on. package-test runs lintian on it and installs it in a fresh root of that release;
+# PACKAGE_SUITE=bookworm or trixie builds and proves the package of that release instead.
 package:
 	./scripts/install-deps.sh package
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -35,7 +41,7 @@ package:
 	cd $(BUILD_DIR) && cpack -G DEB
 
 package-test: package
-	./scripts/package-test.sh $(BUILD_DIR)
+	PACKAGE_SUITE=$(PACKAGE_SUITE) ./scripts/package-test.sh $(BUILD_DIR)
 
 # Not part of test: each fuzz target for FUZZ_SECONDS on its seed corpus (fuzz/corpus/<target>).
 fuzz:

@@ -1,36 +1,82 @@
 #!/usr/bin/env bash
-# Proof of the package: installs build/pellomar-brevanta-lite_*.deb with apt-get in a fresh minimal
-# Debian 12 root and, as an ordinary user there, asks for the version, runs a backup as the very first
-# start, and starts the window once under Xvfb: the first start after installation (startup wizard,
-# tutorial and tips closed with Escape), the sample orders loaded. The data must be in the user's
-# folder and nothing written under /usr. Usage: package-test.sh [BUILD_DIR]   (as root: debootstrap)
+# Proof of the package: lintian finds nothing to warn about, and apt-get installs
+# build/pellomar-brevanta-lite_*.deb in a fresh minimal root of the Debian release it was built for,
+# where, as an ordinary user, the script asks for the version, runs a backup as the very first start,
+# and starts the window once under Xvfb: the first start after installation (startup wizard, tutorial
+# and tips closed with Escape), the sample orders loaded. The data must be in the user's folder and
+# nothing written under /usr.
+# Usage: [PACKAGE_SUITE=bookworm|trixie] package-test.sh [BUILD_DIR]   (as root: debootstrap, chroot)
+# Without PACKAGE_SUITE the package built here is proved on this machine's release. A PACKAGE_SUITE of
+# another release first builds the package in a root of that release (/tmp/pkg-build-SUITE, kept between
+# runs with its build), as its libraries are that release's.
 set -eu
 build=${1:-build}
-deb=$(ls -t "$build"/pellomar-brevanta-lite_*_amd64.deb 2>/dev/null | head -n1)
-[ -n "$deb" ] || { echo "no package in $build: run make package first" >&2; exit 1; }
-root=/tmp/pkg-root
-base=/tmp/pkg-root-base # the untouched debootstrap result, kept between runs
+src=$(cd "$(dirname "$0")/.." && pwd)
+host_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+suite=${PACKAGE_SUITE:-$host_suite}
+[ -n "$suite" ] || suite=bookworm
+root=/tmp/pkg-root-$suite
+base=/tmp/pkg-root-base-$suite # the untouched debootstrap result, kept between runs
 mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n1)
 mirror=${mirror:-http://deb.debian.org/debian}
 fail() { echo "package-test FAILED: $*" >&2; exit 1; }
+mounted=()
+umnt() { for r in "${mounted[@]}"; do for m in dev/pts dev proc sys; do mountpoint -q "$r/$m" && umount -l "$r/$m"; done; done; true; }
+mnt() { for m in proc sys dev dev/pts; do mountpoint -q "$1/$m" || mount --bind "/$m" "$1/$m"; done; mounted+=("$1"); }
+trap umnt EXIT
+# A minimal root of the suite in $1 (debootstrap, a few minutes), its apt sources those of the suite.
+bootstrap() {
+    [[ -x $1/usr/bin/apt-get ]] && return 0
+    rm -rf "$1"
+    echo "Making a minimal Debian $suite root in $1 (debootstrap, a few minutes)"
+    debootstrap --variant=minbase "$suite" "$1" "$mirror" >/tmp/pkg-debootstrap.log 2>&1 ||
+        fail "debootstrap (see /tmp/pkg-debootstrap.log)"
+    cp /etc/resolv.conf "$1/etc/resolv.conf" 2>/dev/null || true
+}
 
-appstreamcli validate --no-net packaging/*.metainfo.xml >/dev/null || fail "metainfo does not validate"
+[ -f "$build/packaging/com.tovrik.PellomarBrevantaLite.metainfo.xml" ] || fail "no metainfo in $build: run make package first"
+appstreamcli validate --no-net "$build"/packaging/*.metainfo.xml >/dev/null || fail "metainfo does not validate"
 desktop-file-validate packaging/*.desktop || fail "desktop file does not validate"
 
-if [[ ! -x $base/usr/bin/apt-get ]]; then
-    rm -rf "$base"
-    echo "Making a minimal Debian 12 root in $base (debootstrap, a few minutes)"
-    debootstrap --variant=minbase bookworm "$base" "$mirror" >/tmp/pkg-debootstrap.log 2>&1 ||
-        fail "debootstrap (see /tmp/pkg-debootstrap.log)"
+if [ "$suite" = "$host_suite" ]; then
+    deb=$(ls -t "$build"/pellomar-brevanta-lite_*_amd64.deb 2>/dev/null | head -n1)
+    [ -n "$deb" ] || fail "no package in $build: run make package first"
+    lint=(lintian "$deb")
+else
+    broot=/tmp/pkg-build-$suite
+    bootstrap "$broot"
+    mnt "$broot"
+    echo "Building the package on Debian $suite in $broot"
+    # The working tree as it is (tracked and new files), the root's own build folder kept.
+    mkdir -p "$broot/srv/pellomar"
+    find "$broot/srv/pellomar" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
+    (cd "$src" && git ls-files -z --cached --others --exclude-standard | tar --null --no-recursion -T - -cf -) |
+        tar -C "$broot/srv/pellomar" -xf -
+    chroot "$broot" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 /bin/bash -c \
+        'cd /srv/pellomar && ./scripts/install-deps.sh package && rm -f build/*.deb &&
+         cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+         cmake --build build -j "$(nproc)" --target PellomarBrevantaLite manpage && cd build && cpack -G DEB' \
+        >/tmp/pkg-build-$suite.log 2>&1 || fail "building the package on $suite (see /tmp/pkg-build-$suite.log)"
+    deb=$(ls "$broot"/srv/pellomar/build/pellomar-brevanta-lite_*_amd64.deb | head -n1)
+    cp "$deb" "$build/"
+    deb=$build/$(basename "$deb")
+    lint=(chroot "$broot" lintian "/srv/pellomar/build/$(basename "$deb")")
 fi
-umnt() { for m in dev/pts dev proc sys; do mountpoint -q "$root/$m" && umount -l "$root/$m"; done; true; }
-trap umnt EXIT
+
+echo "lintian $(basename "$deb")"
+"${lint[@]}" --fail-on error,warning || fail "lintian tags above"
+echo "ok: lintian finds no error or warning"
+
+bootstrap "$base"
 umnt
 rm -rf "$root"
 cp -a "$base" "$root"
-cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-for m in proc sys dev dev/pts; do mount --bind "/$m" "$root/$m"; done
+mnt "$root"
 cp "$deb" "$root/tmp/"
+release=$(. "$root/etc/os-release" && echo "$VERSION_ID")
+echo "Package $(basename "$deb"): $(dpkg-deb -f "$deb" Depends)"
+version=$(dpkg-deb -f "$deb" Version)
+[[ $version == *~deb$release ]] || fail "the package's version $version is not that of Debian $release"
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 as_user() { chroot --userspec="$uid:$uid" "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/home/clerk \
                 LANG=C.UTF-8 "$@"; }
@@ -45,6 +91,9 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-re
 # Test tools only, not the program's: a display without a screen and a way to press keys on it.
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xvfb xdotool \
     >>/tmp/pkg-install.log 2>&1 || fail "installing xvfb (see /tmp/pkg-install.log)"
+for f in copyright changelog.gz changelog.Debian.gz; do
+    [ -s "$root/usr/share/doc/pellomar-brevanta-lite/$f" ] || fail "/usr/share/doc/pellomar-brevanta-lite/$f is missing"
+done
 in_root useradd -m -U -s /bin/bash clerk
 uid=$(in_root id -u clerk)
 touch "$root/tmp/installed-stamp"
@@ -108,9 +157,10 @@ for f in PellomarBrevantaLite.ini PellomarBrevantaLite.mdb Style.plm Templates/D
     [ -e "$root$data/$f" ] || fail "$data/$f is missing"
 done
 [ ! -e "$root$data/install.tmp" ] || fail "the installer's marker is still there"
+[ ! -e "$root$data/test.ini" ] || fail "the start's write test left test.ini behind"
 [ "$(stat -c %u "$root$data/PellomarBrevantaLite.mdb")" = "$uid" ] || fail "the database is not the user's"
 echo "ok: the data is in $data"
 written=$(find "$root/usr" -newer "$root/tmp/installed-stamp" | sed "s|^$root||")
 [ -z "$written" ] || fail "written under /usr: $written"
 echo "ok: nothing written under /usr"
-echo "package-test: the package installs on Debian 12 and starts as an ordinary user, its data in ~/.local/share"
+echo "package-test: $(basename "$deb") installs on Debian $release ($suite) and starts as an ordinary user, its data in ~/.local/share"

@@ -441,10 +441,14 @@ void TfrmMainPellomarAlpha::layoutLeftHalf()
     const int h = m_leftHalf->height();
     imgMiddleTopLeft->setGeometry(0, 0, w, kTitleHeight);
     imgMiddleTopLeft->SizeBitmapToControl();
-    m_tree->imgBrevantaTitle->setGeometry(28, 8, qMax(10, w - 28 - 150), 22);
+    // The tick box as wide as its caption in the font the desktop gives; the sort button and the title
+    // make room for it.
+    const int sampleWidth = qMax(100, cbSampleOrders->sizeHint().width());
+    cbSampleOrders->setGeometry(w - 2 - sampleWidth, 8, sampleWidth, 20);
+    const int sortX = cbSampleOrders->x() - 34;
+    m_tree->btnTreeSortOrder->setGeometry(sortX, 7, 28, 22);
+    m_tree->imgBrevantaTitle->setGeometry(28, 8, qMax(10, sortX - 14 - 28), 22);
     m_tree->imgBrevantaTitle->SizeBitmapToControl();
-    m_tree->btnTreeSortOrder->setGeometry(w - 136, 7, 28, 22);
-    cbSampleOrders->setGeometry(w - 102, 8, 100, 20);
     imgMiddleLeft->setGeometry(0, kTitleHeight, w, h - kTitleHeight);
     imgMiddleLeft->SizeBitmapToControl();
     // The search field sits above the tree.

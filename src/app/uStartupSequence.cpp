@@ -47,7 +47,10 @@ void TfrmMainPellomarAlpha::writeTest()
     IniFile test(ProgramDir::file(ProgramFiles::WriteTest));
     test.load();
     test.writeString(QStringLiteral("Test"), QStringLiteral("Test"), QStringLiteral("Test"));
-    if (!test.save()) {
+    // The probe is only a question: once answered it leaves nothing in the user's folder.
+    if (test.save()) {
+        QFile::remove(ProgramDir::file(ProgramFiles::WriteTest));
+    } else {
         ++WriteTestWarnings;
         m_startupErrors << QStringLiteral(
             "Pellomar has detected it may not be able to run correctly due to being unable to save "

@@ -15,17 +15,22 @@ QImage Background(const QSize& size, const QString& heading, const QString& step
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QFont headingFont = TahomaFont(14, true);
+    const QFont stepFont = TahomaFont(10, true);
+    const int stepX = size.width() - 34 - QFontMetrics(stepFont, &image).horizontalAdvance(step);
+    // The heading keeps clear of the step ("2 of 4"): in a wider font than the layout was drawn for it
+    // is set smaller until it fits, on the same baseline.
+    QFont headingFont = TahomaFont(14, true);
     const QFontMetrics metrics(headingFont, &image);
+    const int room = (step.isEmpty() ? size.width() - 28 : stepX - 12) - 38;
+    while (headingFont.pointSizeF() > 8 && QFontMetrics(headingFont, &image).horizontalAdvance(heading) > room)
+        headingFont.setPointSizeF(headingFont.pointSizeF() - 0.5);
     p.setFont(headingFont);
     p.setPen(QColor::fromRgba(HeadingColour));
     p.drawText(38, 12 + metrics.ascent(), heading);
     if (!step.isEmpty()) {
-        const QFont stepFont = TahomaFont(10, true);
         p.setFont(stepFont);
         p.setPen(QColor::fromRgba(RuleColour));
-        const QFontMetrics sm(stepFont, &image);
-        p.drawText(size.width() - 34 - sm.horizontalAdvance(step), 12 + metrics.ascent(), step);
+        p.drawText(stepX, 12 + metrics.ascent(), step);
     }
     p.setPen(QColor::fromRgba(RuleColour));
     p.drawLine(28, 40, size.width() - 28, 40);

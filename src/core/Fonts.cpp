@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 
 namespace {
 QString& tahomaFamily()
@@ -9,7 +11,37 @@ QString& tahomaFamily()
     static QString family = QStringLiteral("Tahoma");
     return family;
 }
+
+// The windows are laid out for Tahoma. The face a desktop gives instead (DejaVu Sans where only the
+// package's dependencies are installed) runs wider and would cut captions and labels off: it is set
+// smaller, so that a line of it is as wide as in Tahoma.
+const QString kReference = QStringLiteral("Order Summary: Sample Orders, Customer Orders 0123456789");
+constexpr double kTahomaReferenceWidth = 2799.7; // at 100 px, regular and the bold made from it
+
+double scales[2] = {0, 0}; // regular, bold; 0 until measured
+
+double widthScale(bool bold)
+{
+    double& s = scales[bold ? 1 : 0];
+    if (s == 0) {
+        if (!qGuiApp)
+            return 1;
+        QFont probe(tahomaFamily());
+        probe.setStyleHint(QFont::SansSerif);
+        probe.setBold(bold);
+        s = FallbackScale(probe);
+    }
+    return s;
+}
 } // namespace
+
+double FallbackScale(const QFont& font)
+{
+    QFont probe(font);
+    probe.setPixelSize(100);
+    const double width = QFontMetricsF(probe).horizontalAdvance(kReference);
+    return width > kTahomaReferenceWidth * 1.01 ? kTahomaReferenceWidth / width : 1.0;
+}
 
 void LoadApplicationFonts()
 {
@@ -28,13 +60,14 @@ void LoadApplicationFonts()
         if (!families.isEmpty())
             tahomaFamily() = families.first();
     }
+    scales[0] = scales[1] = 0;
 }
 
 QFont TahomaFont(double pointSize, bool bold)
 {
     QFont font(tahomaFamily());
     font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(pointSize);
+    font.setPointSizeF(pointSize * widthScale(bold));
     font.setBold(bold);
     return font;
 }
@@ -43,7 +76,7 @@ QFont TahomaPixelFont(int pixelSize, bool bold)
 {
     QFont font(tahomaFamily());
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
+    font.setPixelSize(qMax(1, qRound(pixelSize * widthScale(bold))));
     font.setBold(bold);
     return font;
 }

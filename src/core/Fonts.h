@@ -5,8 +5,11 @@
 // Registers Tahoma from the fonts-wine package when present (fontconfig does not list it); its bold
 // is emboldened from the regular outlines.
 void LoadApplicationFonts();
-// Tahoma at a point size (drawn surfaces are 96 dpi, so 10 pt is 13.33 px), falling back to sans.
+// Tahoma at a point size (drawn surfaces are 96 dpi, so 10 pt is 13.33 px), falling back to sans set
+// as much smaller as it runs wider than Tahoma, so the windows fit whichever face the desktop gives.
 QFont TahomaFont(double pointSize, bool bold = false);
 QFont TahomaPixelFont(int pixelSize, bool bold = false);
+// The factor (at most 1) that makes a line of the font as wide as in Tahoma.
+double FallbackScale(const QFont& font);
 // The heaviest sans face available, for titles.
 QFont HeavyFont(double pointSize);

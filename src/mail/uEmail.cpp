@@ -4,6 +4,7 @@
 #include "core/ImageView.h"
 #include "core/OrderHost.h"
 #include "core/uOrders.h"
+#include "core/Keychain.h"
 #include "core/uPellomarShow.h"
 #include "mail/uChartPicture.h"
 #include "mail/uEmailDisplay.h"
@@ -352,10 +353,7 @@ bool TEmailController::obtainPassword()
     Server.Password = dialog.Password();
     QString error;
     if (!SmtpPasswords::Store(key, Server.Password, dialog.Remember(), &error))
-        ShowPlainMessage(
-            QStringLiteral("The password could not be kept in the system keychain, so it is kept "
-                           "only until the program closes.\r\n\r\n") +
-            error);
+        ShowPlainMessage(Keychain::NotKeptMessage(error));
     return true;
 }
 

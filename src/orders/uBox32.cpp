@@ -235,17 +235,21 @@ void TOrderSummaryBox::Draw()
     if (!canDraw())
         return;
     QImage* surface = bitmap();
-    drawText(surface, TahomaFont(8, true), SummaryColours::Value, left() + 12, top() + 7,
-             QStringLiteral("Order Summary:"));
-    // The heading obeys the same right margin as the lines, so a long order number stays inside the frame.
+    const QFont titleFont = TahomaFont(8, true);
+    const QString title = QStringLiteral("Order Summary:");
+    drawText(surface, titleFont, SummaryColours::Value, left() + 12, top() + 7, title);
+    // The heading starts in the value column, or after the title where a wider font makes that longer;
+    // it obeys the same right margin as the lines, so a long order number stays inside the frame.
+    const int headingX =
+        qMax(valueColumnX(), left() + 12 + QFontMetrics(titleFont, surface).horizontalAdvance(title) + 6);
     const QFont headingFont = TahomaFont(10, true);
-    const int available = right() - labelIndent() - valueColumnX();
+    const int available = right() - labelIndent() - headingX;
     const QFontMetrics metrics(headingFont, surface);
     const QString heading = metrics.horizontalAdvance(m_heading) > available
                                 ? ShortenWithoutDots(m_heading, available, metrics)
                                 : m_heading;
     if (!heading.isEmpty())
-        drawText(surface, headingFont, SummaryColours::Black, valueColumnX(), top() + 4, heading);
+        drawText(surface, headingFont, SummaryColours::Black, headingX, top() + 4, heading);
     if (right() - 8 >= left() + 8) {
         QPainter p(surface);
         p.fillRect(QRect(QPoint(left() + 8, top() + 21), QPoint(right() - 8, top() + 21)),

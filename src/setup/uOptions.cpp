@@ -6,6 +6,7 @@
 #include "core/Fonts.h"
 #include "core/ImageView.h"
 #include "core/OrderHost.h"
+#include "core/Keychain.h"
 #include "core/uPellomarShow.h"
 #include "mail/uEmail.h"
 #include "mail/uMime.h"
@@ -540,10 +541,7 @@ void TfrmOptions::storePasswords()
         }
         QString error;
         if (!SmtpPasswords::Store(passwordKey(a), m_passwords[i], true, &error))
-            ShowPlainMessage(
-                QStringLiteral("The password could not be kept in the system keychain, so it is kept "
-                               "only until the program closes.\r\n\r\n") +
-                error);
+            ShowPlainMessage(Keychain::NotKeptMessage(error));
     }
 }
 

@@ -371,7 +371,7 @@ void AppendSystemInformation(QStringList& lines)
 
     const QString shortTime = locale.timeFormat(QLocale::ShortFormat);
     const std::pair<const char*, QString> local[] = {
-        {"Local Calender Type - ", QStringLiteral("Gregorian")},
+        {"Local Calendar Type - ", QStringLiteral("Gregorian")},
         {"Local Currency Digits - ", currencyDigits(locale)},
         {"Local Currency - ", locale.currencySymbol(QLocale::CurrencyIsoCode)},
         {"Local Digits - ", none},

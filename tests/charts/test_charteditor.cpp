@@ -299,8 +299,14 @@ private slots:
         auto* menu = child<QMenu>(&editor, button.startsWith("btnMMCF") ? "popupmenu_CustomerFields"
                                                                         : "popupmenu_OrderFields");
         QTRY_VERIFY(menu->isVisible());
+        // Chosen with the keys, which every platform plugin delivers to an open menu (a click on an
+        // item of a menu that has just opened is not carried out by every one).
         QAction* action = child<QAction>(&editor, item);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        for (int step = 0; menu->activeAction() != action && step <= menu->actions().size(); ++step)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->activeAction(), action);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_VERIFY(!menu->isVisible());
         QCOMPARE(memo->toPlainText(), "Text " + placeholder + "3");
         QTRY_COMPARE(editor.focusWidget(), memo);
         QCOMPARE(child<QPlainTextEdit>(&editor, "elmemo1")->toPlainText(), QString("Text 1"));

@@ -9,22 +9,29 @@
 #include <utility>
 
 // Acts inside modal windows as each one comes up, by object name, once each, in the order given.
+// A step may also wait until its window is ready: a window that comes back to the top when one opened
+// from it closes is on top before the code that opened that one has seen its answer (the closed
+// window's loop may still run a tick).
 class ModalScript
 {
 public:
     using Step = std::function<void(QDialog*)>;
-    void on(const QString& name, Step step) { m_steps.append({name, std::move(step)}); }
+    using Ready = std::function<bool(QDialog*)>;
+    void on(const QString& name, Step step, Ready ready = {})
+    {
+        m_steps.append({name, std::move(step), std::move(ready)});
+    }
     void run(const std::function<void()>& action)
     {
         QTimer timer;
         timer.setInterval(20);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || m_next >= m_steps.size() || dialog->objectName() != m_steps[m_next].first ||
-                dialog == m_last)
+            if (!dialog || m_next >= m_steps.size() || dialog->objectName() != m_steps[m_next].name ||
+                dialog == m_last || (m_steps[m_next].ready && !m_steps[m_next].ready(dialog)))
                 return;
             m_last = dialog;
-            Step step = m_steps[m_next++].second;
+            Step step = m_steps[m_next++].step;
             step(dialog);
         });
         timer.start();
@@ -33,7 +40,12 @@ public:
     int done() const { return int(m_next); }
 
 private:
-    QVector<std::pair<QString, Step>> m_steps;
+    struct Entry {
+        QString name;
+        Step step;
+        Ready ready;
+    };
+    QVector<Entry> m_steps;
     int m_next = 0;
     QDialog* m_last = nullptr;
 };

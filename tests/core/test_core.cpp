@@ -4,17 +4,22 @@
 #include "core/Fonts.h"
 #include "core/HtmlItemDelegate.h"
 #include "core/IniFile.h"
+#include "core/Keychain.h"
 #include "core/Settings.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 
+#include <QElapsedTimer>
+#include <QtDBus/QDBusConnection>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QTextCursor>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
@@ -25,6 +30,50 @@ class TestCore : public QObject
 private slots:
     void initTestCase() { InitTestEnvironment(); }
     void init() { MessageBoxHook::clear(); }
+
+    // On a session bus where no keychain runs or can be started, every keychain call fails at once
+    // (QtKeychain would wait for its half-minute time-out) and the message is one sentence.
+    void keychainAbsentIsToldAtOnce()
+    {
+        QTemporaryDir dir;
+        QFile config(dir.filePath("bus.conf"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("<busconfig><type>session</type><listen>unix:dir=" + dir.path().toLocal8Bit() +
+                     "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
+                     "<allow receive_sender=\"*\"/><allow own=\"*\"/>"
+                     "</policy></busconfig>");
+        config.close();
+        QProcess bus;
+        bus.start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
+        QVERIFY2(bus.waitForStarted(), "dbus-daemon is needed");
+        QTRY_VERIFY_WITH_TIMEOUT(bus.canReadLine(), 20000);
+        const QByteArray address = bus.readLine().trimmed();
+        const QByteArray before = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!Keychain::Answers());
+        QString error;
+        QVERIFY(!Keychain::Write("Pellomar test", "ann@mail", "pw", &error));
+        QCOMPARE(error, Keychain::NoKeychainError());
+        error.clear();
+        QVERIFY(Keychain::Read("Pellomar test", "ann@mail", &error).isEmpty());
+        QCOMPARE(error, Keychain::NoKeychainError());
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        const QString told = Keychain::NotKeptMessage(Keychain::NoKeychainError());
+        QCOMPARE(told, QString("No keychain answers on this desktop, so the password is kept only until the "
+                               "program closes."));
+        QVERIFY(Keychain::NotKeptMessage("The keychain is locked").endsWith("\r\n\r\nThe keychain is locked"));
+
+        // A keychain's name taken on the bus (here by the test itself) is one that answers.
+        QVERIFY(QDBusConnection::sessionBus().registerService("org.freedesktop.secrets"));
+        QVERIFY(Keychain::Answers());
+        QDBusConnection::sessionBus().unregisterService("org.freedesktop.secrets");
+        bus.terminate();
+        bus.waitForFinished();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", before);
+    }
 
     void formatDateTime_data()
     {

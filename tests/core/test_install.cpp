@@ -188,9 +188,9 @@ private slots:
         QVERIFY2(!errors.contains("MESSAGE:"), qPrintable(errors)); // no failed start-up step
 
         const QDir data(inst.userData());
-        for (const char* name : {"PellomarBrevantaLite.ini", "Style.plm", "TovrikLogo.bmp", "test.ini",
-                                 "Templates/Default.html"})
+        for (const char* name : {"PellomarBrevantaLite.ini", "Style.plm", "TovrikLogo.bmp", "Templates/Default.html"})
             QVERIFY2(QFile::exists(data.filePath(name)), name);
+        QVERIFY(!QFile::exists(data.filePath("test.ini"))); // the write test's probe is gone again
         QVERIFY(!QFile::exists(data.filePath("install.tmp"))); // taken by this first start
         QCOMPARE(listing(inst.bin()), binBefore);
         QCOMPARE(listing(inst.share()), shareBefore);

@@ -17,6 +17,8 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +111,29 @@ private slots:
         for (const Area& a : areas) {
             const double contrast = Pictures::InkContrast(a.image, a.rect);
             QVERIFY2(contrast >= 4.5, qPrintable(QString("%1: %2").arg(a.what).arg(contrast)));
+        }
+    }
+
+    // A desktop without Tahoma gives a wider face (DejaVu Sans where only the package's dependencies
+    // are installed): it is set smaller, so a caption takes the room it has in Tahoma, bold as well.
+    void fallbackFaceAsWideAsTahoma()
+    {
+        QCOMPARE(FallbackScale(TahomaFont(8)), 1.0);
+        QCOMPARE(FallbackScale(TahomaFont(8, true)), 1.0);
+        const QString caption = QStringLiteral("Edit an existing Order: Order Items");
+        for (const bool bold : {false, true}) {
+            QFont wide(QStringLiteral("DejaVu Sans"));
+            wide.setBold(bold);
+            if (QFontInfo(wide).family() != QLatin1String("DejaVu Sans"))
+                QSKIP("no DejaVu Sans");
+            const double scale = FallbackScale(wide);
+            QVERIFY2(scale < 0.95, qPrintable(QString::number(scale)));
+            wide.setPointSizeF(8 * scale);
+            const double tahoma = QFontMetricsF(TahomaFont(8, bold)).horizontalAdvance(caption);
+            const double fallback = QFontMetricsF(wide).horizontalAdvance(caption);
+            // Not wider than in Tahoma, and not much narrower.
+            QVERIFY2(fallback <= tahoma * 1.03 && fallback >= tahoma * 0.85,
+                     qPrintable(QString("%1 against %2").arg(fallback).arg(tahoma)));
         }
     }
 

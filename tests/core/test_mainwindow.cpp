@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(f.window->windowTitle(), QString("Pellomar Brevanta Lite 2.1.0 Beta"));
         QVERIFY(!f.window->cbSampleOrders->isChecked()); // no marker: no samples
         QCOMPARE(f.window->LoadedOrders.size(), 0);
-        QVERIFY(QFile::exists(f.dir.file("test.ini")));
+        QVERIFY(!QFile::exists(f.dir.file("test.ini"))); // the write test leaves nothing behind
         f.window->close();
 
         IniFile ini(f.dir.file("PellomarBrevantaLite.ini"));

@@ -32,7 +32,7 @@ const QStringList kSystemLabels = {"Build - ",
                                    "Windows Path - ",
                                    "System Path - "};
 
-const QStringList kLocaleLabels = {"Local Calender Type - ",
+const QStringList kLocaleLabels = {"Local Calendar Type - ",
                                    "Local Currency Digits - ",
                                    "Local Currency - ",
                                    "Local Digits - ",

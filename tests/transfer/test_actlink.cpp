@@ -552,6 +552,8 @@ private slots:
                 QTimer::singleShot(0, w->btnFinish, &QPushButton::click);
             else
                 w->reject();
+        }, [](QDialog* d) { // the window has taken the file the file dialog gave
+            return !static_cast<TfrmImportFromACT*>(d)->ElEdit1->text().isEmpty();
         });
         bool ok = false;
         script.run([&] { ok = RunImportFromActWindow(nullptr); });
