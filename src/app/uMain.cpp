@@ -150,6 +150,7 @@ void TfrmMainPellomarAlpha::buildControls()
     m_top->setFixedHeight(kTopHeight);
     m_top->installEventFilter(this);
     imgTopLeft = new TImage32View(m_top, QStringLiteral("imgTopLeft"));
+    imgTopLeft->setAccessibleName(QStringLiteral("User"));
     column->addWidget(m_top);
 
     m_splitter = new QSplitter(Qt::Horizontal, central);
@@ -163,15 +164,18 @@ void TfrmMainPellomarAlpha::buildControls()
     m_leftHalf->setMinimumWidth(300);
     m_leftHalf->installEventFilter(this);
     imgMiddleTopLeft = new TImage32View(m_leftHalf, QStringLiteral("imgMiddleTopLeft"));
+    imgMiddleTopLeft->setAccessibleName(QStringLiteral("Customer orders heading"));
     cbSampleOrders = new QCheckBox(QStringLiteral("Sample Orders"), imgMiddleTopLeft);
     cbSampleOrders->setObjectName(QStringLiteral("cbSampleOrders"));
     imgMiddleLeft = new TImage32View(m_leftHalf, QStringLiteral("imgMiddleLeft"));
+    imgMiddleLeft->setAccessibleName(QStringLiteral("Customer orders panel"));
 
     panMiddleRight = new QWidget(m_splitter);
     panMiddleRight->setObjectName(QStringLiteral("panMiddleRight"));
     panMiddleRight->setMinimumWidth(380);
     panMiddleRight->installEventFilter(this);
     imgMiddleTopRight = new TImage32View(panMiddleRight, QStringLiteral("imgMiddleTopRight"));
+    imgMiddleTopRight->setAccessibleName(QStringLiteral("Order heading"));
     pnlMainStateChart = new QWidget(panMiddleRight);
     pnlMainStateChart->setObjectName(QStringLiteral("pnlMainStateChart"));
     pnlMainStateChart->installEventFilter(this);
@@ -180,8 +184,11 @@ void TfrmMainPellomarAlpha::buildControls()
     m_bottom->setFixedHeight(kBottomHeight);
     m_bottom->installEventFilter(this);
     imgBottomLeft = new TImage32View(m_bottom, QStringLiteral("imgBottomLeft"));
+    imgBottomLeft->setAccessibleName(QStringLiteral("Status bar"));
     imgBottomRight = new TImage32View(m_bottom, QStringLiteral("imgBottomRight"));
+    imgBottomRight->setAccessibleName(QStringLiteral("Information bar"));
     imgToday = new TImage32View(imgBottomRight, QStringLiteral("imgToday"));
+    imgToday->setAccessibleName(QStringLiteral("Today"));
     imgToday->resize(130, 46);
     imgToday->SizeBitmapToControl();
     panActiveInformation = new TActiveInformationPanel(imgBottomRight);
@@ -379,6 +386,8 @@ void TfrmMainPellomarAlpha::DrawUserAndEmail()
     drawTopLeftText(user, 52, 17, QStringLiteral("User:"), TahomaFont(8), 0xFFB9B9AF);
     drawTopLeftText(user, 52, 29, Settings.Name, TahomaFont(12), 0xFF000000);
     drawTopLeftText(user, 52, 48, Settings.Company, TahomaFont(8), 0x7F000000);
+    imgTopLeft->setAccessibleDescription(
+        Settings.Company.isEmpty() ? Settings.Name : Settings.Name + QStringLiteral(", ") + Settings.Company);
     imgTopLeft->update();
 }
 
@@ -401,6 +410,7 @@ void TfrmMainPellomarAlpha::DrawToday()
     p.setPen(QColor::fromRgba(0xFF000080));
     p.drawText(LogicalSize(bmp).width() - dm.horizontalAdvance(date), 28 + dm.ascent(), date);
     p.end();
+    imgToday->setAccessibleDescription(date.trimmed());
     imgToday->update();
     TodayShownAt = Now();
     tmrTodayUpdate->start();
