@@ -264,12 +264,12 @@ void TChartView::paintEvent(QPaintEvent* event)
     followChart();
     QRect frame = rect();
     if (m_keyStage >= 0 && m_chart && m_keyStage < m_chart->Stages.size())
-        frame = m_chart->Stages.at(m_keyStage)->BoxRect.toQRect().adjusted(-3, -3, 3, 3);
+        frame = m_chart->Stages.at(m_keyStage)->BoxRect.toQRect().adjusted(-6, -6, 6, 6);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    p.setPen(QPen(palette().color(QPalette::Highlight), 3));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(frame).adjusted(1, 1, -1, -1), 5, 5);
+    p.drawRoundedRect(QRectF(frame).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
 }
 
 void TChartView::keyPressEvent(QKeyEvent* event)

@@ -60,7 +60,8 @@ TMemoPanel::TMemoPanel(TOrderHost& main, QWidget* parent) : QObject(&main), m(ma
     list->setFocusPolicy(Qt::StrongFocus);
     list->setAccessibleName(QStringLiteral("Order memos"));
     list->setStyleSheet(QStringLiteral("QTreeWidget { background: #DAE2F4; border: none; }"
-                                       "QTreeView::item { height: 17px; }"));
+                                       "QTreeView::item { height: 17px; }"
+                                       "QTreeView::item:focus { border: 1px solid palette(highlight); }"));
     lblTasks->setStyleSheet(
         QStringLiteral("QLabel { color: #808080; text-decoration: underline; background: #DAE2F4; "
                        "border: 1px solid transparent; } QLabel:focus { border: 1px solid palette(highlight); }"));
