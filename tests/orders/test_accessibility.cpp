@@ -299,6 +299,21 @@ private slots:
         QCOMPARE(visited, QStringList({"treeBrevanta", "imgOrderProgress", "lblTasks", "treeTasklist",
                                               "btnEditInvoices", "btnNotes"}));
 
+        // Each of them looks different with the keys on it.
+        QStringList unmarked;
+        auto* search = w.findChild<QWidget*>("edFindOrder");
+        for (const QString& name : QStringList{"edFindOrder"} + visited) {
+            QWidget* control = w.findChild<QWidget*>(name);
+            (control == search ? w.findChild<QWidget*>("treeBrevanta") : search)->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            const QImage without = control->grab().toImage();
+            control->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            if (control->grab().toImage() == without)
+                unmarked << name;
+        }
+        QCOMPARE(unmarked, QStringList());
+
         // A new memo: Enter on the link, the text, Enter.
         auto* link = w.findChild<QLabel*>("lblTasks");
         link->setFocus(Qt::TabFocusReason);
