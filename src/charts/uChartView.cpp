@@ -238,8 +238,11 @@ void TChartView::SetKeyStage(int index)
 void TChartView::ActivateStage(int index)
 {
     followChart();
-    if (!m_chart || index < 0 || index >= m_chart->Stages.size())
+    if (!m_chart || index < 0 || index >= m_chart->Stages.size()) {
+        // Off every stage, as a double-click on the empty chart: the handler asks for an order.
+        emit mouseDoubleClicked(QPoint(-1, -1));
         return;
+    }
     SetKeyStage(index);
     emit mouseDoubleClicked(m_chart->Stages.at(index)->BoxRect.toQRect().center());
     update();

@@ -7,6 +7,7 @@
 #include "charts/uStateCharts.h"
 #include "core/ImageView.h"
 #include "core/uOrders.h"
+#include "core/uPellomarShow.h"
 #include "orders/uClasses.h"
 #include "orders/uOrdersTree.h"
 
@@ -272,6 +273,12 @@ private slots:
             QTest::keyClick(view, Qt::Key_Home);
             QTest::keyClick(view, Qt::Key_Up);
             QCOMPARE(view->KeyStage(), 0);
+            // Without an order, Space asks for one as a double-click does.
+            w.findChild<QTreeView*>("treeBrevanta")->clearSelection();
+            view->setFocus(Qt::TabFocusReason);
+            MessageBoxHook::clear();
+            QTest::keyClick(view, Qt::Key_Space);
+            QCOMPARE(MessageBoxHook::lastText(), QStringLiteral("Please select an Order first."));
         }
         QCOMPARE(byKeys, byMouse);
         QVERIFY(byMouse.at(2).endsWith(QStringLiteral("completed")));
