@@ -141,6 +141,7 @@ void TfrmMainPellomarAlpha::buildControls()
 {
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("central"));
+    central->setAccessibleName(QStringLiteral("Pellomar Brevanta Lite"));
     setCentralWidget(central);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
@@ -148,6 +149,7 @@ void TfrmMainPellomarAlpha::buildControls()
 
     m_top = new QWidget(central);
     m_top->setFixedHeight(kTopHeight);
+    m_top->setAccessibleName(QStringLiteral("User and e-mail account"));
     m_top->installEventFilter(this);
     imgTopLeft = new TImage32View(m_top, QStringLiteral("imgTopLeft"));
     imgTopLeft->setAccessibleName(QStringLiteral("User"));
@@ -155,12 +157,14 @@ void TfrmMainPellomarAlpha::buildControls()
 
     m_splitter = new QSplitter(Qt::Horizontal, central);
     m_splitter->setObjectName(QStringLiteral("splitterMain"));
+    m_splitter->setAccessibleName(QStringLiteral("Orders and the selected order"));
     m_splitter->setChildrenCollapsible(false);
     m_splitter->setHandleWidth(6);
     column->addWidget(m_splitter, 1);
 
     m_leftHalf = new QWidget(m_splitter);
     m_leftHalf->setObjectName(QStringLiteral("panMiddleLeft"));
+    m_leftHalf->setAccessibleName(QStringLiteral("Orders"));
     m_leftHalf->setMinimumWidth(300);
     m_leftHalf->installEventFilter(this);
     imgMiddleTopLeft = new TImage32View(m_leftHalf, QStringLiteral("imgMiddleTopLeft"));
@@ -172,16 +176,19 @@ void TfrmMainPellomarAlpha::buildControls()
 
     panMiddleRight = new QWidget(m_splitter);
     panMiddleRight->setObjectName(QStringLiteral("panMiddleRight"));
+    panMiddleRight->setAccessibleName(QStringLiteral("Selected order"));
     panMiddleRight->setMinimumWidth(380);
     panMiddleRight->installEventFilter(this);
     imgMiddleTopRight = new TImage32View(panMiddleRight, QStringLiteral("imgMiddleTopRight"));
     imgMiddleTopRight->setAccessibleName(QStringLiteral("Order heading"));
     pnlMainStateChart = new QWidget(panMiddleRight);
     pnlMainStateChart->setObjectName(QStringLiteral("pnlMainStateChart"));
+    pnlMainStateChart->setAccessibleName(QStringLiteral("Order progress and memos"));
     pnlMainStateChart->installEventFilter(this);
 
     m_bottom = new QWidget(central);
     m_bottom->setFixedHeight(kBottomHeight);
+    m_bottom->setAccessibleName(QStringLiteral("Tips and today's date"));
     m_bottom->installEventFilter(this);
     imgBottomLeft = new TImage32View(m_bottom, QStringLiteral("imgBottomLeft"));
     imgBottomLeft->setAccessibleName(QStringLiteral("Status bar"));
@@ -192,6 +199,7 @@ void TfrmMainPellomarAlpha::buildControls()
     imgToday->resize(130, 46);
     imgToday->SizeBitmapToControl();
     panActiveInformation = new TActiveInformationPanel(imgBottomRight);
+    panActiveInformation->setAccessibleName(QStringLiteral("Tips"));
     column->addWidget(m_bottom);
 
     elbtnConnect = new QPushButton(QStringLiteral("Connect"), central);
@@ -233,6 +241,7 @@ void TfrmMainPellomarAlpha::buildMenus()
     btnNewOrder->setToolTip(QStringLiteral("New Order"));
     tbMain->addWidget(btnNewOrder);
 
+    menuBar()->setAccessibleName(QStringLiteral("Menu bar"));
     QMenu* orders = menuBar()->addMenu(QStringLiteral("&Orders"));
     orders->setObjectName(QStringLiteral("menuOrders"));
     tbiAddOrder = orders->addAction(QStringLiteral("Add an Order..."));

@@ -38,6 +38,8 @@ TChartArea::TChartArea(TOrderHost& main, QWidget* parent, TGraphicalStateChart*&
     imgOrderProgressScroll->setWidget(imgOrderProgress);
     // The chart itself takes the focus and the keys; its scroll area passes them on.
     imgOrderProgressScroll->setFocusPolicy(Qt::NoFocus);
+    imgOrderProgressScroll->setAccessibleName(QStringLiteral("Order progress chart"));
+    imgOrderProgressScroll->viewport()->setAccessibleName(QStringLiteral("Order progress chart"));
     imgMiddleBottom->setAccessibleName(QStringLiteral("Order progress panel"));
     connect(static_cast<TChartView*>(imgOrderProgress), &TChartView::keyStageChanged, this,
             &TChartArea::DrawStatusLine);

@@ -110,6 +110,18 @@ private slots:
                 unnamed << widget->objectName() + QLatin1Char('/') + widget->metaObject()->className();
         }
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char(' '))));
+        // Nor is anything else a reader meets unnamed, the panels that hold them included (an empty cell
+        // of the tree and the splitter's grip aside).
+        QList<QAccessibleInterface*> all;
+        collect(accessible(&w), all);
+        for (QAccessibleInterface* iface : std::as_const(all)) {
+            if (iface->state().invisible || iface->role() == QAccessible::TreeItem ||
+                iface->role() == QAccessible::Grip)
+                continue;
+            if (iface->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << (iface->object() ? iface->object()->objectName() : QString::number(iface->role()));
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char(' '))));
 
         const TOrder* order = w.CurrentOrder;
         const auto description = [&](const char* name) {
