@@ -7,6 +7,7 @@
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -307,6 +308,19 @@ void TChartView::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
+}
+
+void TChartView::mousePressEvent(QMouseEvent* event)
+{
+    // The keys carry on from the stage clicked; the click itself ticks nothing.
+    followChart();
+    if (m_chart) {
+        const QPoint at = event->position().toPoint();
+        for (int i = 0; i < m_chart->Stages.size(); ++i)
+            if (m_chart->Stages.at(i)->BoxRect.Contains(at))
+                SetKeyStage(i);
+    }
+    TImage32View::mousePressEvent(event);
 }
 
 void TChartView::focusInEvent(QFocusEvent* event)

@@ -285,6 +285,12 @@ private slots:
             QTest::keyClick(view, Qt::Key_Home);
             QTest::keyClick(view, Qt::Key_Up);
             QCOMPARE(view->KeyStage(), 0);
+            // A click puts the keys on the stage clicked, and ticks nothing.
+            const QString before = storedProgress(order);
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier,
+                              w.OrderProgressChart->Stages.at(2)->BoxRect.toQRect().center());
+            QCOMPARE(view->KeyStage(), 2);
+            QCOMPARE(storedProgress(order), before);
             // Without an order, Space asks for one as a double-click does.
             w.findChild<QTreeView*>("treeBrevanta")->clearSelection();
             view->setFocus(Qt::TabFocusReason);
