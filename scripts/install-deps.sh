@@ -7,7 +7,8 @@ set -eu
 packages=(build-essential cmake pkg-config qt6-base-dev libqt6sql6-sqlite libcurl4-openssl-dev
           fonts-wine python3-aiosmtpd poppler-utils xvfb xdotool imagemagick
           sqlite3 time qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus libsecret-tools openssl
-          zlib1g-dev libcsv-dev libsqlite3-dev postgresql libqt6sql6-psql libshp-dev ca-certificates)
+          zlib1g-dev libcsv-dev libsqlite3-dev postgresql libqt6sql6-psql libshp-dev ca-certificates
+          at-spi2-core python3-pyatspi)
 [ "${1:-}" = package ] && packages+=(dpkg-dev file appstream desktop-file-utils debootstrap)
 [ "${1:-}" = fuzz ] && packages+=(clang-14 libclang-rt-14-dev)
 missing=()
