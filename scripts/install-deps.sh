@@ -17,7 +17,7 @@ packages=(build-essential cmake pkg-config qt6-base-dev libqt6sql6-sqlite libqt6
 case $mode in
     build | run) ;;
     test) packages+=(postgresql python3-aiosmtpd poppler-utils xvfb xdotool imagemagick sqlite3 time
-                     gnome-keyring dbus libsecret-tools openssl) ;;
+                     gnome-keyring dbus libsecret-tools openssl at-spi2-core python3-pyatspi) ;;
     package) packages+=(dpkg-dev file appstream desktop-file-utils debootstrap lintian) ;;
     fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
     *) echo "usage: install-deps.sh [build|test|package|fuzz]" >&2; exit 2 ;;

@@ -141,6 +141,7 @@ void TfrmMainPellomarAlpha::buildControls()
 {
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("central"));
+    central->setAccessibleName(QStringLiteral("Pellomar Brevanta Lite"));
     setCentralWidget(central);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
@@ -148,43 +149,57 @@ void TfrmMainPellomarAlpha::buildControls()
 
     m_top = new QWidget(central);
     m_top->setFixedHeight(kTopHeight);
+    m_top->setAccessibleName(QStringLiteral("User and e-mail account"));
     m_top->installEventFilter(this);
     imgTopLeft = new TImage32View(m_top, QStringLiteral("imgTopLeft"));
+    imgTopLeft->setAccessibleName(QStringLiteral("User"));
     column->addWidget(m_top);
 
     m_splitter = new QSplitter(Qt::Horizontal, central);
     m_splitter->setObjectName(QStringLiteral("splitterMain"));
+    m_splitter->setAccessibleName(QStringLiteral("Orders and the selected order"));
     m_splitter->setChildrenCollapsible(false);
     m_splitter->setHandleWidth(6);
     column->addWidget(m_splitter, 1);
 
     m_leftHalf = new QWidget(m_splitter);
     m_leftHalf->setObjectName(QStringLiteral("panMiddleLeft"));
+    m_leftHalf->setAccessibleName(QStringLiteral("Orders"));
     m_leftHalf->setMinimumWidth(300);
     m_leftHalf->installEventFilter(this);
     imgMiddleTopLeft = new TImage32View(m_leftHalf, QStringLiteral("imgMiddleTopLeft"));
+    imgMiddleTopLeft->setAccessibleName(QStringLiteral("Customer orders heading"));
     cbSampleOrders = new QCheckBox(QStringLiteral("Sample Orders"), imgMiddleTopLeft);
     cbSampleOrders->setObjectName(QStringLiteral("cbSampleOrders"));
     imgMiddleLeft = new TImage32View(m_leftHalf, QStringLiteral("imgMiddleLeft"));
+    imgMiddleLeft->setAccessibleName(QStringLiteral("Customer orders panel"));
 
     panMiddleRight = new QWidget(m_splitter);
     panMiddleRight->setObjectName(QStringLiteral("panMiddleRight"));
+    panMiddleRight->setAccessibleName(QStringLiteral("Selected order"));
     panMiddleRight->setMinimumWidth(380);
     panMiddleRight->installEventFilter(this);
     imgMiddleTopRight = new TImage32View(panMiddleRight, QStringLiteral("imgMiddleTopRight"));
+    imgMiddleTopRight->setAccessibleName(QStringLiteral("Order heading"));
     pnlMainStateChart = new QWidget(panMiddleRight);
     pnlMainStateChart->setObjectName(QStringLiteral("pnlMainStateChart"));
+    pnlMainStateChart->setAccessibleName(QStringLiteral("Order progress and memos"));
     pnlMainStateChart->installEventFilter(this);
 
     m_bottom = new QWidget(central);
     m_bottom->setFixedHeight(kBottomHeight);
+    m_bottom->setAccessibleName(QStringLiteral("Tips and today's date"));
     m_bottom->installEventFilter(this);
     imgBottomLeft = new TImage32View(m_bottom, QStringLiteral("imgBottomLeft"));
+    imgBottomLeft->setAccessibleName(QStringLiteral("Status bar"));
     imgBottomRight = new TImage32View(m_bottom, QStringLiteral("imgBottomRight"));
+    imgBottomRight->setAccessibleName(QStringLiteral("Information bar"));
     imgToday = new TImage32View(imgBottomRight, QStringLiteral("imgToday"));
+    imgToday->setAccessibleName(QStringLiteral("Today"));
     imgToday->resize(130, 46);
     imgToday->SizeBitmapToControl();
     panActiveInformation = new TActiveInformationPanel(imgBottomRight);
+    panActiveInformation->setAccessibleName(QStringLiteral("Tips"));
     column->addWidget(m_bottom);
 
     elbtnConnect = new QPushButton(QStringLiteral("Connect"), central);
@@ -226,6 +241,7 @@ void TfrmMainPellomarAlpha::buildMenus()
     btnNewOrder->setToolTip(QStringLiteral("New Order"));
     tbMain->addWidget(btnNewOrder);
 
+    menuBar()->setAccessibleName(QStringLiteral("Menu bar"));
     QMenu* orders = menuBar()->addMenu(QStringLiteral("&Orders"));
     orders->setObjectName(QStringLiteral("menuOrders"));
     tbiAddOrder = orders->addAction(QStringLiteral("Add an Order..."));
@@ -379,6 +395,8 @@ void TfrmMainPellomarAlpha::DrawUserAndEmail()
     drawTopLeftText(user, 52, 17, QStringLiteral("User:"), TahomaFont(8), 0xFFB9B9AF);
     drawTopLeftText(user, 52, 29, Settings.Name, TahomaFont(12), 0xFF000000);
     drawTopLeftText(user, 52, 48, Settings.Company, TahomaFont(8), 0x7F000000);
+    imgTopLeft->setAccessibleDescription(
+        Settings.Company.isEmpty() ? Settings.Name : Settings.Name + QStringLiteral(", ") + Settings.Company);
     imgTopLeft->update();
 }
 
@@ -401,6 +419,7 @@ void TfrmMainPellomarAlpha::DrawToday()
     p.setPen(QColor::fromRgba(0xFF000080));
     p.drawText(LogicalSize(bmp).width() - dm.horizontalAdvance(date), 28 + dm.ascent(), date);
     p.end();
+    imgToday->setAccessibleDescription(date.trimmed());
     imgToday->update();
     TodayShownAt = Now();
     tmrTodayUpdate->start();

@@ -35,6 +35,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <initializer_list>
 #include <utility>
 
@@ -50,12 +51,13 @@ void TfrmMainPellomarAlpha::createControllers()
     m_mail = new TEmailController(*this, m_top, m_details->imgMiddleMiddle);
     InstallPackingListCommands(*this);
     m_changes = new TChangeListener(*this, *m_memos);
-    // Tab goes through the controllers' widgets in the order of the window's layout, as when the
-    // window built them all itself.
-    QWidget* previous = imgMiddleTopLeft;
+    // Tab follows the daily work: find an order, pick it, tick its stages, its memos, then the summary's
+    // buttons and the list's own controls.
+    QWidget* previous = m_tree->Search()->edit();
     for (QWidget* next : std::initializer_list<QWidget*>{
-             m_tree->btnTreeSortOrder, cbSampleOrders, m_tree->treeBrevanta, m_details->btnEditInvoices,
-             m_details->btnNotes, m_chartArea->imgOrderProgressScroll, m_memos->edTasks})
+             m_tree->treeBrevanta, m_chartArea->imgOrderProgress, m_memos->lblTasks, m_memos->edTasks,
+             m_memos->treeTasklist, m_details->btnEditInvoices, m_details->btnNotes, m_tree->btnTreeSortOrder,
+             cbSampleOrders})
         setTabOrder(std::exchange(previous, next), next);
     // Ctrl+F shown on the Orders menu, with the order commands.
     if (auto* orders = findChild<QMenu*>(QStringLiteral("menuOrders"))) {

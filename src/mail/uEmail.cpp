@@ -123,9 +123,11 @@ TEmailController::TEmailController(TOrderHost& main, QWidget* panelParent, QWidg
     : QObject(&main), m(main)
 {
     imgTopEmail = new TImage32View(panelParent, QStringLiteral("imgTopEmail"));
+    imgTopEmail->setAccessibleName(QStringLiteral("E-mail account"));
     sbtnEmailSelect = new QToolButton(imgTopEmail);
     sbtnEmailSelect->setObjectName(QStringLiteral("sbtnEmailSelect"));
     sbtnEmailSelect->setToolTip(QStringLiteral("E-mail Account"));
+    sbtnEmailSelect->setAccessibleName(QStringLiteral("Choose the e-mail account"));
     sbtnEmailSelect->setArrowType(Qt::DownArrow);
     QAction* items[3];
     popupmenuEmailAccount = MakeAccountMenu(
@@ -528,6 +530,7 @@ void TEmailController::DrawAccountName()
     const QString name = EmailAccountCaption(n, m.Settings.account(n));
     QImage& bmp = imgTopEmail->Bitmap();
     DrawFittedText(bmp, TahomaFont(12), 44, 0, 46, 29, name, 4, 0xFF000000);
+    imgTopEmail->setAccessibleDescription(name);
     imgTopEmail->update();
 }
 

@@ -283,3 +283,17 @@ void ShowSummaryNoneSelected(TOrderSummaryBox& box)
     box.setHeading(QStringLiteral("None Selected"));
     box.Draw();
 }
+
+QString SummarySpokenText(const TOrderSummaryBox& box)
+{
+    // Whole lines, also where the picture shortens them.
+    QStringList parts{QStringLiteral("Order Summary: ") + box.heading()};
+    for (int i = 0; i < box.labelLineCount(); ++i) {
+        QString line = box.labelLine(i)->text.trimmed();
+        if (i < box.valueLineCount() && !box.valueLine(i)->text.trimmed().isEmpty())
+            line += QLatin1Char(' ') + box.valueLine(i)->text.trimmed();
+        if (!line.isEmpty())
+            parts << line;
+    }
+    return parts.join(QStringLiteral("; "));
+}

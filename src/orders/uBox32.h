@@ -162,3 +162,5 @@ QString SummaryValueText(const TOrder& order, const QString& currencySymbol);
 void ShowOrderSummary(TOrderSummaryBox& box, const TOrder& order, const QString& currencySymbol);
 // The empty state: labels only, grey statuses, heading "None Selected"; drawn.
 void ShowSummaryNoneSelected(TOrderSummaryBox& box);
+// The box's lines as one text for a screen reader: heading, then each label with its value.
+QString SummarySpokenText(const TOrderSummaryBox& box);

@@ -1,5 +1,6 @@
 #include "orders/uChartArea.h"
 
+#include "charts/uChartView.h"
 #include "charts/uStateCharts.h"
 #include "core/Fonts.h"
 #include "core/ImageView.h"
@@ -33,8 +34,15 @@ TChartArea::TChartArea(TOrderHost& main, QWidget* parent, TGraphicalStateChart*&
     imgOrderProgressScroll->setStyleSheet(
         QStringLiteral("QScrollArea { background: #FFF3DA; } QScrollBar:vertical { width: 8px; } "
                        "QScrollBar:horizontal { height: 8px; }"));
-    imgOrderProgress = new TImage32View(nullptr, QStringLiteral("imgOrderProgress"));
+    imgOrderProgress = new TChartView(shownChart, nullptr, QStringLiteral("imgOrderProgress"));
     imgOrderProgressScroll->setWidget(imgOrderProgress);
+    // The chart itself takes the focus and the keys; its scroll area passes them on.
+    imgOrderProgressScroll->setFocusPolicy(Qt::NoFocus);
+    imgOrderProgressScroll->setAccessibleName(QStringLiteral("Order progress chart"));
+    imgOrderProgressScroll->viewport()->setAccessibleName(QStringLiteral("Order progress chart"));
+    imgMiddleBottom->setAccessibleName(QStringLiteral("Order progress panel"));
+    connect(static_cast<TChartView*>(imgOrderProgress), &TChartView::keyStageChanged, this,
+            &TChartArea::DrawStatusLine);
     connect(imgOrderProgress, &TImage32View::mouseMoved, this, &TChartArea::PointerMoved);
     connect(imgOrderProgress, &TImage32View::mouseDoubleClicked, this, &TChartArea::DoubleClicked);
 }

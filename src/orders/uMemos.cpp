@@ -29,6 +29,7 @@ void TMemoPanel::Detach()
 TMemoPanel::TMemoPanel(TOrderHost& main, QWidget* parent) : QObject(&main), m(main)
 {
     imgTasks = new TImage32View(parent, QStringLiteral("imgTasks"));
+    imgTasks->setAccessibleName(QStringLiteral("Order memos panel"));
     imgTasks->hide();
     treeTasklist = new QTreeWidget(imgTasks);
     treeTasklist->setObjectName(QStringLiteral("treeTasklist"));
@@ -55,13 +56,22 @@ TMemoPanel::TMemoPanel(TOrderHost& main, QWidget* parent) : QObject(&main), m(ma
     list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     list->setFont(TahomaFont(8));
     list->setSelectionMode(QAbstractItemView::NoSelection);
-    list->setFocusPolicy(Qt::NoFocus);
+    // Space ticks the memo the keys are on.
+    list->setFocusPolicy(Qt::StrongFocus);
+    list->setAccessibleName(QStringLiteral("Order memos"));
     list->setStyleSheet(QStringLiteral("QTreeWidget { background: #DAE2F4; border: none; }"
-                                       "QTreeView::item { height: 17px; }"));
+                                       "QTreeView::item { height: 17px; }"
+                                       "QTreeView::item:focus { border: 1px solid palette(highlight); }"));
     lblTasks->setStyleSheet(
-        QStringLiteral("color: #808080; text-decoration: underline; background: #DAE2F4;"));
+        QStringLiteral("QLabel { color: #808080; text-decoration: underline; background: #DAE2F4; "
+                       "border: 1px solid transparent; } QLabel:focus { border: 1px solid palette(highlight); }"));
     lblTasks->setFont(TahomaFont(8));
     lblTasks->setCursor(Qt::PointingHandCursor);
+    // Reached with Tab as well; Enter or Space starts a memo as a click does.
+    lblTasks->setFocusPolicy(Qt::StrongFocus);
+    lblTasks->setAccessibleName(QStringLiteral("New memo"));
+    lblTasks->setAccessibleDescription(QStringLiteral("Press Enter to type a new memo for this order"));
+    edTasks->setAccessibleName(QStringLiteral("New memo text"));
     lblTasks->installEventFilter(this);
     edTasks->setMaxLength(99);
     edTasks->setFont(TahomaFont(8));
@@ -264,11 +274,21 @@ bool TMemoPanel::eventFilter(QObject* watched, QEvent* event)
         StartNewMemo();
         return true;
     }
+    if (watched == lblTasks && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            StartNewMemo();
+            return true;
+        }
+    }
     if (watched == edTasks) {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 CommitMemo();
+                // The keys go back to the link, ready for the next memo.
+                if (lblTasks->isVisible())
+                    lblTasks->setFocus(Qt::TabFocusReason);
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut && edTasks->isVisible()) {

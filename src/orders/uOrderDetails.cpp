@@ -57,6 +57,7 @@ TOrderDetails::TOrderDetails(TOrderHost& main, QWidget* parent, std::unique_ptr<
     : QObject(&main), SummaryBox(summaryBox), m(main)
 {
     imgMiddleMiddle = new TImage32View(parent, QStringLiteral("imgMiddleMiddle"));
+    imgMiddleMiddle->setAccessibleName(QStringLiteral("Order summary"));
     btnEditInvoices = new QPushButton(imgMiddleMiddle);
     btnEditInvoices->setObjectName(QStringLiteral("btnEditInvoices"));
     btnEditInvoices->setToolTip(QStringLiteral("Update Invoice and Payments"));
@@ -65,6 +66,8 @@ TOrderDetails::TOrderDetails(TOrderHost& main, QWidget* parent, std::unique_ptr<
     btnNotes->setObjectName(QStringLiteral("btnNotes"));
     btnNotes->setToolTip(QStringLiteral("View the Notes for this Order"));
     btnNotes->setGeometry(150, 96, 32, 32);
+    btnEditInvoices->setAccessibleName(QStringLiteral("Invoice and payment"));
+    btnNotes->setAccessibleName(QStringLiteral("Order notes"));
     lblNotesNone = new QLabel(QStringLiteral("None"), imgMiddleMiddle);
     lblNotesNone->setObjectName(QStringLiteral("lblNotesNone"));
     lblNotesNone->setFont(TahomaPixelFont(11));
@@ -96,12 +99,15 @@ void TOrderDetails::ClearSummary()
         return;
     SummaryBox->ClearValues();
     SummaryBox->Draw();
+    imgMiddleMiddle->setAccessibleDescription(SummarySpokenText(*SummaryBox));
     imgMiddleMiddle->update();
 }
 
 void TOrderDetails::SetNotesLabel(bool hasNotes)
 {
     lblNotesNone->setText(hasNotes ? QStringLiteral("Some") : QStringLiteral("None"));
+    btnNotes->setAccessibleDescription(hasNotes ? QStringLiteral("This order has notes")
+                                                : QStringLiteral("This order has no notes"));
     lblNotesNone->setStyleSheet(hasNotes
                                     ? QStringLiteral("color: rgb(0,0,128); background: transparent;")
                                     : QStringLiteral("color: rgb(128,128,128); background: transparent;"));
@@ -127,6 +133,7 @@ void TOrderDetails::RefreshDetails()
         ShowSummaryNoneSelected(*SummaryBox);
         SetNotesLabel(false);
     }
+    imgMiddleMiddle->setAccessibleDescription(SummarySpokenText(*SummaryBox));
     imgMiddleMiddle->update();
 }
 

@@ -77,6 +77,7 @@ TOrderSearch::TOrderSearch(QWidget* parent, QAbstractItemView* tree, const QList
 {
     m_edit = new QLineEdit(parent);
     m_edit->setObjectName(QStringLiteral("edFindOrder"));
+    m_edit->setAccessibleName(QStringLiteral("Find an order"));
     m_edit->setPlaceholderText(
         QStringLiteral("Find an order: name, company, order number or item  (Ctrl+F)"));
     m_edit->setClearButtonEnabled(true);

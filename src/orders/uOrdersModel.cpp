@@ -1,5 +1,7 @@
 #include "orders/uOrdersModel.h"
 
+#include "core/HtmlItemDelegate.h"
+
 #include "orders/uClasses.h"
 #include "orders/uOrderImages.h"
 #include "orders/uOrdersTree.h"
@@ -134,6 +136,10 @@ QVariant TOrdersModel::data(const QModelIndex& index, int role) const
             if (const TOrderItem* it = order->Items.value(item))
                 return TOrdersTree::ItemCaption(it);
         return {};
+    case Qt::AccessibleTextRole:
+        // A reader gets the words, not the markup; the two lines of a name read as one.
+        return THtmlItemDelegate::PlainText(data(index, Qt::DisplayRole).toString())
+            .replace(QLatin1Char('\n'), QStringLiteral(", "));
     case PositionRole:
         return column == 0 ? QVariant(m_positions.value(ListIndex(index)) + 1 + item) : QVariant();
     case ImageRole:

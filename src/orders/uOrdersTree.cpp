@@ -71,8 +71,12 @@ TOrdersTree::TOrdersTree(TOrderHost& main, QWidget* titleBar, QWidget* area, QWi
     btnTreeSortOrder->setIcon(sortGlyph());
     btnTreeSortOrder->setIconSize(QSize(20, 16));
     btnTreeSortOrder->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    btnTreeSortOrder->setAccessibleName(QStringLiteral("Sort Customer Orders"));
+    imgBrevantaTitle->setAccessibleName(QStringLiteral("Orders shown"));
     treeBrevanta = new QTreeView(area);
     treeBrevanta->setObjectName(QStringLiteral("treeBrevanta"));
+    treeBrevanta->setAccessibleName(QStringLiteral("Customer orders"));
+    treeBrevanta->header()->setAccessibleName(QStringLiteral("Customer orders columns"));
     m_model = new TOrdersModel(m.LoadedOrders, this);
     treeBrevanta->setModel(m_model);
     treeBrevanta->setItemDelegate(new THtmlItemDelegate(treeBrevanta));
@@ -93,6 +97,7 @@ TOrdersTree::TOrdersTree(TOrderHost& main, QWidget* titleBar, QWidget* area, QWi
     }
     panDatabaseLoading->hide();
     imgOrderCostTotal = new TImage32View(totalsBar, QStringLiteral("imgOrderCostTotal"));
+    imgOrderCostTotal->setAccessibleName(QStringLiteral("Total of the orders"));
     popupmenuTreeSort = new QMenu(&main);
     popupmenuTreeSort->setObjectName(QStringLiteral("popupmenuTreeSort"));
     tbiMostRecentEntryAtTop = popupmenuTreeSort->addAction(QStringLiteral("Most Recent Entry at Top"));
@@ -476,11 +481,13 @@ void TOrdersTree::DrawTotals()
     } else {
         DrawFittedText(total, font, 5, 0, 0, 0, text, 4, colour);
     }
+    imgOrderCostTotal->setAccessibleDescription(text);
     imgOrderCostTotal->update();
 
     QImage& title = imgBrevantaTitle->Bitmap();
     title.fill(Qt::white);
     DrawFittedText(title, font, 0, 0, 0, 0, m_search->Title(), 4, colour);
+    imgBrevantaTitle->setAccessibleDescription(m_search->Title());
     imgBrevantaTitle->update();
 }
 
