@@ -247,16 +247,15 @@ void TChartView::ActivateStage(int index)
     SetKeyStage(index);
     emit mouseDoubleClicked(m_chart->Stages.at(index)->BoxRect.toQRect().center());
     update();
-    if (m_chart && index < m_chart->Stages.size()) {
+    // Readers hear the stage's new state (the chart may have gone with its order meanwhile).
+    if (!QAccessible::isActive() || !m_chart || index >= m_chart->Stages.size())
+        return;
+    QAccessibleInterface* self = QAccessible::queryAccessibleInterface(this);
+    if (QAccessibleInterface* stage = self ? self->child(index) : nullptr) {
         QAccessible::State changed;
         changed.checked = true;
-        if (QAccessible::isActive()) {
-            QAccessibleInterface* self = QAccessible::queryAccessibleInterface(this);
-            if (QAccessibleInterface* stage = self ? self->child(index) : nullptr) {
-                QAccessibleStateChangeEvent event(stage, changed);
-                QAccessible::updateAccessibility(&event);
-            }
-        }
+        QAccessibleStateChangeEvent event(stage, changed);
+        QAccessible::updateAccessibility(&event);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "orders/uOrdersModel.h"
 
 #include "core/HtmlItemDelegate.h"
-
 #include "orders/uClasses.h"
 #include "orders/uOrderImages.h"
 #include "orders/uOrdersTree.h"
