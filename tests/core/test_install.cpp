@@ -317,15 +317,14 @@ private slots:
         }
         QCOMPARE(outcomes.count("wizard"), 1);
         QCOMPARE(outcomes.count("handed over"), 1);
-        // The window's own files beside the one set: its database and write test; its settings.
+        // The window's own file beside the one set: its database (the write test leaves nothing).
         QStringList names, expected;
         for (const QString& entry : listing(inst.userData()))
             names << entry.section(' ', 0, -2);
         for (const QString& entry : oneSet)
             if (!entry.startsWith("install.tmp"))
                 expected << entry.section(' ', 0, -2);
-        expected << "PellomarBrevantaLite.mdb"
-                 << "test.ini";
+        expected << "PellomarBrevantaLite.mdb";
         expected.sort();
         QCOMPARE(names, expected);
     }
