@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -48,15 +49,17 @@ void TfrmMainPellomarAlpha::writeTest()
     test.load();
     test.writeString(QStringLiteral("Test"), QStringLiteral("Test"), QStringLiteral("Test"));
     // The probe is only a question: once answered it leaves nothing in the user's folder.
-    if (test.save()) {
+    QString reason;
+    if (test.save(&reason)) {
         QFile::remove(ProgramDir::file(ProgramFiles::WriteTest));
     } else {
         ++WriteTestWarnings;
         m_startupErrors << QStringLiteral(
-            "Pellomar has detected it may not be able to run correctly due to being unable to save "
-            "information to the Pellomar program directory.\r\n\r\nPlease note that Pellomar "
-            "requires that you have Administrator access on your User Account for it to run "
-            "normally.");
+                               "Pellomar Brevanta Lite cannot save anything in its data folder:\r\n%1\r\n\r\n%2"
+                               "\r\n\r\nYour orders, settings and backups are kept there, so changes may be "
+                               "lost. Give your user account permission to write to this folder, then start the "
+                               "program again.")
+                               .arg(QDir::toNativeSeparators(ProgramDir::path()), reason);
     }
 }
 

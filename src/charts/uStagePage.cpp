@@ -166,7 +166,7 @@ TStagePage::TStagePage(int number, QWidget* parent) : QWidget(parent), Number(nu
     btnMMOF->setIconSize(QSize(30, 26));
     btnMMOF->setAutoRaise(true);
     lblNote = place<QLabel>(this, "",
-                            QStringLiteral("Note: Your Company Details will be appear on your E-mail "
+                            QStringLiteral("Note: Your Company Details will appear on your E-mail "
                                            "automatically."),
                             QRect(14, 296, 400, 14));
     lblNote->setObjectName(QStringLiteral("lblNote") + n);

@@ -80,8 +80,8 @@ TfrmSetupProcessChartStages::TfrmSetupProcessChartStages(TOrder* holderOrder, bo
              QStringLiteral("The order progress chart depicts the lifecycle of your customer's order, from "
                             "its first acknowledgement to its dispatch."));
         Note(p, QRect(x, 88, w, 30),
-             QStringLiteral("When you track the progress of an order, double-click a stage to mark it "
-                            "complete."));
+             QStringLiteral("When you track the progress of an order, double-click a stage, or press Space "
+                            "on it, to mark it complete."));
         Note(p, QRect(x, 120, w, 30),
              QStringLiteral("A stage with E-mail on Completion checked brings up the e-mail preview form, "
                             "pre-loaded with that stage's e-mail text and merged with any mail merge fields "

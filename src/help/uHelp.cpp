@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QTimer>
@@ -104,7 +105,8 @@ TfrmTutorial::TfrmTutorial(bool& showTutorial, QWidget* parent)
         {"2. The process chart",
          "Select an order and its process chart appears on the right: the stages the "
          "order goes through, from acknowledging it to dispatching it. <b>Double-click a "
-         "stage</b> to tick it off; double-click it again to take the tick back."},
+         "stage</b>, or press Space on it, to tick it off; do it again to take the tick back. "
+         "The arrow keys move between the stages."},
         {"3. Keeping the customer informed", "A stage with an envelope can send the customer an order update "
                                              "e-mail with a picture of the chart when you tick it off."},
         {"4. Invoices, notes and memos",
@@ -142,8 +144,8 @@ void TfrmTutorial::showPage(int index)
 QStringList TfrmTipOfTheDay::Tips()
 {
     return {
-        "Double-click a stage of the process chart to tick it off. Ticking off a later stage ticks off every "
-        "stage before it as well.",
+        "Double-click a stage of the process chart, or press Space on it, to tick it off. Ticking off a later "
+        "stage ticks off every stage before it as well.",
         "Double-click a ticked stage to take the tick back; the stages after it are un-ticked too.",
         "Hover over a stage to see when it was completed, or whether the order is overdue, in the line under "
         "the chart.",
@@ -219,7 +221,7 @@ TActiveInformationPanel::TActiveInformationPanel(QWidget* parent) : QWidget(pare
 {
     setObjectName(QStringLiteral("panActiveInformation"));
     m_texts = QStringList{
-        "Tip: double-click a stage to tick it off.", "Keep customers informed with order update e-mails.",
+        "Tip: double-click a stage, or press Space on it, to tick it off.", "Keep customers informed with order update e-mails.",
         "Print a packing list for any order.", "Back up your database regularly from the Database menu.",
         "Import customers from CSV files in a few clicks."};
     tmrActiveInformation = new QTimer(this);
@@ -292,6 +294,9 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     buttons->addWidget(btnBack);
     buttons->addWidget(btnForward);
     buttons->addStretch();
+    btnClose = new QPushButton(QStringLiteral("Close"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    buttons->addWidget(btnClose);
     layout->addLayout(buttons);
     browser = new QTextBrowser(this);
     browser->setObjectName(QStringLiteral("browser"));
@@ -306,6 +311,17 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(btnForward, &QPushButton::clicked, browser, &QTextBrowser::forward);
     connect(browser, &QTextBrowser::backwardAvailable, btnBack, &QPushButton::setEnabled);
     connect(browser, &QTextBrowser::forwardAvailable, btnForward, &QPushButton::setEnabled);
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void THelpWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes it, as it does a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void THelpWindow::ShowPage(const QString& page)
@@ -317,7 +333,7 @@ namespace {
 QPointer<THelpWindow> g_helpWindow;
 } // namespace
 
-THelpWindow* OpenHelp(const QString& page)
+THelpWindow* OpenHelp(const QString& page, QWidget* over)
 {
     if (!QFileInfo::exists(QDir(HelpFolder()).filePath(page))) {
         ShowMessageBox(QStringLiteral("The help pages could not be found.\r\n\r\nThey belong in \"%1\"; please "
@@ -326,8 +342,14 @@ THelpWindow* OpenHelp(const QString& page)
                        mtWarning, mbOK);
         return nullptr;
     }
-    if (!g_helpWindow)
-        g_helpWindow = new THelpWindow();
+    if (!g_helpWindow) {
+        // A window of its own that the desktop keeps over the window it was asked from, centred on it.
+        g_helpWindow = new THelpWindow(over ? over->window() : nullptr);
+        if (over) {
+            const QRect area = over->window()->frameGeometry();
+            g_helpWindow->move(area.center() - QPoint(g_helpWindow->width() / 2, g_helpWindow->height() / 2));
+        }
+    }
     g_helpWindow->ShowPage(page);
     g_helpWindow->show();
     g_helpWindow->raise();

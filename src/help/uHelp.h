@@ -100,12 +100,17 @@ public:
     QPushButton* btnContents;
     QPushButton* btnBack;
     QPushButton* btnForward;
+    QPushButton* btnClose;
     void ShowPage(const QString& page);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The folder of the help pages.
 QString HelpFolder();
-// Opens the help window on a page (the contents by default); nullptr when the pages are missing.
-THelpWindow* OpenHelp(const QString& page = QStringLiteral("index.html"));
+// Opens the help window on a page (the contents by default), over the window given; nullptr when the
+// pages are missing.
+THelpWindow* OpenHelp(const QString& page = QStringLiteral("index.html"), QWidget* over = nullptr);
 // Closes the help window if one is open (the main window closes it as the program ends).
 void CloseHelpWindows();

@@ -34,7 +34,7 @@ void InstallHelpCommands(TOrderHost& main, QMenu* help)
     QAction* helpFile = help->addAction(QStringLiteral("Pellomar Help"));
     helpFile->setObjectName(QStringLiteral("tbiHelp"));
     helpFile->setShortcut(QKeySequence::HelpContents);
-    QObject::connect(helpFile, &QAction::triggered, &main, [] { OpenHelp(); });
+    QObject::connect(helpFile, &QAction::triggered, &main, [&main] { OpenHelp(QStringLiteral("index.html"), &main); });
     QAction* tips = help->addAction(QStringLiteral("Tip of the Day..."));
     tips->setObjectName(QStringLiteral("tbiTipOfTheDay"));
     QObject::connect(tips, &QAction::triggered, &main, [&main] { RunTipOfTheDay(main); });

@@ -402,7 +402,7 @@ private slots:
             QVERIFY2(!err.contains("PELLOMAR_PROGRAM_DIR"), qPrintable(err));
             if (args.isEmpty()) {
                 QCOMPARE(p.exitCode(), 0);
-                QVERIFY2(err.contains("MESSAGE: Pellomar has detected it may not be able to run correctly"),
+                QVERIFY2(err.contains("MESSAGE: Pellomar Brevanta Lite cannot save anything in its data folder"),
                          qPrintable(err));
             } else {
                 QCOMPARE(p.exitCode(), 1);

@@ -446,7 +446,10 @@ private slots:
         QVERIFY(run.process.waitForStarted(5000));
         QVERIFY(!run.process.waitForFinished(4000));
         const QString errors = run.errors();
-        QCOMPARE(errors.count("MESSAGE: Pellomar has detected it may not be able to run correctly"), 1);
+        // It names the folder and why it cannot be written.
+        QCOMPARE(errors.count("MESSAGE: Pellomar Brevanta Lite cannot save anything in its data folder:"), 1);
+        QVERIFY2(errors.contains(QDir::toNativeSeparators(dir.path())), qPrintable(errors));
+        QVERIFY2(errors.contains("Permission denied"), qPrintable(errors));
         // The server's orders do not depend on the directory.
         QCOMPARE(errors.contains("An Error occurred while Pellomar was initialising the Database Link."),
                  !OnServer());
