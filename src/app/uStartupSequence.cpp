@@ -101,8 +101,9 @@ void TfrmMainPellomarAlpha::StartupSequence()
                 connectDatabase();
                 RunStartupWizard(Settings, this);
                 Checkpoint(16);
-                Settings.CurrencySymbol = Regional::current().CurrencySymbol;
-                Settings.Size = Settings.CurrencySymbol == QLatin1String("$") ? 1 : 0;
+                // The currency symbol stays the desktop's until the options choose one; the paper
+                // follows the desktop's currency.
+                Settings.Size = Regional::current().CurrencySymbol == QLatin1String("$") ? 1 : 0;
                 Checkpoint(17);
                 SaveSettings();
             }

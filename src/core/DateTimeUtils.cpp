@@ -1,5 +1,7 @@
 #include "core/DateTimeUtils.h"
 
+#include <algorithm>
+
 #include <QLocale>
 #include <cmath>
 #include <cstring>
@@ -80,28 +82,34 @@ TRegional TRegional::fromSystem()
 
 TRegional TRegional::fromLocale(const QLocale& loc)
 {
-    TRegional r;
+    TRegional r = english();
     r.CurrencySymbol = loc.currencySymbol(QLocale::CurrencySymbol);
     if (r.CurrencySymbol.isEmpty())
         r.CurrencySymbol = QStringLiteral("$");
+    // The symbol's place and spacing, read off the locale's own amount.
+    const QString marker = QStringLiteral("\x01");
+    const QString amount = loc.toCurrencyString(1.0, marker);
+    const int symbolAt = amount.indexOf(marker);
+    const int digitAt = amount.indexOf(loc.toString(1));
+    if (symbolAt >= 0 && digitAt >= 0) {
+        r.CurrencyAfter = symbolAt > digitAt;
+        const QString between = r.CurrencyAfter ? amount.mid(digitAt, symbolAt - digitAt)
+                                                : amount.mid(symbolAt + 1, digitAt - symbolAt - 1);
+        r.CurrencySpaced = std::any_of(between.begin(), between.end(), [](QChar c) { return c.isSpace(); });
+    }
+    // Numeric dates in the locale's order; long dates in the program's language, whose words surround them.
+    const bool english = loc.language() == QLocale::English;
     r.ShortDateFormat = convertQtPattern(loc.dateFormat(QLocale::ShortFormat));
-    r.LongDateFormat = convertQtPattern(loc.dateFormat(QLocale::LongFormat));
+    if (english)
+        r.LongDateFormat = convertQtPattern(loc.dateFormat(QLocale::LongFormat));
     r.ShortTimeFormat = convertQtPattern(loc.timeFormat(QLocale::ShortFormat));
     r.LongTimeFormat = convertQtPattern(loc.timeFormat(QLocale::LongFormat));
-    for (int m = 1; m <= 12; ++m) {
-        r.ShortMonthNames << loc.monthName(m, QLocale::ShortFormat);
-        r.LongMonthNames << loc.monthName(m, QLocale::LongFormat);
-    }
-    for (int d = 0; d < 7; ++d) {
-        const int qtDay = d == 0 ? 7 : d;
-        r.ShortDayNames << loc.dayName(qtDay, QLocale::ShortFormat);
-        r.LongDayNames << loc.dayName(qtDay, QLocale::LongFormat);
-    }
     const QString group = loc.groupSeparator();
     const QString decimal = loc.decimalPoint();
     r.ThousandSeparator = group.isEmpty() ? QChar(',') : group[0];
     r.DecimalSeparator = decimal.isEmpty() ? QChar('.') : decimal[0];
-    if (r.ShortDateFormat.isEmpty())
+    // A short form that spells the month out is no numeric date: the English one stands in.
+    if (r.ShortDateFormat.isEmpty() || r.ShortDateFormat.contains(QLatin1String("mmm")))
         r.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
     if (r.LongDateFormat.isEmpty())
         r.LongDateFormat = QStringLiteral("dddd, d mmmm yyyy");
@@ -469,5 +477,14 @@ QString FormatFloat(const QString& format, double value, const TRegional& r)
 
 QString FormatMoney(double value, const QString& currencySymbol)
 {
-    return currencySymbol + FormatFloat(QStringLiteral("#,##0.00"), value);
+    return FormatMoney(value, currencySymbol, Regional::current());
+}
+
+QString FormatMoney(double value, const QString& currencySymbol, const TRegional& regional)
+{
+    const QString symbol = currencySymbol.isEmpty() ? regional.CurrencySymbol : currencySymbol;
+    const QString number = FormatFloat(QStringLiteral("#,##0.00"), value, regional);
+    // A no-break space keeps amount and symbol on one line.
+    const QString space = regional.CurrencySpaced ? QStringLiteral("\u00A0") : QString();
+    return regional.CurrencyAfter ? number + space + symbol : symbol + space + number;
 }

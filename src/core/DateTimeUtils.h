@@ -23,8 +23,13 @@ struct TRegional
     QStringList ShortDayNames, LongDayNames;     // 7 each, Sunday first
     QChar ThousandSeparator = ',';
     QChar DecimalSeparator = '.';
+    // Where the locale puts the currency symbol: "$1.00", "1,00 €".
+    bool CurrencyAfter = false;
+    bool CurrencySpaced = false;
 
     static TRegional fromSystem();
+    // The locale's separators, numeric date order and currency; the names of days and months in English,
+    // the language of the program's own words, so a caption reads as one language.
     static TRegional fromLocale(const QLocale& locale);
     static TRegional english(); // fixed values for tests
     // The one format of the files other programs read, whatever the desktop's: dates as
@@ -88,5 +93,7 @@ private:
 
 QString FormatFloat(const QString& format, double value);
 QString FormatFloat(const QString& format, double value, const TRegional& regional);
-// The currency symbol followed by the amount as "#,##0.00".
+// The amount as "#,##0.00" with the currency symbol where the locale puts it; an empty symbol is the
+// locale's own.
 QString FormatMoney(double value, const QString& currencySymbol);
+QString FormatMoney(double value, const QString& currencySymbol, const TRegional& regional);

@@ -181,3 +181,8 @@ void LoadCompanyLogo(const TSettings& settings, QImage& bitmap)
                                         "contact Tovrik Ltd for support."));
     }
 }
+
+QString TSettings::currency() const
+{
+    return CurrencySymbol.isEmpty() ? Regional::current().CurrencySymbol : CurrencySymbol;
+}

@@ -23,7 +23,7 @@ struct TEmailAccount
 struct TSettings
 {
     std::array<TEmailAccount, 3> Accounts; // accounts 1..3
-    QString CurrencySymbol = QStringLiteral("$");
+    QString CurrencySymbol; // empty: the desktop's, wherever the program runs
     int Size = 1; // paper: 1 Letter, anything else A4
     int DefaultLeadTimeDays = 14;
     bool UseCustomCompanyLogo = false;
@@ -67,6 +67,8 @@ struct TSettings
     TEmailAccount& account(int number) { return Accounts[size_t(number - 1)]; }
     const TEmailAccount& account(int number) const { return Accounts[size_t(number - 1)]; }
     bool isLetterPaper() const { return Size == 1; }
+    // The symbol amounts are shown with: the one chosen in the options, else the desktop's.
+    QString currency() const;
 
     // Reads every key; missing keys and unreadable values give the defaults.
     void Load(const QString& fileName);

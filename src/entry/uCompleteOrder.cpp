@@ -193,7 +193,7 @@ void TfrmCompleteOrder::showEvent(QShowEvent* event)
                        THtmlItemDelegate::Escaped(ProductName(item->ProductCategory, item->ProductModel)) +
                        QStringLiteral("</font>"));
             row->setText(1, QStringLiteral("<html><font color=\"clNavy\">") +
-                                FormatMoney(item->Quantity * item->Price, m_settings.CurrencySymbol) +
+                                FormatMoney(item->Quantity * item->Price, m_settings.currency()) +
                                 QStringLiteral("</font>"));
         }
         top->setExpanded(true);
@@ -231,7 +231,7 @@ void TfrmCompleteOrder::fillChanges()
         fillTree(treeProducts, EditItemRows(m_step2 ? m_step2->ItemEditLog : QStringList()));
     } else {
         QVector<TSummaryRow> customerRows, productRows;
-        Summary = BuildNewOrderSummary(*m_step1.Order(), m_settings.CurrencySymbol, customerRows, productRows,
+        Summary = BuildNewOrderSummary(*m_step1.Order(), m_settings.currency(), customerRows, productRows,
                                        &m_step1.CustomerRead);
         fillTree(treeCustomer, customerRows);
         fillTree(treeProducts, productRows);

@@ -13,6 +13,7 @@
 #include "orders/uOrdersTree.h"
 
 #include <QDateTimeEdit>
+#include <QLocale>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +81,8 @@ TfrmMainAddAnOrder::TfrmMainAddAnOrder(TSettings& settings, QWidget* parent)
         place<QDateTimeEdit>(this, "dtpEstimatedCompletionDate", QRect(37, 389, 246, 24));
     dtpEstimatedCompletionDate->setCalendarPopup(true);
     dtpEstimatedCompletionDate->setDisplayFormat(QStringLiteral("dddd, d MMMM yyyy  HH:mm"));
+    // Day and month named in the program's language, like the words around them.
+    dtpEstimatedCompletionDate->setLocale(QLocale(QLocale::English, QLocale::system().territory()));
     lblDueDays =
         place<QLabel>(this, "lblDueDays", QStringLiteral("Order Due in x Days"), QRect(40, 418, 240, 16));
     lblDueDays->setStyleSheet(QStringLiteral("color: #316AC5;"));

@@ -129,7 +129,7 @@ bool RunFullOrderEdit(TOrderHost& main)
         return false;
     if (!WizardStepAccepted(*step1))
         return false;
-    TfrmAddASubItem step2(step1->Order(), main.Settings.CurrencySymbol, &main);
+    TfrmAddASubItem step2(step1->Order(), main.Settings.currency(), &main);
     step2.DrawBackground(QStringLiteral("Edit an existing Order: Order Items"), QStringLiteral("2 of 4"));
     step2.EditMode = true;
     step2.Prepared = false;
@@ -243,7 +243,7 @@ bool EditOrderedItems(TOrderHost& main)
     if (!step1)
         return false;
     TfrmAddASubItem* created = nullptr;
-    CreateFormChecked(created, step1->Order(), main.Settings.CurrencySymbol, &main);
+    CreateFormChecked(created, step1->Order(), main.Settings.currency(), &main);
     std::unique_ptr<TfrmAddASubItem> step2(created);
     if (!step2)
         return false;

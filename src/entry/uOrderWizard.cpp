@@ -43,7 +43,7 @@ bool RunNewOrderWizard(TOrderHost& main, const std::function<void(TfrmMainAddAnO
     if (!WizardStepAccepted(*step1))
         return false;
     // The holder's order exists from the first show of step 1 on.
-    TfrmAddASubItem step2(step1->Order(), main.Settings.CurrencySymbol, &main);
+    TfrmAddASubItem step2(step1->Order(), main.Settings.currency(), &main);
     if (!WizardStepAccepted(step2))
         return false;
     TfrmSetupProcessChartStages step3(step1->Order(), false, &main);

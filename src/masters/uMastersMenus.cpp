@@ -29,7 +29,7 @@ void ManageCustomers(TOrderHost& main)
 void ManageProducts(TOrderHost& main)
 {
     TfrmManageProducts* frmManageProducts = nullptr;
-    CreateFormChecked(frmManageProducts, main.Settings.CurrencySymbol, &main);
+    CreateFormChecked(frmManageProducts, main.Settings.currency(), &main);
     if (!frmManageProducts)
         return;
     frmManageProducts->LoadList(QString());

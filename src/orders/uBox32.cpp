@@ -23,15 +23,16 @@ void drawText(QImage* bitmap, const QFont& font, QRgb colour, int x, int y, cons
 void applyLine(TCleverString32* line, const TSummaryLine& values)
 {
     line->text = values.text;
+    line->shorterForms = values.shorter;
     line->colour = values.colour;
     line->font.setBold(values.bold);
     line->shortened = false;
     line->displayText.clear();
 }
 
-QString datePhrase(TDateTime value, int days, const QString& futureWords)
+QString datePhrase(const QString& format, TDateTime value, int days, const QString& futureWords)
 {
-    const QString date = FormatDateTime(QStringLiteral("dddddd"), value);
+    const QString date = FormatDateTime(format, value);
     if (days == 0)
         return date + QStringLiteral(", Today");
     if (days > 0)
@@ -71,7 +72,17 @@ int TCleverString32::Draw(int atX, int atY, int availableWidth)
         return 0;
     const QFontMetrics metrics(font, bitmap);
     shortened = metrics.horizontalAdvance(text) > availableWidth;
-    displayText = shortened ? ShortenWithoutDots(text, availableWidth, metrics) : QString();
+    displayText.clear();
+    if (shortened) {
+        for (const QString& form : shorterForms)
+            if (metrics.horizontalAdvance(form) <= availableWidth) {
+                displayText = form;
+                break;
+            }
+        if (displayText.isEmpty())
+            displayText = ShortenWithoutDots(shorterForms.isEmpty() ? text : shorterForms.last(), availableWidth,
+                                             metrics);
+    }
     const QString shown = shownText();
     if (!shown.isEmpty())
         drawText(bitmap, font, colour, x, y, shown);
@@ -169,12 +180,15 @@ TSummaryLine DueDateLine(TDateTime dueDate, bool completed)
         colour = SummaryColours::Orange;
     else if (days < 0 && !completed)
         colour = SummaryColours::Red;
-    return {datePhrase(dueDate, days, QStringLiteral(" days time")), colour, true};
+    const QString words = QStringLiteral(" days time");
+    return {datePhrase(QStringLiteral("dddddd"), dueDate, days, words), colour, true,
+            {datePhrase(QStringLiteral("ddddd"), dueDate, days, words)}};
 }
 
-QString CreationDatePhrase(TDateTime creationDate)
+QString CreationDatePhrase(TDateTime creationDate, bool numeric)
 {
-    return datePhrase(creationDate, daysFromToday(creationDate), QStringLiteral(" days into the future"));
+    return datePhrase(numeric ? QStringLiteral("ddddd") : QStringLiteral("dddddd"), creationDate,
+                      daysFromToday(creationDate), QStringLiteral(" days into the future"));
 }
 
 TOrderSummaryBox::TOrderSummaryBox(QImage* bitmap, int left, int top, int right, int bottom, int maximumRight,
@@ -214,7 +228,8 @@ void TOrderSummaryBox::SetOrderValues(const QString& customerOrderNo, const QStr
     applyLine(internal, {internalOrderNo, internal->colour, internal->font.bold()});
     applyLine(valueLine(DueDateValue), DueDateLine(dueDate, completed));
     TCleverString32* created = valueLine(CreatedValue);
-    applyLine(created, {CreationDatePhrase(creationDate), created->colour, created->font.bold()});
+    applyLine(created, {CreationDatePhrase(creationDate), created->colour, created->font.bold(),
+                        {CreationDatePhrase(creationDate, true)}});
     applyLine(valueLine(OrderValueValue), {valueText, SummaryColours::Black, true});
 }
 
@@ -223,6 +238,7 @@ void TOrderSummaryBox::ClearValues()
     for (int i = 0; i < valueLineCount(); ++i) {
         TCleverString32* line = valueLine(i);
         line->text.clear();
+        line->shorterForms.clear();
         line->displayText.clear();
         line->shortened = false;
     }

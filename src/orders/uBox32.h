@@ -38,7 +38,8 @@ public:
     int x = 0, y = 0;         // where the line was last drawn (top-left)
     QImage* bitmap = nullptr; // not owned
     QString text;
-    QString displayText; // the shortened text while shortened is set
+    QStringList shorterForms; // said the same in fewer words, tried in turn when text does not fit
+    QString displayText;      // the shortened text while shortened is set
 
     // Draws the line with its top-left at x,y, cut to availableWidth; returns the height it takes.
     int Draw(int atX, int atY, int availableWidth);
@@ -102,13 +103,15 @@ struct TSummaryLine
     QString text;
     QRgb colour = SummaryColours::Value;
     bool bold = false;
+    QStringList shorter; // the same with a numeric date, for a narrow box
 };
 
-// The phrases of the summary box; "today" is the whole day of Now().
+// The phrases of the summary box; "today" is the whole day of Now(). Dates are written out with the
+// regional long form, or as the numeric short form where the box is too narrow.
 TSummaryLine InvoiceStatusLine(bool invoiced, bool completed);
 TSummaryLine PaymentStatusLine(bool invoiced, bool paid);
 TSummaryLine DueDateLine(TDateTime dueDate, bool completed);
-QString CreationDatePhrase(TDateTime creationDate);
+QString CreationDatePhrase(TDateTime creationDate, bool numeric = false);
 
 // The selected order summarised: heading, relative dates, value, invoice and payment state.
 class TOrderSummaryBox : public TCleverBox32

@@ -122,7 +122,7 @@ void TOrderDetails::RefreshDetails()
     bool filled = false;
     if (order && m.OrdersTree()->treeBrevanta->selectionModel()->hasSelection()) {
         try {
-            ShowOrderSummary(*SummaryBox, *order, m.Settings.CurrencySymbol);
+            ShowOrderSummary(*SummaryBox, *order, m.Settings.currency());
             SetNotesLabel(!order->OrderNotes.isEmpty());
             filled = true;
         } catch (...) {

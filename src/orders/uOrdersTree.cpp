@@ -469,7 +469,7 @@ void TOrdersTree::DrawTotals()
     double sum = 0;
     for (const TOrder* order : m.LoadedOrders)
         sum += order->OrderValue;
-    const QString text = FormatMoney(sum, m.Settings.CurrencySymbol);
+    const QString text = FormatMoney(sum, m.Settings.currency());
     const QFontMetrics metrics(font, &total);
     const int width = metrics.horizontalAdvance(text);
     if (width <= LogicalSize(total).width()) {

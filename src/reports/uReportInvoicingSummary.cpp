@@ -194,7 +194,7 @@ TBandReport TfrmReportInvoicingSummary::BuildReport(const QList<TOrder*>& orders
 {
     const TSettings& s = m_settings;
     const TSalesFigures f = ComputeSalesFigures(orders, now);
-    const QString currency = s.CurrencySymbol;
+    const QString currency = s.currency();
     LoadCompanyLogo(s, m_logo);
     const QImage logo = m_logo;
     const bool stretch = s.StretchCompanyLogo;

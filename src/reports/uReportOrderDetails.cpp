@@ -116,7 +116,7 @@ bool TfrmReportOrderDetails::NextDetail(TBand& band, bool prices)
     const QString name = item.ProductCategory;
     const QString model = item.ProductModel;
     const QString quantity = QuantityText(item);
-    const QString value = ItemValueText(item, m_settings.CurrencySymbol, prices);
+    const QString value = ItemValueText(item, m_settings.currency(), prices);
     band.height = 48;
     band.paint = [=](QPainter& p, const TBandPlace& place) {
         const QFont font = ReportFont(p, 10);
@@ -256,7 +256,7 @@ TBandReport TfrmReportOrderDetails::BuildReport()
     for (TBand band; NextDetail(band, prices); band = TBand())
         report.details.push_back(band);
 
-    const QString total = prices ? FormatMoney(o.OrderValue, s.CurrencySymbol) : QString();
+    const QString total = prices ? FormatMoney(o.OrderValue, s.currency()) : QString();
     report.summary.height = 40;
     report.summary.paint = [=](QPainter& p, const TBandPlace&) {
         if (!prices)

@@ -2,6 +2,7 @@
 
 #include "charts/uEditProcessChart.h"
 #include "charts/uStateCharts.h"
+#include "core/DateTimeUtils.h"
 #include "core/DialogKit.h"
 #include "core/Fonts.h"
 #include "core/ImageView.h"
@@ -150,8 +151,15 @@ void TfrmOptions::buildGeneral()
     page->label(20, 22, QStringLiteral("Currency Symbol:"));
     cboCurrencySymbol = place<QComboBox>(page, "cboCurrencySymbol", QRect(x, 18, 90, 22));
     cboCurrencySymbol->setEditable(true);
-    cboCurrencySymbol->addItems({"$", "£", "€", "USD", "GBP", "EUR", "CAD", "AUD", "NZD"});
+    // Left empty, amounts carry the desktop's symbol, in its place.
+    cboCurrencySymbol->addItems({"", "$", "£", "€", "USD", "GBP", "EUR", "CAD", "AUD", "NZD"});
+    cboCurrencySymbol->setItemData(0, QStringLiteral("The desktop's (%1)").arg(Regional::current().CurrencySymbol),
+                                   Qt::ToolTipRole);
     cboCurrencySymbol->lineEdit()->setMaxLength(3);
+    cboCurrencySymbol->lineEdit()->setPlaceholderText(Regional::current().CurrencySymbol);
+    cboCurrencySymbol->setToolTip(
+        QStringLiteral("Leave empty to use the desktop's symbol (%1)").arg(Regional::current().CurrencySymbol));
+    cboCurrencySymbol->setAccessibleDescription(cboCurrencySymbol->toolTip());
     page->label(20, 54, QStringLiteral("Page Size:"));
     cboPageSize = place<QComboBox>(page, "cboPageSize", QRect(x, 50, 90, 22));
     cboPageSize->addItems({QStringLiteral("A4"), QStringLiteral("Letter")});
@@ -551,7 +559,7 @@ void TfrmOptions::Save()
         return;
     TSettings& s = m_settings;
     s.Accounts = m_accounts;
-    s.CurrencySymbol = cboCurrencySymbol->currentText().left(3);
+    s.CurrencySymbol = cboCurrencySymbol->currentText().trimmed().left(3);
     s.Size = cboPageSize->currentIndex();
     s.NextInternalOrderNo = seInternalOrderNo->value();
     s.InternalOrderPrefix = txtInternalOrderNoPrefix->text();

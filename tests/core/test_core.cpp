@@ -165,7 +165,8 @@ private slots:
         QCOMPARE(s.account(2).AccountAsDefault, false);
         QCOMPARE(s.account(3).SMTPPort, 25);
         QCOMPARE(s.InternalOrderPrefix, QString("W"));
-        QCOMPARE(s.CurrencySymbol, QString("$"));
+        QCOMPARE(s.CurrencySymbol, QString()); // none chosen: amounts carry the desktop's
+        QCOMPARE(s.currency(), Regional::current().CurrencySymbol);
         QCOMPARE(s.LastWeeklyCheck, WholeDays(Now()));
         QCOMPARE(s.OrderPrintoutAdditionalText.left(14), QString("This document "));
         QVERIFY(s.Save(file));

@@ -12,6 +12,7 @@
 #include "entry/uMainAddAnOrder.h"
 #include "masters/uManageProducts.h"
 #include "masters/uProductDialogs.h"
+#include "orders/uBox32.h"
 #include "orders/uClasses.h"
 
 #include <QAction>
@@ -231,6 +232,55 @@ private slots:
     // On a desktop whose thousands separator is the plain form's point, "1.234" could be either price:
     // it is refused with a message naming the field, and nothing is stored; each reading typed alone
     // without thousands is taken.
+    void captionsInOneLanguage_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("money");  // 3570.95 with the desktop's symbol
+        QTest::addColumn<QString>("chosen"); // with "$" chosen in the options
+        QTest::addColumn<QString>("due");    // the summary's due date line, 25 days ahead
+        QTest::addColumn<QString>("dueShort");
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "$3,570.95"
+                               << "$3,570.95" << "Thursday, January 7, 2027, 25 days time"
+                               << "1/7/27, 25 days time";
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << QString::fromUtf8("3.570,95\u00A0€")
+                               << QString::fromUtf8("3.570,95\u00A0$") << "Thursday, 7 January 2027, 25 days time"
+                               << "07.01.27, 25 days time";
+        QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France)
+                               << QString::fromUtf8("3\u202F570,95\u00A0€") << QString::fromUtf8("3\u202F570,95\u00A0$")
+                               << "Thursday, 7 January 2027, 25 days time" << "07/01/2027, 25 days time";
+    }
+    // Amounts carry the desktop's symbol where its language puts it, also one chosen in the options;
+    // dates in captions name days and months in the program's language, or are the desktop's numeric
+    // date where the box is narrow, never a cut-off mixture.
+    void captionsInOneLanguage()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, money);
+        QFETCH(QString, chosen);
+        QFETCH(QString, due);
+        QFETCH(QString, dueShort);
+        useLocale(locale);
+        QCOMPARE(FormatMoney(3570.95, QString()), money);
+        QCOMPARE(FormatMoney(3570.95, "$"), chosen);
+        TSettings settings;
+        QCOMPARE(FormatMoney(3570.95, settings.currency()), money); // nothing chosen: the desktop's
+        const TDateTime now = EncodeDate(2026, 12, 13) + 0.5;
+        SetNowOverride(now);
+        const TSummaryLine line = DueDateLine(now + 25, false);
+        QCOMPARE(line.text, due);
+        QCOMPARE(line.shorter, QStringList{dueShort});
+        for (int width : {560, 300}) {
+            QImage image(width, 145, QImage::Format_ARGB32);
+            TOrderSummaryBox box(&image, 0, 0, width, 145, width, 140);
+            box.SetOrderValues("PO-1", "W1", false, false, false, now - 5, now + 25, money);
+            box.Draw();
+            const TCleverString32* shown = box.valueLine(TOrderSummaryBox::DueDateValue);
+            QCOMPARE(shown->shownText(), width == 560 ? due : dueShort);
+            QVERIFY(SummarySpokenText(box).contains(due)); // read out whole
+        }
+        SetNowOverride(0);
+    }
+
     void unclearPriceRefused()
     {
         useLocale(QLocale(QLocale::German, QLocale::Germany));
