@@ -221,7 +221,7 @@ TActiveInformationPanel::TActiveInformationPanel(QWidget* parent) : QWidget(pare
 {
     setObjectName(QStringLiteral("panActiveInformation"));
     m_texts = QStringList{
-        "Tip: double-click a stage, or press Space on it, to tick it off.", "Keep customers informed with order update e-mails.",
+        "Tip: tick a stage with a double-click or Space.", "Keep customers informed with order update e-mails.",
         "Print a packing list for any order.", "Back up your database regularly from the Database menu.",
         "Import customers from CSV files in a few clicks."};
     tmrActiveInformation = new QTimer(this);
