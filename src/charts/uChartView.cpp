@@ -98,18 +98,40 @@ public:
     {
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
     }
-    QStringList actionNames() const override { return {toggleAction(), pressAction()}; }
+    static QString emailAction() { return QStringLiteral("Send e-mail"); }
+    QStringList actionNames() const override
+    {
+        QStringList names{toggleAction(), pressAction()};
+        if (isValid() && m_view->Chart()->Stages.at(m_index)->EmailPrompt)
+            names << emailAction();
+        return names;
+    }
     void doAction(const QString& name) override
     {
-        if (!isValid() || (name != toggleAction() && name != pressAction()))
+        if (!isValid() || !actionNames().contains(name))
             return;
         // The tick may ask questions in a modal window: it runs after the reader's call has returned.
         QPointer<TChartView> view = m_view;
         const int index = m_index;
+        const bool email = name == emailAction();
         QMetaObject::invokeMethod(
-            m_view, [view, index] { if (view) view->ActivateStage(index); }, Qt::QueuedConnection);
+            m_view,
+            [view, index, email] {
+                if (!view)
+                    return;
+                if (email)
+                    view->ActivateEnvelope(index);
+                else
+                    view->ActivateStage(index);
+            },
+            Qt::QueuedConnection);
     }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    QStringList keyBindingsForAction(const QString& name) const override
+    {
+        if (name == emailAction())
+            return {QStringLiteral("E")};
+        return {QStringLiteral("Space")};
+    }
 
 private:
     QPointer<TChartView> m_view;
@@ -236,6 +258,21 @@ void TChartView::SetKeyStage(int index)
     notifyReaders(this, QAccessible::Focus, index);
 }
 
+bool TChartView::ActivateEnvelope(int index)
+{
+    followChart();
+    if (!m_chart || index < 0 || index >= m_chart->Stages.size())
+        return false;
+    const TGraphicalState* stage = m_chart->Stages.at(index);
+    const QRect envelope = stage->EmailIconRect.toQRect();
+    if (!stage->EmailPrompt || envelope.isEmpty())
+        return false;
+    SetKeyStage(index);
+    emit mouseDoubleClicked(envelope.center());
+    update();
+    return true;
+}
+
 void TChartView::ActivateStage(int index)
 {
     followChart();
@@ -301,6 +338,14 @@ void TChartView::keyPressEvent(QKeyEvent* event)
             return;
         }
         ActivateStage(m_keyStage);
+        break;
+    case Qt::Key_E:
+        // The envelope's key; a stage without one leaves the key to others.
+        if ((event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ||
+            !ActivateEnvelope(m_keyStage)) {
+            TImage32View::keyPressEvent(event);
+            return;
+        }
         break;
     default:
         TImage32View::keyPressEvent(event);

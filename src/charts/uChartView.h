@@ -27,6 +27,8 @@ public:
     void SetKeyStage(int index);
     // The double-click on a stage's box, as the keys give it.
     void ActivateStage(int index);
+    // The double-click on a stage's envelope (its e-mail, written again); false for a stage without one.
+    bool ActivateEnvelope(int index);
 
 signals:
     // The keys moved to another stage.

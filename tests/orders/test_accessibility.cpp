@@ -303,6 +303,52 @@ private slots:
         QVERIFY(byMouse.at(3).endsWith(QStringLiteral("open")));
     }
 
+    // E on a stage with an envelope does what a double-click on the envelope does, and a reader finds it
+    // as the stage's "Send e-mail" action; a stage without one leaves the key alone.
+    void envelopeByKey()
+    {
+        MainWindowFixture f(kQuiet, true);
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        QVERIFY(select(w, "110/9476-0738")); // some stages with an envelope, some without
+        QVERIFY(focusWindow(w));
+        TChartView* view = chartView(w);
+        int withEnvelope = -1, without = -1;
+        for (int i = 0; i < w.OrderProgressChart->Stages.size(); ++i)
+            (w.OrderProgressChart->Stages.at(i)->EmailPrompt ? withEnvelope : without) = i;
+        QVERIFY(withEnvelope >= 0 && without >= 0);
+
+        MessageBoxHook::clear();
+        QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier,
+                           w.OrderProgressChart->Stages.at(withEnvelope)->EmailIconRect.toQRect().center());
+        const QStringList byMouse = [] {
+            QStringList texts;
+            for (const auto& box : MessageBoxHook::shown())
+                texts << box.text;
+            return texts;
+        }();
+        QVERIFY(!byMouse.isEmpty());
+
+        view->setFocus(Qt::TabFocusReason);
+        view->SetKeyStage(withEnvelope);
+        MessageBoxHook::clear();
+        QTest::keyClick(view, Qt::Key_E);
+        QStringList byKey;
+        for (const auto& box : MessageBoxHook::shown())
+            byKey << box.text;
+        QCOMPARE(byKey, byMouse);
+
+        view->SetKeyStage(without);
+        MessageBoxHook::clear();
+        QTest::keyClick(view, Qt::Key_E);
+        QVERIFY(MessageBoxHook::shown().isEmpty());
+
+        QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(view);
+        QVERIFY(chart);
+        QVERIFY(chart->child(withEnvelope)->actionInterface()->actionNames().contains("Send e-mail"));
+        QVERIFY(!chart->child(without)->actionInterface()->actionNames().contains("Send e-mail"));
+    }
+
     // Tab goes find field, orders, chart, memos, summary buttons; the memo panel works from the keys.
     void tabOrderAndMemosByKeys()
     {
