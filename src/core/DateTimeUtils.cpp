@@ -86,12 +86,13 @@ TRegional TRegional::fromLocale(const QLocale& loc)
     r.CurrencySymbol = loc.currencySymbol(QLocale::CurrencySymbol);
     if (r.CurrencySymbol.isEmpty())
         r.CurrencySymbol = QStringLiteral("$");
-    // The symbol's place and spacing, read off the locale's own amount.
+    // The symbol's place and spacing, read off the locale's own amount; the C locale (no language set)
+    // keeps the English "$1.00".
     const QString marker = QStringLiteral("\x01");
     const QString amount = loc.toCurrencyString(1.0, marker);
     const int symbolAt = amount.indexOf(marker);
     const int digitAt = amount.indexOf(loc.toString(1));
-    if (symbolAt >= 0 && digitAt >= 0) {
+    if (loc.language() != QLocale::C && symbolAt >= 0 && digitAt >= 0) {
         r.CurrencyAfter = symbolAt > digitAt;
         const QString between = r.CurrencyAfter ? amount.mid(digitAt, symbolAt - digitAt)
                                                 : amount.mid(symbolAt + 1, digitAt - symbolAt - 1);

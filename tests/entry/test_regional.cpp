@@ -239,6 +239,8 @@ private slots:
         QTest::addColumn<QString>("chosen"); // with "$" chosen in the options
         QTest::addColumn<QString>("due");    // the summary's due date line, 25 days ahead
         QTest::addColumn<QString>("dueShort");
+        QTest::newRow("C") << QLocale::c() << "$3,570.95" << "$3,570.95" << "Thursday, 7 January 2027, 25 days time"
+                           << "07/01/2027, 25 days time";
         QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "$3,570.95"
                                << "$3,570.95" << "Thursday, January 7, 2027, 25 days time"
                                << "1/7/27, 25 days time";
