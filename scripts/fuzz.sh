@@ -16,7 +16,7 @@ targets=("$@")
 if [ ! -f "$build/CMakeCache.txt" ]; then
     launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DPELLOMAR_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    CC=clang CXX=clang++ cmake -S . -B "$build" -DPELLOMAR_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         "${launcher[@]}" || exit 1
 fi
 cmake --build "$build" -j "$jobs" --target "${targets[@]}" || exit 1

@@ -19,7 +19,7 @@ case $mode in
     test) packages+=(postgresql python3-aiosmtpd poppler-utils xvfb xdotool imagemagick sqlite3 time
                      gnome-keyring dbus libsecret-tools openssl at-spi2-core python3-pyatspi) ;;
     package) packages+=(dpkg-dev file appstream desktop-file-utils debootstrap lintian) ;;
-    fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+    fuzz) packages+=(clang libclang-rt-dev) ;; # the release's own clang: 14 on Debian 12, 19 on 13
     *) echo "usage: install-deps.sh [build|test|package|fuzz]" >&2; exit 2 ;;
 esac
 missing=()

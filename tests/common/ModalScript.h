@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QPointer>
 #include <QTimer>
 #include <QVector>
 #include <functional>
@@ -28,7 +29,7 @@ public:
         QObject::connect(&timer, &QTimer::timeout, [this] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!dialog || m_next >= m_steps.size() || dialog->objectName() != m_steps[m_next].name ||
-                dialog == m_last || (m_steps[m_next].ready && !m_steps[m_next].ready(dialog)))
+                dialog == m_last.data() || (m_steps[m_next].ready && !m_steps[m_next].ready(dialog)))
                 return;
             m_last = dialog;
             Step step = m_steps[m_next++].step;
@@ -47,7 +48,8 @@ private:
     };
     QVector<Entry> m_steps;
     int m_next = 0;
-    QDialog* m_last = nullptr;
+    // Guarded: a later window of the same name may be made at the address of one already deleted.
+    QPointer<QDialog> m_last;
 };
 
 // Acts once in the modal window of that name when it comes up. It has a timer of its own, so it also
