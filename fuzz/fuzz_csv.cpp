@@ -3,6 +3,7 @@
 // automatic links, the value conversions and what one row may hold. The type, the wizard's choices and
 // the row limits (the program's or small ones, so that short inputs reach the skipping) come from the
 // input's hash; storing the rows is fuzz_csv_store's.
+#include "CsvFuzzCase.h"
 #include "FuzzSupport.h"
 
 #include "core/StoredText.h"
@@ -14,15 +15,6 @@
 #include <QBuffer>
 
 namespace {
-
-const TImportType kTypes[] = {TImportType::Act,
-                              TImportType::Maximizer,
-                              TImportType::Goldmine,
-                              TImportType::Outlook,
-                              TImportType::OutlookExpress,
-                              TImportType::Other,
-                              TImportType::Standard,
-                              TImportType::None}; // None: the product import
 
 QStringList customerColumns()
 {
@@ -37,15 +29,6 @@ QStringList customerColumns()
                        QStringLiteral("LastName"),      QStringLiteral("Notes"),
                        QStringLiteral("Salutation"),    QStringLiteral("Title"),
                        QStringLiteral("WebSite")};
-}
-
-// FNV-1a: any change of the input may change every choice.
-quint32 hashOf(const uint8_t* data, size_t size)
-{
-    quint32 h = 2166136261u;
-    for (size_t i = 0; i < size; ++i)
-        h = (h ^ data[i]) * 16777619u;
-    return h;
 }
 
 // Every row read keeps within what one row may hold.
@@ -132,17 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
-    const quint32 h = hashOf(data, size);
-    const TImportType type = kTypes[h % 8];
-    const bool products = type == TImportType::None;
-    const bool standard = type == TImportType::Standard;
-    // The wizard's choices.
-    const TImportChoices choices{int(h >> 3) % 4 + 1, ((h >> 5) & 1) != 0,
-                                 products || type == TImportType::Maximizer || ((h >> 6) & 1) != 0};
-    // Half the inputs with small limits.
-    RowLimits() = TRowLimits();
-    if ((h >> 7) & 1)
-        RowLimits() = TRowLimits{qsizetype(8 + (h >> 8) % 512), qsizetype(1 + (h >> 17) % 16)};
+    const TCsvFuzzCase input(data, size);
+    const TImportType type = input.type;
+    const bool products = input.products, standard = input.standard;
+    const TImportChoices choices = input.choices;
 
     auto readWhole = [&](bool preview, TImportRows& rows, TSkippedRows* skipped) {
         return products ? ReadProductFile(device, preview, rows, skipped)

@@ -3,6 +3,7 @@
 // every kind (text of one line and of lines, date, whole number, price, a full name made of first and
 // last name). Every row counted is stored, none is refused, and the first rows hold their values as
 // the import cleans them. The rows stored go again after each input.
+#include "CsvFuzzCase.h"
 #include "FuzzSupport.h"
 
 #include "core/StoredText.h"
@@ -15,23 +16,6 @@
 #include <QSqlRecord>
 
 namespace {
-
-const TImportType kTypes[] = {TImportType::Act,
-                              TImportType::Maximizer,
-                              TImportType::Goldmine,
-                              TImportType::Outlook,
-                              TImportType::OutlookExpress,
-                              TImportType::Other,
-                              TImportType::Standard,
-                              TImportType::None}; // None: the product import
-
-quint32 hashOf(const uint8_t* data, size_t size)
-{
-    quint32 h = 2166136261u;
-    for (size_t i = 0; i < size; ++i)
-        h = (h ^ data[i]) * 16777619u;
-    return h;
-}
 
 QVector<TImportLink> linksFor(bool products, bool composed)
 {
@@ -68,15 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
-    const quint32 h = hashOf(data, size);
-    const TImportType type = kTypes[h % 8];
-    const bool products = type == TImportType::None;
-    const bool standard = type == TImportType::Standard;
-    const TImportChoices choices{int(h >> 3) % 4 + 1, ((h >> 5) & 1) != 0,
-                                 products || type == TImportType::Maximizer || ((h >> 6) & 1) != 0};
-    RowLimits() = TRowLimits();
-    if ((h >> 7) & 1)
-        RowLimits() = TRowLimits{qsizetype(8 + (h >> 8) % 512), qsizetype(1 + (h >> 17) % 16)};
+    const TCsvFuzzCase input(data, size);
+    const quint32 h = input.hash;
+    const TImportType type = input.type;
+    const bool products = input.products, standard = input.standard;
+    const TImportChoices choices = input.choices;
     const TImportTarget target = products ? ProductTarget() : CustomerTarget();
     const QVector<TImportLink> links = linksFor(products, ((h >> 20) & 1) != 0);
     const bool cleanText = !standard;

@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "core/DateTimeUtils.h"
 #include "core/uOrders.h"
+#include "transfer/uStoredRows.h"
 
 #include <QDir>
 #include <QHash>
@@ -77,59 +78,27 @@ char* replaceBreaks(char* from, char* end)
     return end;
 }
 
-// The rows of one export statement. On a SQLite file each value is read as it is stored, without a
-// QVariant or QString per value; values that are neither numbers nor plain ASCII text, and every value
-// on a server, come as the driver gives them.
-class TExportRows
+// The rows of one export statement, with plain ASCII text and numbers read as they are stored; values
+// that are neither, and every value on a server, come as the driver gives them.
+class TExportRows : public TStoredRows
 {
 public:
     enum Kind { Null, Integer, Real, Text, Other };
 
     // Throws DbError when the statement fails.
-    explicit TExportRows(const QString& sql)
+    explicit TExportRows(const QString& sql) : TStoredRows(Db::database(), sql, [&sql] { return Db::exec(sql); })
     {
-        QSqlDatabase db = Db::database();
-        if (sqlite3* connection = Db::sqliteHandle(db)) {
-            if (sqlite3_prepare_v2(connection, sql.toUtf8().constData(), -1, &m_statement, nullptr) !=
-                SQLITE_OK) {
-                sqlite3_finalize(m_statement);
-                m_statement = nullptr; // the driver runs it again below and tells the error its way
-            }
-        }
         if (m_statement) {
             QSqlRecord record;
             for (int i = 0; i < sqlite3_column_count(m_statement); ++i)
                 record.append(QSqlField(QString::fromUtf8(sqlite3_column_name(m_statement, i)).remove('"')));
             m_names = Db::columnNames(record);
         } else {
-            m_query = Db::exec(sql);
             m_names = Db::columnNames(m_query.record());
         }
     }
-    ~TExportRows() { sqlite3_finalize(m_statement); }
-    TExportRows(const TExportRows&) = delete;
-    TExportRows& operator=(const TExportRows&) = delete;
 
     const QStringList& names() const { return m_names; }
-
-    // The next row; false after the last. Throws DbError when a row cannot be read: an export cut
-    // short there would pass for a whole one.
-    bool next()
-    {
-        if (!m_statement) {
-            if (m_query.next())
-                return true;
-            if (m_query.lastError().isValid())
-                throw DbError(m_query.lastError().text());
-            return false;
-        }
-        const int status = sqlite3_step(m_statement);
-        if (status == SQLITE_ROW)
-            return true;
-        if (status == SQLITE_DONE)
-            return false;
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement))));
-    }
 
     Kind kind(int column) const
     {
@@ -200,8 +169,6 @@ public:
     }
 
 private:
-    sqlite3_stmt* m_statement = nullptr;
-    QSqlQuery m_query;
     QStringList m_names;
 };
 

@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "core/ProgramDir.h"
 #include "transfer/uDatabaseCopy.h"
+#include "transfer/uStoredRows.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -109,43 +110,14 @@ quint64 fingerprint(const QSqlRecord& row)
     return mark.result();
 }
 
-// The rows of one statement. On a SQLite file each value is read as it is stored, through SQLite's
-// own handle (a file of many thousand orders is marked in seconds, not minutes); elsewhere as the
-// driver gives it.
-class TRows
+// The rows of one statement, each value read as it is stored on a SQLite file (a file of many
+// thousand orders is marked in seconds, not minutes).
+class TRows : public TStoredRows
 {
 public:
     TRows(const QSqlDatabase& db, const QString& sql)
-    {
-        if (sqlite3* connection = Db::sqliteHandle(db))
-            if (sqlite3_prepare_v2(connection, sql.toUtf8().constData(), -1, &m_statement, nullptr) !=
-                SQLITE_OK) {
-                sqlite3_finalize(m_statement);
-                m_statement = nullptr; // the driver runs it again and tells the error its way
-            }
-        if (!m_statement)
-            m_query = Db::execOn(db, sql);
-    }
-    ~TRows() { sqlite3_finalize(m_statement); }
-    TRows(const TRows&) = delete;
-    TRows& operator=(const TRows&) = delete;
-
-    bool next()
-    {
-        if (!m_statement) {
-            if (m_query.next())
-                return true;
-            if (m_query.lastError().isValid())
-                throw DbError(m_query.lastError().text());
-            return false;
-        }
-        const int status = sqlite3_step(m_statement);
-        if (status == SQLITE_ROW)
-            return true;
-        if (status == SQLITE_DONE)
-            return false;
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement))));
-    }
+        : TStoredRows(db, sql, [&db, &sql] { return Db::execOn(db, sql); })
+    {}
     qint64 integer(int column) const
     {
         return m_statement ? sqlite3_column_int64(m_statement, column) : m_query.value(column).toLongLong();
@@ -186,10 +158,6 @@ public:
         }
         return mark.result();
     }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-    QSqlQuery m_query;
 };
 
 QString customerLabel(const QString& name, const QString& company)
