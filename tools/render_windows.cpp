@@ -421,7 +421,8 @@ int main(int argc, char* argv[])
     // The database choice, on a server, and as the target of a move.
     {
         TDatabaseTarget server = DatabaseTargets::FromUrl(
-            QStringLiteral("postgresql://office@orders.field-electronics.example:5432/pellomar"));
+            QStringLiteral("postgresql://office@orders.field-electronics.example:5432/pellomar?sslmode=verify-full&"
+                           "sslrootcert=/etc/ssl/field-electronics/office-ca.crt"));
         TfrmDatabase choice(server, false);
         choice.lblTestResult->setText(
             QStringLiteral("Connected: PostgreSQL 15.18 answers for the database pellomar on "
