@@ -271,14 +271,15 @@ private slots:
                  QString("The certificate authority file %1 cannot be read.").arg(dir.file("missing.crt")));
         QVERIFY(frm.isVisible());
 
-        // Picked as by a click on Open; tried again while the dialog is still reading the folder (it then
-        // takes the folder, not the file, and stays open).
+        // The path typed into the file dialog's name field, then Open (selectFile would wait for the
+        // dialog to have read the folder).
         QTimer picker;
         picker.setInterval(20);
         connect(&picker, &QTimer::timeout, this, [&] {
             auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (files && files->isVisible()) {
-                files->selectFile(other);
+            auto* name = files ? files->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+            if (name && files->isVisible()) {
+                name->setText(other);
                 static_cast<QDialog*>(files)->accept();
             }
         });
