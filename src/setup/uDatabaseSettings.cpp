@@ -124,6 +124,8 @@ TfrmDatabase::TfrmDatabase(const TDatabaseTarget& current, bool serverOnly, TDat
                                        "the certificate authority below."));
     edCaFile = DialogKit::Field(this, "edCaFile", {x + 4, 339, w - 90, 18}, 1024);
     edCaFile->setText(current.CaFile);
+    edCaFile->setToolTip(QStringLiteral("The certificate authority file (.crt or .pem) that issued the server's "
+                                        "certificate."));
     btnCaFile = place<QPushButton>(this, "btnCaFile", QStringLiteral("Browse..."), {x + w - 80, 336, 80, 25});
     const std::pair<QWidget*, const char*> names[] = {
         {edHost, "Server"}, {edPort, "Port"}, {edDatabaseName, "Database"}, {edUser, "User"},
