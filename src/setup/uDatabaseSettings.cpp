@@ -72,7 +72,7 @@ TfrmDatabase::TfrmDatabase(const TDatabaseTarget& current, bool serverOnly, TDat
     setObjectName(QStringLiteral("frmDatabase"));
     setWindowTitle(QStringLiteral("Pellomar Brevanta Lite: Database"));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
-    setFixedSize(470, 430);
+    setFixedSize(470, 442);
     setFont(TahomaFont(8));
 
     const int x = 150, w = 290;
@@ -133,13 +133,13 @@ TfrmDatabase::TfrmDatabase(const TDatabaseTarget& current, bool serverOnly, TDat
         {edCaFile, "Certificate authority file"}, {btnCaFile, "Browse for the certificate authority file"}};
     for (const auto& [widget, name] : names)
         widget->setAccessibleName(QString::fromLatin1(name));
-    lblTestResult = place<QLabel>(this, "lblTestResult", {28, 366, 414, 28});
+    lblTestResult = place<QLabel>(this, "lblTestResult", {28, 365, 414, 40}); // three lines
     lblTestResult->setWordWrap(true);
     lblTestResult->setFont(TahomaFont(8));
-    btnTest = place<QPushButton>(this, "btnTest", QStringLiteral("Test"), {28, 396, 75, 25});
+    btnTest = place<QPushButton>(this, "btnTest", QStringLiteral("Test"), {28, 408, 75, 25});
     btnSave = place<QPushButton>(this, "btnSave", serverOnly ? QStringLiteral("Move") : QStringLiteral("Save"),
-                                 {286, 396, 75, 25});
-    btnCancel = place<QPushButton>(this, "btnCancel", QStringLiteral("Cancel"), {367, 396, 75, 25});
+                                 {286, 408, 75, 25});
+    btnCancel = place<QPushButton>(this, "btnCancel", QStringLiteral("Cancel"), {367, 408, 75, 25});
     btnSave->setDefault(true);
     connect(rbServer, &QRadioButton::toggled, this, [this] { enableServerFields(); });
     connect(cboLink, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { enableServerFields(); });
@@ -240,9 +240,17 @@ QString TestConnection(const TDatabaseTarget& target)
     if (TdmOrders::Open(target, name, &error)) {
         {
             QSqlQuery q(QSqlDatabase::database(name, false));
-            if (q.exec(QStringLiteral("show server_version")) && q.next())
-                answer = QStringLiteral("Connected: PostgreSQL %1 answers for %2.")
-                             .arg(q.value(0).toString().section(QLatin1Char(' '), 0, 0), target.describe());
+            if (q.exec(QStringLiteral("select current_setting('server_version'), coalesce((select ssl from "
+                                      "pg_stat_ssl where pid = pg_backend_pid()), false)")) &&
+                q.next()) {
+                const bool encrypted = q.value(1).toBool();
+                answer = QStringLiteral("Connected: PostgreSQL %1 answers for %2 over %3.")
+                             .arg(q.value(0).toString().section(QLatin1Char(' '), 0, 0), target.describe(),
+                                  !encrypted ? QStringLiteral("a link that is not encrypted")
+                                  : target.Link == TDbLink::Verified
+                                      ? QStringLiteral("an encrypted link, its certificate verified")
+                                      : QStringLiteral("an encrypted link"));
+            }
             QSqlDatabase::database(name, false).close();
         }
         QSqlDatabase::removeDatabase(name);

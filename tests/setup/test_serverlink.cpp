@@ -296,8 +296,8 @@ private slots:
     }
 
     // Each choice against a server that shows the right certificate, one for another name, and the
-    // plain test server: what connects is encrypted where the choice asks for it, what is refused says
-    // why in one sentence.
+    // plain test server: what connects is encrypted where the choice asks for it (and the window's test
+    // says how), what is refused says why in one sentence.
     void connections_data()
     {
         QTest::addColumn<QString>("serverCert"); // empty: the plain shared test server
@@ -361,6 +361,12 @@ private slots:
             return;
         }
         QVERIFY2(opened, qPrintable(error));
+        const QString line = DatabaseChoice::TestConnection(target);
+        QVERIFY2(line.startsWith("Connected: PostgreSQL ") &&
+                     line.endsWith(!encrypted                ? " over a link that is not encrypted."
+                                   : link == int(TDbLink::Verified) ? " over an encrypted link, its certificate verified."
+                                                                  : " over an encrypted link."),
+                 qPrintable(line));
         {
             QSqlQuery q(QSqlDatabase::database("link-test", false));
             QVERIFY(q.exec("select ssl from pg_stat_ssl where pid = pg_backend_pid()") && q.next());
