@@ -421,12 +421,19 @@ int main(int argc, char* argv[])
     // The database choice, on a server, and as the target of a move.
     {
         TDatabaseTarget server = DatabaseTargets::FromUrl(
-            QStringLiteral("postgresql://office@orders.field-electronics.example:5432/pellomar"));
+            QStringLiteral("postgresql://office@orders.field-electronics.example:5432/pellomar?sslmode=verify-full&"
+                           "sslrootcert=/etc/ssl/field-electronics/office-ca.crt"));
         TfrmDatabase choice(server, false);
         choice.lblTestResult->setText(
             QStringLiteral("Connected: PostgreSQL 15.18 answers for the database pellomar on "
-                           "orders.field-electronics.example:5432."));
+                           "orders.field-electronics.example:5432 over an encrypted link, its certificate "
+                           "verified."));
         save(choice, "database_choice");
+        choice.lblTestResult->setText(
+            QStringLiteral("Could not connect to the database pellomar on orders.field-electronics.example:5432: "
+                           "The server's certificate could not be verified, as it is not made out for the name "
+                           "orders.field-electronics.example."));
+        save(choice, "database_choice_refused");
         TfrmDatabase move(server, true);
         save(move, "database_move");
     }

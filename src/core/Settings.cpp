@@ -97,6 +97,8 @@ std::vector<SettingKey> settingKeys(TSettings& s)
     integer("Database", "Port", s.DatabasePort);
     text("Database", "Name", s.DatabaseName);
     text("Database", "User", s.DatabaseUser);
+    integer("Database", "Link", s.DatabaseLink);
+    text("Database", "CertificateAuthority", s.DatabaseCaFile);
     return keys;
 }
 

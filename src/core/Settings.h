@@ -62,6 +62,8 @@ struct TSettings
     int DatabasePort = 5432;
     QString DatabaseName = QStringLiteral("pellomar");
     QString DatabaseUser;
+    int DatabaseLink = 0; // 0 the client library's default, 1 encrypted, 2 encrypted and the server verified
+    QString DatabaseCaFile; // the certificate authority of a verified link
 
     TSettings();
     TEmailAccount& account(int number) { return Accounts[size_t(number - 1)]; }

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 const QString kService = QStringLiteral("Pellomar Brevanta Lite Database");
@@ -23,6 +24,9 @@ TDatabaseTarget FromSettings(const TSettings& settings)
     target.Port = settings.DatabasePort;
     target.Name = settings.DatabaseName.trimmed();
     target.User = settings.DatabaseUser.trimmed();
+    if (settings.DatabaseLink == int(TDbLink::Encrypted) || settings.DatabaseLink == int(TDbLink::Verified))
+        target.Link = TDbLink(settings.DatabaseLink);
+    target.CaFile = settings.DatabaseCaFile.trimmed();
     return target;
 }
 
@@ -33,6 +37,8 @@ void ToSettings(const TDatabaseTarget& target, TSettings& settings)
     settings.DatabasePort = target.Port;
     settings.DatabaseName = target.Name;
     settings.DatabaseUser = target.User;
+    settings.DatabaseLink = int(target.Link);
+    settings.DatabaseCaFile = target.CaFile;
 }
 
 TDatabaseTarget FromUrl(const QString& url)
@@ -48,7 +54,69 @@ TDatabaseTarget FromUrl(const QString& url)
     target.User = u.userName();
     target.Password = u.password();
     HeldPasswords::Remember(target.Password);
+    const QUrlQuery query(u);
+    const QString mode = query.queryItemValue(QStringLiteral("sslmode"));
+    if (mode == QLatin1String("require"))
+        target.Link = TDbLink::Encrypted;
+    else if (mode == QLatin1String("verify-full") || mode == QLatin1String("verify-ca"))
+        target.Link = TDbLink::Verified;
+    target.CaFile = query.queryItemValue(QStringLiteral("sslrootcert"), QUrl::FullyDecoded);
     return target;
+}
+
+QString LinkOptions(const TDatabaseTarget& target)
+{
+    switch (target.Link) {
+    case TDbLink::Default:
+        break;
+    case TDbLink::Encrypted:
+        return QStringLiteral(";sslmode=require");
+    case TDbLink::Verified: {
+        QString options = QStringLiteral(";sslmode=verify-full");
+        if (!target.CaFile.isEmpty()) {
+            QString quoted = target.CaFile;
+            quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+            options += QStringLiteral(";sslrootcert='%1'").arg(quoted);
+        }
+        return options;
+    }
+    }
+    return QString();
+}
+
+QString LinkProblem(const TDatabaseTarget& target)
+{
+    if (!target.server() || target.Link != TDbLink::Verified)
+        return QString();
+    if (target.CaFile.isEmpty())
+        return QStringLiteral("Please choose the certificate authority file the server's certificate is checked "
+                              "against.");
+    // The driver takes the options as one line split at semicolons.
+    if (target.CaFile.contains(QLatin1Char(';')))
+        return QStringLiteral("The certificate authority file %1 cannot be used from a folder whose path holds "
+                              "a semicolon.")
+            .arg(target.CaFile);
+    const QFileInfo file(target.CaFile);
+    if (!file.isFile() || !file.isReadable())
+        return QStringLiteral("The certificate authority file %1 cannot be read.").arg(target.CaFile);
+    return QString();
+}
+
+QString RefusedLink(const TDatabaseTarget& target, const QString& reason)
+{
+    // The client library's words, the same from version 15 on.
+    if (reason.contains(QLatin1String("does not match host name")))
+        return QStringLiteral("The server's certificate could not be verified, as it is not made out for the "
+                              "name %1.")
+            .arg(target.Host);
+    if (reason.contains(QLatin1String("certificate verify failed")))
+        return QStringLiteral("The server's certificate could not be verified with the chosen certificate "
+                              "authority.");
+    if (reason.contains(QLatin1String("root certificate file")))
+        return QStringLiteral("The certificate authority file %1 cannot be read.").arg(target.CaFile);
+    if (reason.contains(QLatin1String("does not support SSL")))
+        return QStringLiteral("The server does not offer an encrypted link, which this connection requires.");
+    return reason;
 }
 
 QString PasswordKey(const TDatabaseTarget& target)

@@ -436,6 +436,12 @@ QString TdmOrders::databaseFile() const
 
 bool TdmOrders::Open(const TDatabaseTarget& target, const QString& name, QString* error)
 {
+    const QString linkProblem = DatabaseTargets::LinkProblem(target);
+    if (!linkProblem.isEmpty()) {
+        if (error)
+            *error = linkProblem;
+        return false;
+    }
     bool ok = false;
     {
         QSqlDatabase db;
@@ -447,7 +453,8 @@ bool TdmOrders::Open(const TDatabaseTarget& target, const QString& name, QString
             db.setUserName(target.User);
             db.setPassword(target.Password);
             HeldPasswords::Remember(target.Password);
-            db.setConnectOptions(QStringLiteral("connect_timeout=5;options=-cclient_min_messages=warning"));
+            db.setConnectOptions(QStringLiteral("connect_timeout=5;options=-cclient_min_messages=warning") +
+                                 DatabaseTargets::LinkOptions(target));
         } else {
             db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(ProgramDir::file(ProgramFiles::Database));
@@ -462,7 +469,7 @@ bool TdmOrders::Open(const TDatabaseTarget& target, const QString& name, QString
             if (!ok)
                 db.close();
         } else if (error) {
-            *error = db.isValid() ? db.lastError().text().trimmed()
+            *error = db.isValid() ? DatabaseTargets::RefusedLink(target, db.lastError().text().trimmed())
                                   : QStringLiteral("the database driver is not installed");
         }
     }

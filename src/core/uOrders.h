@@ -55,6 +55,11 @@ using TParams = QVector<std::pair<QString, QVariant>>;
 
 enum class TDbEngine { SQLite, PostgreSQL };
 
+// How the link to a server is secured: as the client library does by default (encrypted when the
+// server offers it), always encrypted, or encrypted with the server's certificate checked against a
+// certificate authority and the server's name. The numbers are those of the settings file.
+enum class TDbLink { Default = 0, Encrypted = 1, Verified = 2 };
+
 // Where the orders live: the SQLite file of the program directory, or a database on a PostgreSQL
 // server shared by several PCs.
 struct TDatabaseTarget
@@ -65,6 +70,8 @@ struct TDatabaseTarget
     QString Name = QStringLiteral("pellomar");
     QString User;
     QString Password; // never written to the settings file
+    TDbLink Link = TDbLink::Default;
+    QString CaFile; // the certificate authority a verified link checks the server against
     bool server() const { return Engine == TDbEngine::PostgreSQL; }
     // "the database pellomar on server:5432", for messages.
     QString describe() const;

@@ -11,6 +11,7 @@
 #include "transfer/uFallbackCopy.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -71,7 +72,7 @@ TfrmDatabase::TfrmDatabase(const TDatabaseTarget& current, bool serverOnly, TDat
     setObjectName(QStringLiteral("frmDatabase"));
     setWindowTitle(QStringLiteral("Pellomar Brevanta Lite: Database"));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
-    setFixedSize(470, 370);
+    setFixedSize(470, 442);
     setFont(TahomaFont(8));
 
     const int x = 150, w = 290;
@@ -86,11 +87,12 @@ TfrmDatabase::TfrmDatabase(const TDatabaseTarget& current, bool serverOnly, TDat
                                                     "works on the server. The file stays as it is.")
                                    : QStringLiteral("Keep the orders in a file on this computer, or on a PostgreSQL "
                                                     "server that the computers of your office share."));
-        const char* labels[] = {"Server:", "Port:", "Database:", "User:", "Password:"};
-        for (int i = 0; i < 5; ++i) {
+        const char* labels[] = {"Server:", "Port:", "Database:", "User:", "Password:", "Link:", "Authority:"};
+        for (int i = 0; i < 7; ++i)
             DialogKit::Label(p, 46, 161 + i * 30, QString::fromLatin1(labels[i]));
+        for (int i = 0; i < 5; ++i)
             DialogKit::FieldFrame(p, {x + 4, 159 + i * 30, i == 1 ? 62 : w - 8, 18});
-        }
+        DialogKit::FieldFrame(p, {x + 4, 339, w - 90, 18});
     }
     auto* picture = place<QLabel>(this, "imgMain", {0, 0, width(), height()});
     picture->setPixmap(QPixmap::fromImage(background));
@@ -113,15 +115,35 @@ TfrmDatabase::TfrmDatabase(const TDatabaseTarget& current, bool serverOnly, TDat
     edDatabaseName->setText(current.Name);
     edUser->setText(current.User);
     edPassword->setText(current.Password);
-    lblTestResult = place<QLabel>(this, "lblTestResult", {28, 306, 414, 28});
+    cboLink = place<QComboBox>(this, "cboLink", {x + 4, 307, w - 8, 22});
+    cboLink->addItem(QStringLiteral("Encrypted when the server offers it (the default)"));
+    cboLink->addItem(QStringLiteral("Encrypted"));
+    cboLink->addItem(QStringLiteral("Encrypted and the server verified"));
+    cboLink->setCurrentIndex(int(current.Link));
+    cboLink->setToolTip(QStringLiteral("Verified: the server must show a certificate for its name, issued by "
+                                       "the certificate authority below."));
+    edCaFile = DialogKit::Field(this, "edCaFile", {x + 4, 339, w - 90, 18}, 1024);
+    edCaFile->setText(current.CaFile);
+    edCaFile->setToolTip(QStringLiteral("The certificate authority file (.crt or .pem) that issued the server's "
+                                        "certificate."));
+    btnCaFile = place<QPushButton>(this, "btnCaFile", QStringLiteral("Browse..."), {x + w - 80, 336, 80, 25});
+    const std::pair<QWidget*, const char*> names[] = {
+        {edHost, "Server"}, {edPort, "Port"}, {edDatabaseName, "Database"}, {edUser, "User"},
+        {edPassword, "Password"}, {cboLink, "How the link to the server is secured"},
+        {edCaFile, "Certificate authority file"}, {btnCaFile, "Browse for the certificate authority file"}};
+    for (const auto& [widget, name] : names)
+        widget->setAccessibleName(QString::fromLatin1(name));
+    lblTestResult = place<QLabel>(this, "lblTestResult", {28, 365, 414, 40}); // three lines
     lblTestResult->setWordWrap(true);
     lblTestResult->setFont(TahomaFont(8));
-    btnTest = place<QPushButton>(this, "btnTest", QStringLiteral("Test"), {28, 336, 75, 25});
+    btnTest = place<QPushButton>(this, "btnTest", QStringLiteral("Test"), {28, 408, 75, 25});
     btnSave = place<QPushButton>(this, "btnSave", serverOnly ? QStringLiteral("Move") : QStringLiteral("Save"),
-                                 {286, 336, 75, 25});
-    btnCancel = place<QPushButton>(this, "btnCancel", QStringLiteral("Cancel"), {367, 336, 75, 25});
+                                 {286, 408, 75, 25});
+    btnCancel = place<QPushButton>(this, "btnCancel", QStringLiteral("Cancel"), {367, 408, 75, 25});
     btnSave->setDefault(true);
     connect(rbServer, &QRadioButton::toggled, this, [this] { enableServerFields(); });
+    connect(cboLink, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { enableServerFields(); });
+    connect(btnCaFile, &QPushButton::clicked, this, [this] { chooseCaFile(); });
     connect(btnTest, &QPushButton::clicked, this, [this] { onTest(); });
     connect(btnSave, &QPushButton::clicked, this, [this] { onSave(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -137,6 +159,8 @@ TDatabaseTarget TfrmDatabase::Target() const
     target.Name = edDatabaseName->text().trimmed();
     target.User = edUser->text().trimmed();
     target.Password = edPassword->text();
+    target.Link = TDbLink(cboLink->currentIndex());
+    target.CaFile = edCaFile->text().trimmed();
     return target;
 }
 
@@ -144,9 +168,23 @@ void TfrmDatabase::enableServerFields()
 {
     for (QWidget* field : {static_cast<QWidget*>(edHost), static_cast<QWidget*>(edPort),
                            static_cast<QWidget*>(edDatabaseName), static_cast<QWidget*>(edUser),
-                           static_cast<QWidget*>(edPassword), static_cast<QWidget*>(btnTest)})
+                           static_cast<QWidget*>(edPassword), static_cast<QWidget*>(cboLink),
+                           static_cast<QWidget*>(btnTest)})
         field->setEnabled(rbServer->isChecked());
+    const bool verified = rbServer->isChecked() && cboLink->currentIndex() == int(TDbLink::Verified);
+    edCaFile->setEnabled(verified);
+    btnCaFile->setEnabled(verified);
     lblTestResult->clear();
+}
+
+void TfrmDatabase::chooseCaFile()
+{
+    const QString file = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Choose the Certificate Authority of the Server"),
+        edCaFile->text().trimmed().isEmpty() ? QString() : QFileInfo(edCaFile->text().trimmed()).path(),
+        QStringLiteral("Certificates (*.crt *.pem *.cer);;All files (*)"));
+    if (!file.isEmpty())
+        edCaFile->setText(file);
 }
 
 void TfrmDatabase::onTest()
@@ -173,6 +211,11 @@ void TfrmDatabase::onSave()
             ShowPlainMessage(QStringLiteral("Please enter ") + missing + QStringLiteral("."));
             return;
         }
+        const QString linkProblem = DatabaseTargets::LinkProblem(target);
+        if (!linkProblem.isEmpty()) {
+            ShowPlainMessage(linkProblem);
+            return;
+        }
     }
     if (m_chosen)
         *m_chosen = target;
@@ -197,9 +240,17 @@ QString TestConnection(const TDatabaseTarget& target)
     if (TdmOrders::Open(target, name, &error)) {
         {
             QSqlQuery q(QSqlDatabase::database(name, false));
-            if (q.exec(QStringLiteral("show server_version")) && q.next())
-                answer = QStringLiteral("Connected: PostgreSQL %1 answers for %2.")
-                             .arg(q.value(0).toString().section(QLatin1Char(' '), 0, 0), target.describe());
+            if (q.exec(QStringLiteral("select current_setting('server_version'), coalesce((select ssl from "
+                                      "pg_stat_ssl where pid = pg_backend_pid()), false)")) &&
+                q.next()) {
+                const bool encrypted = q.value(1).toBool();
+                answer = QStringLiteral("Connected: PostgreSQL %1 answers for %2 over %3.")
+                             .arg(q.value(0).toString().section(QLatin1Char(' '), 0, 0), target.describe(),
+                                  !encrypted ? QStringLiteral("a link that is not encrypted")
+                                  : target.Link == TDbLink::Verified
+                                      ? QStringLiteral("an encrypted link, its certificate verified")
+                                      : QStringLiteral("an encrypted link"));
+            }
             QSqlDatabase::database(name, false).close();
         }
         QSqlDatabase::removeDatabase(name);

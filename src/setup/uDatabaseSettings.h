@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <functional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -29,6 +30,9 @@ public:
     QLineEdit* edDatabaseName;
     QLineEdit* edUser;
     QLineEdit* edPassword;
+    QComboBox* cboLink;    // libpq's default, encrypted, encrypted and the server verified (TDbLink)
+    QLineEdit* edCaFile;   // the certificate authority of a verified link
+    QPushButton* btnCaFile; // Browse...
     QLabel* lblTestResult;
     QPushButton* btnTest;
     QPushButton* btnSave;
@@ -36,6 +40,7 @@ public:
 
 private:
     void enableServerFields();
+    void chooseCaFile();
     void onTest();
     void onSave();
     TDatabaseTarget* m_chosen;

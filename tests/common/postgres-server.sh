@@ -3,7 +3,7 @@
 # 127.0.0.1 on a free port (written to DIR/port), trusting local connections of the user "pellomar".
 # The server refuses to run as root, so under root it runs as the system user "postgres".
 # "halt" stops it as an administrator's fast shutdown does, keeping its data; "resume" starts it again
-# on the same port.
+# on the same port. PELLOMAR_PG_SERVER_OPTIONS adds server options ("-c ssl=on ...") to start and resume.
 set -eu
 action=$1
 dir=$2
@@ -13,7 +13,7 @@ as_server_user() {
 }
 run_server() {
     as_server_user "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
-        -o "-p $1 -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+        -o "-p $1 -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200 ${PELLOMAR_PG_SERVER_OPTIONS:-}" \
         start >/dev/null || { cat "$dir/server.log"; exit 1; }
 }
 case "$action" in
