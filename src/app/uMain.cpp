@@ -234,6 +234,8 @@ void TfrmMainPellomarAlpha::buildMenus()
     tbMain = addToolBar(QStringLiteral("Commands"));
     tbMain->setObjectName(QStringLiteral("tbMain"));
     tbMain->setMovable(false);
+    // Qt 6.8 no longer gives readers the window title as the name.
+    tbMain->setAccessibleName(QStringLiteral("Commands"));
     tbMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
     btnNewOrder = new QToolButton(tbMain);
     btnNewOrder->setObjectName(QStringLiteral("btnNewOrder"));

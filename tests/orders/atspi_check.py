@@ -54,7 +54,8 @@ def main():
         except Exception:
             showing = False
         name = (node.name or "").strip()
-        if role in ("push button", "toggle button", "check box") and showing:
+        # Older AT-SPI names a push button "push button", newer ones "button".
+        if role in ("push button", "button", "push button menu", "toggle button", "check box") and showing:
             buttons += 1
             if not name:
                 faults.append("unnamed %s" % role)
