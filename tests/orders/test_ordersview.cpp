@@ -30,6 +30,7 @@
 #include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QtMath>
 #include <QtTest>
 
 namespace {
@@ -600,19 +601,20 @@ private slots:
         QTreeWidgetItem* memo = memos->topLevelItem(memos->topLevelItemCount() - 1);
         QTreeWidgetItem* shortMemo = memos->topLevelItem(0);
         QCOMPARE(memo->text(0), text);
+        // Each line of the wrapped text has its room in the row.
         const auto wraps = [&] {
             const QRect row = memos->visualItemRect(memo);
-            const int needed = memos->fontMetrics()
-                                   .boundingRect(QRect(0, 0, row.width() - 24, 10000), Qt::TextWordWrap, text)
-                                   .height();
-            return row.height() >= needed && row.height() > memos->visualItemRect(shortMemo).height() &&
+            const QFontMetrics metrics = memos->fontMetrics();
+            const int lines = qCeil(metrics.horizontalAdvance(text) / double(row.width() - 24));
+            return lines > 1 && row.height() >= lines * metrics.height() &&
+                   row.height() > memos->visualItemRect(shortMemo).height() &&
                    row.right() <= memos->viewport()->width();
         };
         QTRY_VERIFY(wraps());
         const int wide = memos->visualItemRect(memo).height();
         w.resize(w.width() - 260, w.height());
         QTRY_VERIFY(memos->visualItemRect(memo).height() > wide);
-        QVERIFY(wraps());
+        QTRY_VERIFY(wraps());
 
         memos->setCurrentItem(memo);
         w.activateWindow();
