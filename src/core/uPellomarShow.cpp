@@ -1,18 +1,20 @@
 #include "core/uPellomarShow.h"
 
-#include "core/DialogArt.h"
 #include "core/Fonts.h"
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QQueue>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -23,39 +25,20 @@ bool g_echo = false;
 QQueue<int> g_answers;
 QVector<MessageBoxHook::Shown> g_shown;
 
-QImage messageBackground()
-{
-    QImage img = ScreenImage(QSize(454, 328));
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient band(0, 0, 454, 0);
-    band.setColorAt(0, QColor(0x1F, 0x3B, 0x73));
-    band.setColorAt(1, QColor(0x4A, 0x78, 0xB8));
-    p.fillRect(0, 0, 454, 40, band);
-    p.setPen(Qt::white);
-    p.setFont(TahomaFont(12, true));
-    p.drawText(QRect(40, 0, 400, 40), Qt::AlignVCenter | Qt::AlignLeft,
-               QStringLiteral("Pellomar Brevanta Lite"));
-    QLinearGradient fade(0, 40, 0, 48);
-    fade.setColorAt(0, QColor(0, 0, 0, 40));
-    fade.setColorAt(1, QColor(0, 0, 0, 0));
-    p.fillRect(0, 40, 454, 8, fade);
-    p.setPen(QColor(0xE2, 0xE6, 0xEE));
-    p.drawLine(16, 284, 438, 284);
-    p.fillRect(0, 285, 454, 43, QColor(0xF6, 0xF8, 0xFB));
-    return img;
-}
+// The widest a line of the text runs before it wraps, in window units.
+constexpr int kTextWidth = 420;
+constexpr int kIconSize = 48;
 
 } // namespace
 
-QImage MessageBoxIcon(TMsgIcon icon)
+QImage MessageBoxIcon(TMsgIcon icon, int size)
 {
-    const int s = 88; // ends above the button strip when drawn at 312,193
-    QImage img(s, s, QImage::Format_ARGB32);
+    const int s = 88; // drawn in these units, scaled to the size asked for
+    QImage img(size, size, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / double(s), size / double(s));
     QColor base;
     QString glyph;
     switch (icon) {
@@ -113,7 +96,6 @@ TfrmPellomarShow::TfrmPellomarShow(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmPellomarShow"));
     setWindowTitle(QStringLiteral("Pellomar Brevanta Lite:"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    setFixedSize(454, 328);
     setFont(TahomaFont(8));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -121,42 +103,78 @@ TfrmPellomarShow::TfrmPellomarShow(QWidget* parent) : QDialog(parent)
     setPalette(pal);
     setAutoFillBackground(true);
 
-    m_background = messageBackground();
+    // The icon at the top left of the text, the buttons on a strip under both; the box is as big as
+    // its words need.
     imgMain = new QLabel(this);
     imgMain->setObjectName(QStringLiteral("imgMain"));
-    imgMain->setGeometry(0, 0, 454, 328);
-    imgMain->setPixmap(QPixmap::fromImage(m_background));
+    imgMain->setFixedSize(kIconSize, kIconSize);
+    imgMain->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    imgMain->hide();
 
     lblText = new QLabel(this);
     lblText->setObjectName(QStringLiteral("lblText"));
-    lblText->setGeometry(40, 56, 393, 217);
     lblText->setFont(TahomaPixelFont(15));
     lblText->setWordWrap(true);
     lblText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblText->setTextFormat(Qt::PlainText);
+    lblText->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     btnYes = new QPushButton(QStringLiteral("Yes"), this);
     btnYes->setObjectName(QStringLiteral("btnYes"));
-    btnYes->setGeometry(288, 296, 75, 25);
+    btnYes->setMinimumSize(75, 25);
     btnYes->setAutoDefault(false);
     btnYes->hide();
     connect(btnYes, &QPushButton::clicked, this, [this] { done(mrYes); });
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setGeometry(368, 296, 75, 25);
+    btnOK->setMinimumSize(75, 25);
     btnOK->setDefault(true);
     btnOK->setProperty("modalResult", int(mrOk));
     connect(btnOK, &QPushButton::clicked, this, [this] { done(btnOK->property("modalResult").toInt()); });
-    btnOK->setFocus();
 
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    auto* content = new QHBoxLayout;
+    content->setContentsMargins(20, 20, 24, 20);
+    content->setSpacing(16);
+    content->addWidget(imgMain, 0, Qt::AlignTop);
+    content->addWidget(lblText, 1, Qt::AlignTop);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(16, 9, 11, 9);
+    buttons->setSpacing(5);
+    buttons->addStretch();
+    buttons->addWidget(btnYes);
+    buttons->addWidget(btnOK);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addLayout(content);
+    outer->addLayout(buttons);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    m_buttons = buttons;
+    btnOK->setFocus();
 }
 
 void TfrmPellomarShow::setText(const QString& text)
 {
     lblText->setText(text);
+    // As wide as its longest line up to a comfortable measure, wider only for a word (a path) that
+    // cannot wrap; then as tall as the wrapped lines.
+    const QFontMetrics metrics(lblText->font());
+    int longest = 0, longestWord = 0;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line.remove(QLatin1Char('\r'));
+        longest = qMax(longest, metrics.horizontalAdvance(line));
+        // A path wraps after its slashes.
+        for (const QString& word :
+             line.split(QRegularExpression(QStringLiteral("[\\s/]+")), Qt::SkipEmptyParts))
+            longestWord = qMax(longestWord, metrics.horizontalAdvance(word));
+    }
+    int widest = 900;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        widest = qMax(kTextWidth, screen->availableGeometry().width() - 160);
+    lblText->setFixedWidth(qMin(widest, std::max({qMin(longest + 2, kTextWidth), longestWord + 2, 160})));
+    lblText->setAccessibleName(text.simplified());
+    setAccessibleDescription(text.simplified());
 }
 
 void TfrmPellomarShow::setButtons(TMsgButtons buttons)
@@ -176,12 +194,38 @@ void TfrmPellomarShow::setButtons(TMsgButtons buttons)
 
 void TfrmPellomarShow::drawIcon(TMsgIcon icon)
 {
-    QPainter p(&m_background);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setOpacity(125.0 / 255.0);
-    p.drawImage(312, 193, MessageBoxIcon(icon));
-    p.end();
-    imgMain->setPixmap(QPixmap::fromImage(m_background));
+    const qreal ratio = devicePixelRatioF();
+    QImage picture = MessageBoxIcon(icon, qRound(kIconSize * ratio));
+    picture.setDevicePixelRatio(ratio);
+    imgMain->setPixmap(QPixmap::fromImage(picture));
+    static const char* const names[] = {"Information", "Question", "Warning", "Error"};
+    imgMain->setAccessibleName(QString::fromLatin1(names[qBound(0, int(icon), 3)]));
+    imgMain->show();
+}
+
+void TfrmPellomarShow::paintEvent(QPaintEvent*)
+{
+    // The light strip behind the buttons, with a rule above it.
+    const int top = m_buttons->geometry().top();
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.fillRect(QRect(0, top, width(), height() - top), QColor(0xF6, 0xF8, 0xFB));
+    p.setPen(QColor(0xE2, 0xE6, 0xEE));
+    p.drawLine(0, top, width(), top);
+}
+
+void TfrmPellomarShow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Over the window the user was working in, else in the middle of the screen.
+    const QWidget* over = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+    QRect area;
+    if (over && over != this && over->isVisible())
+        area = over->frameGeometry();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        move(area.center() - rect().center());
 }
 
 bool& ModalFormOpen()

@@ -9,13 +9,14 @@
 #include <utility>
 
 class QLabel;
+class QLayout;
 class QPushButton;
 
 enum TMsgIcon { mtInformation = 0, mtConfirmation = 1, mtWarning = 2, mtError = 3 };
 enum TMsgButtons { mbOK, mbYesNo };
 enum TModalResult { mrNone = 0, mrOk = 1, mrYes = 6, mrNo = 7 };
 
-// The program's own message box: a fixed-size picture window with a text, an icon and one or two buttons.
+// The program's own message box: a text with its icon beside it and one or two buttons, sized to the text.
 class TfrmPellomarShow : public QDialog
 {
     Q_OBJECT
@@ -30,8 +31,12 @@ public:
     QPushButton* btnYes;
     QPushButton* btnOK;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
-    QImage m_background;
+    QLayout* m_buttons = nullptr;
 };
 
 // Set while a modal window run through the helpers below is open.
@@ -88,8 +93,9 @@ template <class T, class... Args> int RunModalForm(T*& instance, Args&&... args)
     return ShowCreatedFormModal(instance);
 }
 
-// The pictures of the message box: information, confirmation, warning, error (our own artwork).
-QImage MessageBoxIcon(TMsgIcon icon);
+// The pictures of the message box: information, confirmation, warning, error (our own artwork), size
+// pixels square.
+QImage MessageBoxIcon(TMsgIcon icon, int size = 88);
 
 // Draws text (top-left at x,y) on a bitmap without running past the right margin, shortened with dots
 // where needed. False when the text does not fit above the bottom margin.

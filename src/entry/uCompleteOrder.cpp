@@ -103,7 +103,8 @@ TfrmCompleteOrder::TfrmCompleteOrder(TfrmMainAddAnOrder& step1, const TfrmAddASu
     btnCancel = place<QPushButton>(this, "btnCancel", QStringLiteral("Cancel"), QRect(548, 556, 75, 25));
     btnFinish = place<QPushButton>(this, "btnFinish", QStringLiteral("Finish"), QRect(626, 556, 75, 25));
     btnCancel->setAutoDefault(false);
-    btnFinish->setAutoDefault(false);
+    // Nothing on this step takes typing: Enter finishes, as the last step of the other windows does.
+    btnFinish->setDefault(true);
     connect(btnFinish, &QPushButton::clicked, this, &TfrmCompleteOrder::onFinish);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmCompleteOrder::reject);
 }

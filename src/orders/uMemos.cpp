@@ -14,15 +14,41 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QTreeWidget>
 
 namespace {
 const QColor kPanelColour(0xDA, 0xE2, 0xF4);
-}
+
+// A tree measures its rows without their column's width, so a wrapped text would keep one line's
+// height: the row is measured here at the width its text gets.
+class TWrappedRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const auto* view = qobject_cast<const QTreeView*>(option.widget);
+        if (!view)
+            return QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QStyle* style = view->style();
+        int width = view->header()->sectionSize(index.column());
+        if (opt.features & QStyleOptionViewItem::HasCheckIndicator)
+            width -= style->pixelMetric(QStyle::PM_IndicatorWidth, &opt, view) +
+                     2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, view) + 1);
+        opt.rect = QRect(0, 0, qMax(1, width), 1);
+        return QStyledItemDelegate::sizeHint(opt, index);
+    }
+};
+} // namespace
 
 void TMemoPanel::Detach()
 {
     lblTasks->removeEventFilter(this);
+    treeTasklist->removeEventFilter(this);
     edTasks->removeEventFilter(this);
 }
 
@@ -48,10 +74,11 @@ TMemoPanel::TMemoPanel(TOrderHost& main, QWidget* parent) : QObject(&main), m(ma
     list->setHeaderHidden(true);
     list->setRootIsDecorated(false);
     list->setIndentation(0);
-    list->setUniformRowHeights(true);
-    // Long memos are shortened with dots inside the panel; it never scrolls sideways.
+    // A long memo wraps onto more lines of its row; the panel never scrolls sideways.
+    list->setUniformRowHeights(false);
+    list->setWordWrap(true);
+    list->setItemDelegate(new TWrappedRowDelegate(list));
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setTextElideMode(Qt::ElideRight);
     list->header()->setStretchLastSection(false);
     list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     list->setFont(TahomaFont(8));
@@ -60,11 +87,11 @@ TMemoPanel::TMemoPanel(TOrderHost& main, QWidget* parent) : QObject(&main), m(ma
     list->setFocusPolicy(Qt::StrongFocus);
     list->setAccessibleName(QStringLiteral("Order memos"));
     list->setStyleSheet(QStringLiteral("QTreeWidget { background: #DAE2F4; border: none; }"
-                                       "QTreeView::item { height: 17px; }"
+                                       "QTreeView::item { min-height: 17px; padding: 1px 0px; }"
                                        "QTreeView::item:focus { border: 1px solid palette(highlight); }"));
-    lblTasks->setStyleSheet(
-        QStringLiteral("QLabel { color: #808080; text-decoration: underline; background: #DAE2F4; "
-                       "border: 1px solid transparent; } QLabel:focus { border: 1px solid palette(highlight); }"));
+    lblTasks->setStyleSheet(QStringLiteral(
+        "QLabel { color: #808080; text-decoration: underline; background: #DAE2F4; "
+        "border: 1px solid transparent; } QLabel:focus { border: 1px solid palette(highlight); }"));
     lblTasks->setFont(TahomaFont(8));
     lblTasks->setCursor(Qt::PointingHandCursor);
     // Reached with Tab as well; Enter or Space starts a memo as a click does.
@@ -78,6 +105,11 @@ TMemoPanel::TMemoPanel(TOrderHost& main, QWidget* parent) : QObject(&main), m(ma
     edTasks->setStyleSheet(QStringLiteral("background: #FFFFFF;"));
     edTasks->installEventFilter(this);
     connect(list, &QTreeWidget::itemChanged, this, &TMemoPanel::onItemChanged);
+    // The rows are measured for the column's width: a wider or narrower panel wraps them anew.
+    connect(list->header(), &QHeaderView::sectionResized, list, [list] { list->doItemsLayout(); });
+    // The memo the keys are on shows its whole text as the one under the pointer does.
+    connect(list, &QTreeWidget::currentItemChanged, this, [this] { showWholeText(); });
+    list->installEventFilter(this);
 }
 
 void TMemoPanel::CreateFrameChart()
@@ -131,6 +163,16 @@ void TMemoPanel::HideMemoPanel()
     m_shown = false;
 }
 
+void TMemoPanel::showWholeText()
+{
+    QTreeWidgetItem* item = treeTasklist->currentItem();
+    if (!item || !treeTasklist->hasFocus())
+        return;
+    const QRect row = treeTasklist->visualItemRect(item);
+    QToolTip::showText(treeTasklist->viewport()->mapToGlobal(row.bottomLeft()), item->toolTip(0),
+                       treeTasklist->viewport(), row);
+}
+
 void TMemoPanel::markDone(QTreeWidgetItem* item, bool done)
 {
     QFont font = item->font(0);
@@ -145,6 +187,8 @@ QTreeWidgetItem* TMemoPanel::addRow(const QString& text, int taskId, bool comple
     item->setText(0, text);
     item->setText(1, QString::number(taskId));
     item->setToolTip(0, text);
+    item->setData(0, Qt::AccessibleTextRole, text);
+    item->setData(0, Qt::AccessibleDescriptionRole, text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     item->setCheckState(0, completed ? Qt::Checked : Qt::Unchecked);
     markDone(item, completed);
@@ -220,7 +264,8 @@ void TMemoPanel::CommitMemo()
             }
             // Not listed as if stored: the text stays in the edit to try again or copy.
             LogDbError(e);
-            ShowPlainMessage(away ? TServerAway::Sentence() + QStringLiteral("\r\n\r\nYour text is kept in the memo field.")
+            ShowPlainMessage(away ? TServerAway::Sentence() +
+                                        QStringLiteral("\r\n\r\nYour text is kept in the memo field.")
                                   : QStringLiteral("The new memo could not be saved to the database.\r\n\r\n"
                                                    "Your text is kept in the memo field."));
             if (m_shown) {
@@ -270,6 +315,8 @@ void TMemoPanel::onItemChanged(QTreeWidgetItem* item, int column)
 
 bool TMemoPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == treeTasklist && event->type() == QEvent::FocusIn)
+        showWholeText();
     if (watched == lblTasks && event->type() == QEvent::MouseButtonRelease) {
         StartNewMemo();
         return true;

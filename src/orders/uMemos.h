@@ -49,6 +49,7 @@ protected:
 private:
     void onItemChanged(QTreeWidgetItem* item, int column);
     QTreeWidgetItem* addRow(const QString& text, int taskId, bool completed);
+    void showWholeText();
     static void markDone(QTreeWidgetItem* item, bool done);
 
     TOrderHost& m;

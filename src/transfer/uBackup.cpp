@@ -1,6 +1,7 @@
 #include "transfer/uBackup.h"
 
 #include "core/AtomicFile.h"
+#include "core/DateTimeUtils.h"
 #include "core/ProgramDir.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
@@ -181,8 +182,19 @@ bool BackupDatabase(TdmOrders& module)
         return false;
     }
     if (ok)
-        ShowMessageBox(QStringLiteral("Database Backup Completed."), mtInformation, mbOK);
+        ShowMessageBox(QStringLiteral("Database Backup Completed.\r\n\r\nThe copy is ") +
+                           BackupDescription() + QLatin1Char('.'),
+                       mtInformation, mbOK);
     return ok;
+}
+
+QString BackupDescription()
+{
+    const QFileInfo file(DatabaseFiles::Backup());
+    const TDateTime made = DateTimeFromQt(file.lastModified());
+    return QDir::toNativeSeparators(file.absoluteFilePath()) + QStringLiteral(", made on ") +
+           FormatDateTime(QStringLiteral("d mmm yyyy"), made) + QStringLiteral(" at ") +
+           FormatDateTime(QStringLiteral("hh:nn"), made);
 }
 
 bool RestoreDatabase(TdmOrders& module)
@@ -191,11 +203,18 @@ bool RestoreDatabase(TdmOrders& module)
         ShowMessageBox(QStringLiteral("There is no backup file from which to restore."), mtInformation, mbOK);
         return false;
     }
+    // Said before anything changes: the file's date is the backup's.
+    const QString restored = BackupDescription();
     if (ShowMessageBox(
             QStringLiteral("Are you sure that you want to completely replace the current database with "
-                           "the backup copy?"),
+                           "the backup copy?\r\n\r\nThe backup copy is ") +
+                restored + QLatin1Char('.'),
             mtWarning, mbYesNo) != mrYes)
         return false;
+    const QString done = QStringLiteral("Database Restoral Completed.\r\n\r\nRestored from ") + restored +
+                         QStringLiteral(".\r\nThe replaced database is kept in ") +
+                         QDir::toNativeSeparators(QFileInfo(DatabaseFiles::PreRestore()).absoluteFilePath()) +
+                         QLatin1Char('.');
     // A backup that is not a whole database never replaces the current one.
     if (!IsOrdersDatabase(DatabaseFiles::Backup())) {
         ShowMessageBox(kRestoreFailed +
@@ -211,8 +230,7 @@ bool RestoreDatabase(TdmOrders& module)
                         DatabaseCopy::ReplaceFromFile(DatabaseFiles::Backup(), &error);
         if (!error.isEmpty())
             std::fprintf(stderr, "restore: %s\n", qPrintable(error));
-        ShowMessageBox(ok ? QStringLiteral("Database Restoral Completed.") : kRestoreFailed,
-                       ok ? mtInformation : mtError, mbOK);
+        ShowMessageBox(ok ? done : kRestoreFailed, ok ? mtInformation : mtError, mbOK);
         return ok;
     }
     // The backup is copied and checked beside the database first; only a complete copy replaces it, in
@@ -239,7 +257,7 @@ bool RestoreDatabase(TdmOrders& module)
     if (!module.Connect())
         ShowMessageBox(kLinkFailed, mtError, mbOK);
     if (ok)
-        ShowMessageBox(QStringLiteral("Database Restoral Completed."), mtInformation, mbOK);
+        ShowMessageBox(done, mtInformation, mbOK);
     return ok;
 }
 

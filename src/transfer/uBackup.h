@@ -11,6 +11,9 @@ QString Previous();   // the backup before that one ("deleted.zip", an unchanged
 QString PreRestore(); // the database as it was before the last restore
 } // namespace DatabaseFiles
 
+// The backup file with its full path and the date it was made, as the messages name it.
+QString BackupDescription();
+
 // True when the file opens as a database that holds the program's seven tables.
 bool IsOrdersDatabase(const QString& file);
 

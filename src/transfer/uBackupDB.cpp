@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -94,6 +95,7 @@ void TfrmBackupDB::onExport()
         {elcbProducts, exProducts, "Exporting your Products...",
          "A Database Error occurred while Exporting the Products."},
     };
+    QStringList written;
     for (int i = 0; i < 3; ++i) {
         if (!parts[i].box->isChecked())
             continue;
@@ -114,6 +116,12 @@ void TfrmBackupDB::onExport()
             continue;
         }
         imgTick[i]->show();
+        written << ExportFileName(parts[i].which);
     }
     lblStatus->setText(QStringLiteral("Export Complete!"));
+    if (!written.isEmpty())
+        ShowMessageBox(QStringLiteral("Export Complete!\r\n\r\nWritten to the folder ") +
+                           QDir::toNativeSeparators(QDir(ProgramDir::path()).absolutePath()) +
+                           QStringLiteral(":\r\n") + written.join(QStringLiteral("\r\n")),
+                       mtInformation, mbOK);
 }

@@ -422,7 +422,7 @@ private slots:
         QTimer::singleShot(50, [] {
             auto* box = qobject_cast<TfrmPellomarShow*>(QApplication::activeModalWidget());
             QVERIFY(box);
-            QCOMPARE(box->size(), QSize(454, 328));
+            QVERIFY(box->height() < 200 && box->width() < 454); // sized to its one word
             QCOMPARE(box->windowTitle(), QString("Pellomar Brevanta Lite:"));
             QVERIFY(box->btnYes->isVisible());
             QCOMPARE(box->btnOK->text(), QString("No"));

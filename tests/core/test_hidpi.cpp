@@ -54,7 +54,7 @@ private slots:
         QVERIFY(picture);
         // Drawn with the screen's pixels, not a window-sized picture that the screen blows up.
         QCOMPARE(picture->pixmap().devicePixelRatio(), 2.0);
-        QCOMPARE(picture->pixmap().size(), dialog->size() * 2);
+        QCOMPARE(picture->pixmap().size(), picture->size() * 2);
         QCOMPARE(dialog->grab().size(), dialog->size() * 2);
     }
 

@@ -2,9 +2,10 @@
 #include "PictureChecks.h"
 #include "TestSupport.h"
 
-#include "charts/uEditProcessChart.h"
-#include "core/Fonts.h"
 #include "app/uMain.h"
+#include "charts/uEditProcessChart.h"
+#include "core/DialogKit.h"
+#include "core/Fonts.h"
 #include "core/uPellomarShow.h"
 #include "entry/uAddASubItem.h"
 #include "masters/uCustomerDialogs.h"
@@ -24,6 +25,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QStyle>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -112,6 +117,106 @@ private slots:
             const double contrast = Pictures::InkContrast(a.image, a.rect);
             QVERIFY2(contrast >= 4.5, qPrintable(QString("%1: %2").arg(a.what).arg(contrast)));
         }
+    }
+
+    // A message box is as big as its words: a line gives a small box with the icon at the top left of
+    // the text; long text wraps inside a readable width, and a path too long to wrap widens the box.
+    void messageBoxFitsItsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("maxHeight");
+        QTest::newRow("one line") << "Please select an Order first." << int(mtInformation) << 150;
+        QTest::newRow("plain") << "An error occured while creating the Form." << -1 << 120;
+        QTest::newRow("paragraphs")
+            << "Are you sure that you want to completely replace the current database with the backup "
+               "copy?\r\n\r\nThe backup copy is /home/someone/.local/share/Pellomar Brevanta Lite/"
+               "PellomarBrevantaLite_Backup.mdb, made on 12 Dec 2026 at 14:05."
+            << int(mtWarning) << 260;
+        QTest::newRow("long path") << "Written to /srv/a-rather-long-folder-name/that-has-no-spaces/in-it/"
+                                      "anywhere-at-all/customerorders_export.txt"
+                                   << int(mtInformation) << 200;
+    }
+    void messageBoxFitsItsText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, icon);
+        QFETCH(int, maxHeight);
+        TfrmPellomarShow box;
+        box.setText(text);
+        if (icon >= 0) {
+            box.setButtons(mbOK);
+            box.drawIcon(TMsgIcon(icon));
+        }
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY2(box.height() <= maxHeight, qPrintable(QString::number(box.height())));
+        QVERIFY(box.width() < QGuiApplication::primaryScreen()->availableGeometry().width());
+        // The whole text is shown: its lines fit the label, which lies inside the box above the buttons.
+        QLabel* label = box.lblText;
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        for (const QString& word : text.split(QRegularExpression("[\\s/]+")))
+            QVERIFY2(label->fontMetrics().horizontalAdvance(word) <= label->width(), qPrintable(word));
+        QVERIFY(box.rect().contains(label->geometry()));
+        QVERIFY(label->geometry().bottom() < box.btnOK->geometry().top());
+        QCOMPARE(box.imgMain->isVisible(), icon >= 0);
+        if (icon >= 0) {
+            const QRect picture = box.imgMain->geometry();
+            QVERIFY(picture.right() < label->geometry().left());
+            QVERIFY(qAbs(picture.top() - label->geometry().top()) <= 8);
+            QVERIFY(picture.bottom() < box.btnOK->geometry().top());
+            QVERIFY(!box.imgMain->accessibleName().isEmpty());
+        }
+    }
+
+    // Wrapped lines keep apart: below the descenders of one line ("gjpqy") and above the ascenders and
+    // capitals of the next ("bdhklT") stay clear pixel rows, in the drawn notes of the wizards and the
+    // options and in the labels of the tutorial and the message box.
+    void wrappedLinesKeepApart_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QFont>("font");
+        QTest::newRow("drawn note") << "note" << TahomaFont(8);
+        QTest::newRow("label 8 pt") << "plain" << TahomaFont(8);
+        QTest::newRow("rich label 9 pt") << "rich" << TahomaFont(9);
+        QTest::newRow("message box") << "plain" << TahomaPixelFont(15);
+    }
+    void wrappedLinesKeepApart()
+    {
+        QFETCH(QString, how);
+        QFETCH(QFont, font);
+        // The ink rows of one line drawn with the other left blank.
+        const auto inkRows = [&](const QString& first, const QString& second) {
+            QImage image;
+            if (how == "note") {
+                image = QImage(200, 60, QImage::Format_ARGB32);
+                image.fill(Qt::white);
+                QPainter p(&image);
+                DialogKit::Note(p, QRect(0, 0, 200, 60), first + "\n" + second);
+            } else {
+                QLabel label(how == "rich" ? "<p>" + first + "<br>" + second + "</p>"
+                                           : first + "\n" + second);
+                label.setFont(font);
+                label.setWordWrap(true);
+                label.setStyleSheet("background: white; color: black;");
+                label.resize(200, label.heightForWidth(200));
+                image = label.grab().toImage();
+            }
+            QPair<int, int> rows(image.height(), -1);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) < 200)
+                        rows = {qMin(rows.first, y), qMax(rows.second, y)};
+            return rows;
+        };
+        const QString blank(QChar(0x00A0));
+        const auto descenders = inkRows("gjpqy gjpqy", blank);
+        const auto capitals = inkRows(blank, "bdhklT bdhklT");
+        QVERIFY(descenders.second >= 0 && capitals.second >= 0);
+        QVERIFY2(capitals.first - descenders.second - 1 >= 2,
+                 qPrintable(QString("descenders down to %1, capitals from %2")
+                                .arg(descenders.second)
+                                .arg(capitals.first)));
     }
 
     // A desktop without Tahoma gives a wider face (DejaVu Sans where only the package's dependencies

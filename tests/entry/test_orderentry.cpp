@@ -472,8 +472,10 @@ private slots:
                   [](QDialog* d) { typeCustomer(d, "Nordic AB", QString::fromUtf8("Zoë Ångström")); });
         script.on("frmAddASubItem", addItems);
         script.on("frmSetupProcessChartStages", nextPage);
-        script.on("frmCompleteOrder",
-                  [](QDialog* d) { static_cast<TfrmCompleteOrder*>(d)->btnFinish->click(); });
+        // Enter on the last step finishes, wherever the keys are.
+        script.on("frmCompleteOrder", [](QDialog* d) {
+            QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Return);
+        });
         script.run([&] { w.tbiAddOrder->trigger(); });
         QCOMPARE(script.done(), 4);
         QVERIFY(!ModalFormOpen());

@@ -16,6 +16,7 @@
 #include "orders/uOrdersNotes.h"
 #include "orders/uOrdersTree.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -26,8 +27,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QtMath>
 #include <QtTest>
 
 namespace {
@@ -577,6 +580,57 @@ private slots:
                          w.findChild<TImage32View*>("imgMiddleBottom")->width(),
                      qPrintable(at));
         }
+    }
+
+    // A long memo is shown whole in the panel: its row wraps and grows, again when the panel narrows;
+    // the keys' memo shows its text as a tip, and a screen reader gets the whole text as well.
+    void longMemoWrapsAndReadsWhole()
+    {
+        MainWindowFixture f(kQuiet, true);
+        QVERIFY(f.start());
+        TfrmMainPellomarAlpha& w = *f.window;
+        w.resize(1400, 760);
+        QTest::qWait(50);
+        QVERIFY(select(w, "P-2004-345") && w.MemoPanelShown());
+        const QString text = "Ring the courier before ten and ask for the crate to go on the early van, "
+                             "not the late one";
+        QTest::mouseClick(w.findChild<QLabel*>("lblTasks"), Qt::LeftButton);
+        QTest::keyClicks(w.findChild<QLineEdit*>("edTasks"), text);
+        QTest::keyClick(w.findChild<QLineEdit*>("edTasks"), Qt::Key_Return);
+        auto* memos = w.findChild<QTreeWidget*>("treeTasklist");
+        QTreeWidgetItem* memo = memos->topLevelItem(memos->topLevelItemCount() - 1);
+        QTreeWidgetItem* shortMemo = memos->topLevelItem(0);
+        QCOMPARE(memo->text(0), text);
+        // Each line of the wrapped text has its room in the row.
+        const auto wraps = [&] {
+            const QRect row = memos->visualItemRect(memo);
+            const QFontMetrics metrics = memos->fontMetrics();
+            const int lines = qCeil(metrics.horizontalAdvance(text) / double(row.width() - 24));
+            return lines > 1 && row.height() >= lines * metrics.height() &&
+                   row.height() > memos->visualItemRect(shortMemo).height() &&
+                   row.right() <= memos->viewport()->width();
+        };
+        QTRY_VERIFY(wraps());
+        const int wide = memos->visualItemRect(memo).height();
+        w.resize(w.width() - 260, w.height());
+        QTRY_VERIFY(memos->visualItemRect(memo).height() > wide);
+        QTRY_VERIFY(wraps());
+
+        memos->setCurrentItem(memo);
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        memos->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(memos->hasFocus());
+        QTRY_COMPARE(QToolTip::text(), text);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(memos);
+        QVERIFY(list);
+        bool described = false;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* cell = list->child(i);
+            if (cell && cell->text(QAccessible::Name) == text)
+                described = cell->text(QAccessible::Description) == text;
+        }
+        QVERIFY(described);
     }
 
     // A long order number is not cut when the tree has the room; the names keep at least half of it.

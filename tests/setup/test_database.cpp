@@ -285,11 +285,11 @@ private slots:
 
         auto* backup = f.window->findChild<QAction*>("tbiDatabaseBackup");
         backup->trigger();
-        QCOMPARE(MessageBoxHook::lastText(), QString("Database Backup Completed."));
+        QVERIFY(MessageBoxHook::lastText().startsWith("Database Backup Completed."));
         Db::exec("delete from OrderItems");
         MessageBoxHook::queueAnswer(mrYes);
         f.window->findChild<QAction*>("tbiDatabaseRestore")->trigger();
-        QCOMPARE(MessageBoxHook::lastText(), QString("Database Restoral Completed."));
+        QVERIFY(MessageBoxHook::lastText().startsWith("Database Restoral Completed."));
         QCOMPARE(everyRow(f.module->dbOrders()), local);
         qputenv("PELLOMAR_DATABASE", url);
     }

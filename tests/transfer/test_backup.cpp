@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -140,11 +141,15 @@ private slots:
     }
 
     // Backup twice keeps the older copy as "deleted.zip"; restore brings the backup back and keeps the
-    // replaced file.
+    // replaced file. The messages say where the copy went and which backup, of when, comes back.
     void backupAndRestore()
     {
         QVERIFY(BackupDatabase(*m_db->module));
-        QCOMPARE(MessageBoxHook::lastText(), QString("Database Backup Completed."));
+        const QString backup =
+            QDir::toNativeSeparators(QFileInfo(DatabaseFiles::Backup()).absoluteFilePath());
+        QVERIFY2(MessageBoxHook::lastText().startsWith("Database Backup Completed.\r\n\r\nThe copy is " +
+                                                       backup + ", made on "),
+                 qPrintable(MessageBoxHook::lastText()));
         QVERIFY(QFile::exists(DatabaseFiles::Backup()));
         QVERIFY(!QFile::exists(DatabaseFiles::Previous()));
         Db::exec("delete from Brevanta where CustomerOrderNo = 'PO-2'");
@@ -154,9 +159,26 @@ private slots:
 
         QFile::remove(DatabaseFiles::Backup());
         QFile::rename(DatabaseFiles::Previous(), DatabaseFiles::Backup()); // the copy with both orders
+        {
+            QFile made(DatabaseFiles::Backup());
+            QVERIFY(made.open(QIODevice::ReadWrite));
+            QVERIFY(made.setFileTime(QDateTime(QDate(2026, 12, 9), QTime(16, 45)),
+                                     QFileDevice::FileModificationTime));
+        }
+        MessageBoxHook::clear();
         MessageBoxHook::queueAnswer(mrYes);
         QVERIFY(RestoreDatabase(*m_db->module));
-        QCOMPARE(MessageBoxHook::lastText(), QString("Database Restoral Completed."));
+        const QString which = backup + ", made on 9 Dec 2026 at 16:45.";
+        QCOMPARE(MessageBoxHook::shown().size(), 2);
+        QCOMPARE(MessageBoxHook::shown()[0].text,
+                 "Are you sure that you want to completely replace the current database "
+                 "with the backup copy?\r\n\r\nThe backup copy is " +
+                     which);
+        QCOMPARE(MessageBoxHook::lastText(),
+                 "Database Restoral Completed.\r\n\r\nRestored from " + which +
+                     "\r\nThe replaced database is kept in " +
+                     QDir::toNativeSeparators(QFileInfo(DatabaseFiles::PreRestore()).absoluteFilePath()) +
+                     ".");
         QCOMPARE(orderCount(), 2);
         QVERIFY(IsOrdersDatabase(DatabaseFiles::PreRestore()));
         QVERIFY(QFile::exists(DatabaseFiles::Backup())); // a restore can be repeated
@@ -174,7 +196,7 @@ private slots:
         Db::exec("delete from EmailMessages");
         MessageBoxHook::queueAnswer(mrYes);
         QVERIFY(RestoreDatabase(*m_db->module));
-        QCOMPARE(MessageBoxHook::lastText(), QString("Database Restoral Completed."));
+        QVERIFY(MessageBoxHook::lastText().startsWith("Database Restoral Completed."));
         const QVector<TRow> kept = Db::select("select * from EmailMessages");
         QCOMPARE(kept.size(), 1);
         QCOMPARE(kept[0].integer("OrderID"), m_order);
@@ -193,7 +215,7 @@ private slots:
         Db::exec("delete from Brevanta");
         MessageBoxHook::queueAnswer(mrYes);
         QVERIFY(RestoreDatabase(*m_db->module));
-        QCOMPARE(MessageBoxHook::lastText(), QString("Database Restoral Completed."));
+        QVERIFY(MessageBoxHook::lastText().startsWith("Database Restoral Completed."));
         QCOMPARE(orderCount(), 2);
         QCOMPARE(Db::count("select count(*) from EmailMessages"), 0);
     }
@@ -644,7 +666,7 @@ private slots:
             FullDisk disk(100);
             window.elbtnExportOrderInformation->click();
         }
-        QCOMPARE(MessageBoxHook::shown().size(), 3);
+        QCOMPARE(MessageBoxHook::shown().size(), 3); // no word of a completed export
         const char* sentences[] = {"A Database Error occurred while Exporting the Customer Orders.",
                                    "A Database Error occurred while Exporting the Customers.",
                                    "A Database Error occurred while Exporting the Products."};
@@ -655,6 +677,17 @@ private slots:
         for (TExport part : {exOrders, exCustomers, exProducts})
             QVERIFY(!QFile::exists(m_db->dir.file(ExportFileName(part))));
         QCOMPARE(leftovers(dir), QStringList());
+
+        // Done, the window says where the files went.
+        MessageBoxHook::clear();
+        TfrmBackupDB again;
+        again.elcbCustomers->setChecked(false);
+        again.elbtnExportOrderInformation->click();
+        QCOMPARE(MessageBoxHook::shown().size(), 1);
+        QCOMPARE(MessageBoxHook::lastText(), "Export Complete!\r\n\r\nWritten to the folder " +
+                                                 QDir::toNativeSeparators(QDir(dir).absolutePath()) +
+                                                 ":\r\ncustomerorders_export.txt\r\nproducts_export.txt");
+        QVERIFY(QFile::exists(m_db->dir.file("products_export.txt")));
     }
 
 private:
