@@ -137,8 +137,12 @@ def main():
     if delays:
         delays.sort()
         p95 = delays[min(len(delays) - 1, int(round(0.95 * (len(delays) - 1))))]
+        late = sum(1 for d in delays if d > 2000)
         print(f"change to other PCs: median {statistics.median(delays):.0f} ms, 95th percentile {p95} ms "
-              f"({len(delays)} arrivals)")
+              f"({len(delays)} arrivals, {late} later than 2 s)")
+        # The server's restart holds back what was stored just before it; all else arrives within 2 s.
+        if p95 > 2000:
+            problems.append(f"changes reach the other PCs too late: 95th percentile {p95} ms")
     else:
         problems.append("no change reached another PC")
     print(f"server rows:         {len(orders)} orders, {len(tasks)} memos")

@@ -714,9 +714,6 @@ bool driverSharesSqlite()
 
 namespace {
 
-// A transaction of the orders connection on the server that no statement has begun yet.
-bool g_beginPending = false;
-
 // The value as a literal of the server's SQL: a quoted text for all but the fractional numbers, so
 // that the server takes it as the type the statement needs there, as it does a bound value. Null for
 // a value that has no literal here.
@@ -883,30 +880,23 @@ QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const TParams& para
     // Forward-only reading streams rows on the server's connection, which would cut off a result
     // still being read when the next statement runs; there the whole result is fetched.
     q.setForwardOnly(!server);
-    QString text = dialect(sql, engine(db));
-    // A transaction begun on the orders connection starts with its first statement, in the same trip.
-    const bool begins = server && g_beginPending && db.connectionName() == TdmOrders::connectionName();
-    if (begins)
-        g_beginPending = false;
+    const QString text = dialect(sql, engine(db));
     // On the server the driver would prepare, run and drop a statement with values, a round trip each:
     // the values go into the text as literals instead, and the statement costs one.
     if (server && !params.isEmpty()) {
         const QString inlined = withLiterals(text, params);
         if (!inlined.isNull()) {
-            text = inlined;
-            if (!q.exec(begins ? QStringLiteral("begin;") + text : text))
-                fail(db, q.lastError(), QStringLiteral(" in: ") + text);
+            if (!q.exec(inlined))
+                fail(db, q.lastError(), QStringLiteral(" in: ") + inlined);
             return q;
         }
     }
     // A statement without values runs as it is: the server prepares no schema changes.
     if (params.isEmpty()) {
-        if (!q.exec(begins ? QStringLiteral("begin;") + text : text))
+        if (!q.exec(text))
             fail(db, q.lastError(), QStringLiteral(" in: ") + text);
         return q;
     }
-    if (begins && !q.exec(QStringLiteral("begin")))
-        fail(db, q.lastError(), QStringLiteral(" (a transaction could not be started)"));
     if (!q.prepare(text))
         fail(db, q.lastError(), QStringLiteral(" in: ") + text);
     for (const auto& p : params)
@@ -1128,12 +1118,6 @@ QString cut255(const QString& text)
 Transaction::Transaction()
 {
     QSqlDatabase db = database();
-    // On the server the transaction begins with its first statement, saving a round trip.
-    if (engine(db) == TDbEngine::PostgreSQL) {
-        g_beginPending = true;
-        m_active = true;
-        return;
-    }
     m_active = db.transaction();
     if (!m_active)
         fail(db, db.lastError(), QStringLiteral(" (a transaction could not be started)"));
@@ -1141,17 +1125,13 @@ Transaction::Transaction()
 
 Transaction::~Transaction()
 {
-    if (m_active && g_beginPending)
-        g_beginPending = false;
-    else if (m_active)
+    if (m_active)
         QSqlDatabase::database(TdmOrders::connectionName(), false).rollback();
 }
 
 void Transaction::commit()
 {
-    if (m_active && g_beginPending) {
-        g_beginPending = false;
-    } else if (m_active) {
+    if (m_active) {
         QSqlDatabase db = database();
         if (!db.commit())
             fail(db, db.lastError(), QString());

@@ -337,6 +337,44 @@ private slots:
         QCOMPARE(junk.readAll(), text);
     }
 
+    // The schema is made sure of once per schema number: a start on an up-to-date database checks no
+    // column (a column dropped behind its back stays gone), one on an older number adds what is missing
+    // and stores the number, so the next start checks nothing again.
+    void schemaCheckedOncePerVersion()
+    {
+        TempProgramDir dir;
+        const auto hasNotes = [] {
+            return Db::columnNames(Db::exec("select * from Brevanta where 1 = 0").record())
+                .contains(QStringLiteral("OrderNotes"));
+        };
+        const auto version = [] { return Db::count("select max(Version) from SchemaVersion"); };
+        int current = 0;
+        {
+            TdmOrders module;
+            QVERIFY(module.Connect());
+            current = version();
+            QVERIFY(current >= 1);
+            Db::exec("alter table Brevanta drop column OrderNotes");
+        }
+        {
+            TdmOrders module;
+            QVERIFY(module.Connect());
+            QVERIFY(!hasNotes());
+            Db::exec("update SchemaVersion set Version = 0");
+        }
+        {
+            TdmOrders module;
+            QVERIFY(module.Connect());
+            QVERIFY(hasNotes());
+            QCOMPARE(version(), current);
+            QCOMPARE(Db::count("select count(*) from SchemaVersion"), 1);
+            Db::exec("alter table Brevanta drop column OrderNotes");
+        }
+        TdmOrders module;
+        QVERIFY(module.Connect());
+        QVERIFY(!hasNotes());
+    }
+
     // Bold text carries clearly more ink than regular text of the same size over the same advance,
     // at every size the windows use.
     void boldTextIsHeavy_data()
