@@ -239,7 +239,9 @@ private slots:
         script.on("frmMainAddAnOrder", [](QDialog* d) {
             auto* step = static_cast<TfrmMainAddAnOrder*>(d);
             step->edCustomersOrderNumber->setText("PO-2");
-            step->dtpEstimatedCompletionDate->setTime(step->dtpEstimatedCompletionDate->time().addSecs(3600));
+            // (the date too: an hour later may be the next day)
+            step->dtpEstimatedCompletionDate->setDateTime(
+                step->dtpEstimatedCompletionDate->dateTime().addSecs(3600));
             step->btnNext->click();
         });
         script.run([&] { t.action("tbiEditCustomerOrderBasics1")->trigger(); });
