@@ -621,6 +621,11 @@ TCursor::TCursor(const QString& sql, const TParams& params) : m_query(Db::exec(s
     m_columns = m_query.record();
 }
 
+int TCursor::size() const
+{
+    return m_query.size();
+}
+
 bool TCursor::next()
 {
     if (m_query.next())
@@ -1087,14 +1092,20 @@ int ReadCounter(const QString& name)
 int LockCounter(const QString& name)
 {
     // The row is made the first time, once even when two PCs count at once; writing first also takes
-    // SQLite's write lock before anything is read.
+    // SQLite's write lock before anything is read. On the server one statement makes or locks the row
+    // and reads it.
+    if (engine(database()) == TDbEngine::PostgreSQL) {
+        QSqlQuery q = exec(QStringLiteral("insert into Counters (CounterName, CounterValue) values (:p_name, 0) "
+                                          "on conflict (CounterName) do update set CounterValue = "
+                                          "Counters.CounterValue returning CounterValue"),
+                           {{QStringLiteral("p_name"), name}});
+        return q.next() ? q.value(0).toInt() : 0;
+    }
     exec(QStringLiteral("insert into Counters (CounterName, CounterValue) values (:p_name, 0) "
                         "on conflict (CounterName) do nothing"),
          {{QStringLiteral("p_name"), name}});
-    QString sql = QStringLiteral("select CounterValue from Counters where CounterName = :p_name");
-    if (engine(database()) == TDbEngine::PostgreSQL)
-        sql += QStringLiteral(" for update");
-    QSqlQuery q = exec(sql, {{QStringLiteral("p_name"), name}});
+    QSqlQuery q = exec(QStringLiteral("select CounterValue from Counters where CounterName = :p_name"),
+                       {{QStringLiteral("p_name"), name}});
     return q.next() ? q.value(0).toInt() : 0;
 }
 
