@@ -60,10 +60,12 @@ echo "soak: $pcs PCs for ${seconds}s on 127.0.0.1:$port, ${delay} ms round trip 
 
 halfway=$((start + 10000 + seconds * 500))
 sleep $(((halfway - $(now_ms)) / 1000))
+halted=$(now_ms)
 "$server_script" halt "$work/pg"
 echo "soak: server stopped (-m fast)"
 sleep 3
 "$server_script" resume "$work/pg"
+echo "$halted $(now_ms)" >"$work/restart"
 echo "soak: server started again"
 
 failed=0
