@@ -25,6 +25,7 @@ def main():
     made, seen = {}, defaultdict(dict)  # marker -> (ms, pc); marker -> {pc: ms}
     numbers = defaultdict(list)  # internal number of a new order -> [(pc, order)]
     oks = defaultdict(int)
+    loaded = defaultdict(int)  # pc -> when its start had loaded the orders
     collisions = defaultdict(int)
     away = reconnects = 0
     basics = defaultdict(list)  # order -> [(version, marker)]
@@ -42,6 +43,8 @@ def main():
                 made[f[1]] = (int(f[2]), pc)
             elif kind == "seen":
                 seen[f[1]].setdefault(pc, int(f[2]))
+            elif kind == "loaded":
+                loaded[pc] = int(f[1])
             elif kind == "back":
                 reconnects += 1
             elif kind == "away":
@@ -132,9 +135,10 @@ def main():
         halted, resumed = (int(v) for v in open(f"{work}/restart").read().split())
     except (OSError, ValueError):
         halted = resumed = 0
+    # What a window shows when its start has loaded the orders was made before it was there to see it.
     delays, restart_delays = [], []
     for marker, (at, maker) in made.items():
-        arrivals = [ms - at for pc, ms in seen.get(marker, {}).items() if pc != maker]
+        arrivals = [ms - at for pc, ms in seen.get(marker, {}).items() if pc != maker and at > loaded[pc]]
         if halted and halted - 2000 <= at <= resumed + 4000:
             restart_delays += arrivals
         else:
