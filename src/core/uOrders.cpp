@@ -730,9 +730,14 @@ QString literal(const QVariant& value)
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = value.toDouble();
-        if (d == std::floor(d) && std::fabs(d) < 1e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+        if (!std::isfinite(d))
+            return std::isnan(d) ? QStringLiteral("'NaN'") : d > 0 ? QStringLiteral("'Infinity'")
+                                                                    : QStringLiteral("'-Infinity'");
+        const QString text = d == std::floor(d) && std::fabs(d) < 1e15
+                                 ? QString::number(qint64(d))
+                                 : QString::number(d, 'g', QLocale::FloatingPointShortest);
+        // A minus right after another would start a comment.
+        return d < 0 ? '(' + text + ')' : text;
     }
     case QMetaType::Int:
     case QMetaType::UInt:

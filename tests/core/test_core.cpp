@@ -340,6 +340,33 @@ private slots:
         QCOMPARE(junk.readAll(), text);
     }
 
+    // Values come back from the database as they were given, whatever characters or numbers they hold.
+    void valuesStoredAsGiven_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("number");
+        QTest::newRow("quotes and a name") << "O'Brien's :p_text -- not a comment" << -0.1;
+        QTest::newRow("backslashes") << "C:\\Orders\\new \\' end" << 1e-7;
+        QTest::newRow("whole and large") << "'" << 123456789012345678.0;
+        QTest::newRow("negative after minus") << "-" << -2.5;
+    }
+    void valuesStoredAsGiven()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, number);
+        TempProgramDir dir;
+        TdmOrders module;
+        QVERIFY(module.Connect());
+        const int id = Db::insert("Products", {{"ProductCategory", text}, {"Price", number}, {"DefaultStateID", 0}});
+        const QVector<TRow> rows =
+            Db::select("select ProductCategory, Price - :p_less as less from Products where ProductID = :p_id "
+                       "and ProductCategory = :p_text",
+                       {{"p_less", number}, {"p_id", id}, {"p_text", text}});
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].text("ProductCategory"), text);
+        QCOMPARE(rows[0].number("less"), 0.0);
+    }
+
     // The schema is made sure of once per schema number: a start on an up-to-date database checks no
     // column (a column dropped behind its back stays gone), one on an older number adds what is missing
     // and stores the number, so the next start checks nothing again.
