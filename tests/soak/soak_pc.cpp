@@ -223,8 +223,12 @@ private:
             return QStringLiteral("-");
         chart.Stages.at(stage)->Completed = true;
         chart.Stages.at(stage)->CompletedDate = Now();
-        if (!chart.SaveStagesProgress({stage}))
+        if (!chart.SaveStagesProgress({stage})) {
+            // The server stopped in the middle of the store: refused as while away.
+            if (dmOrders->ServerAway())
+                throw TServerAway();
             throw DbError(QStringLiteral("the stage was not saved"));
+        }
         order.OrderCompleted = chart.AllCompleted();
         order.OrderCompletionDate = Now();
         const int stored = StoreOrderInformation(order, TOrderFlags::Completion);
