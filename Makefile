@@ -27,7 +27,8 @@ test: test-deps build
 bench: test-deps build
 	./scripts/bench.sh $(BUILD_DIR)
 
-# Not part of test: five PCs on one server for SOAK_SECONDS (120), the server restarted halfway.
+# Not part of test: five PCs on one server for SOAK_SECONDS (120), the server restarted halfway;
+# SOAK_DELAY_MS (0): the round trip of the link between the PCs and the server.
 soak: test-deps build
 	./scripts/soak.sh $(BUILD_DIR)
 

@@ -4,7 +4,9 @@
 # re-read of the orders after a change, the order search as the user types, the export, and the customer
 # import of 100,000 and 1,000,000 rows. Prints one row per action and size: medians, their ratio and peak
 # memory. Not a test: nothing here passes or fails on a time.
-#   BENCH_SIZES="1000 10000 50000"  BENCH_RUNS=7  BENCH_SERVER=1 (0: no PostgreSQL part)
+# On the server also over a link of BENCH_LINK_MS (50) round trip (tools/latency_proxy.py, which counts the
+# round trips): the start against psql, and an edit, a stage tick and a new order in the window.
+#   BENCH_SIZES="1000 10000 50000"  BENCH_RUNS=7  BENCH_SERVER=1 (0: no PostgreSQL part)  BENCH_LINK_MS=50
 set -eu
 build=${1:-build}
 sizes=${BENCH_SIZES:-"1000 10000 50000"}
@@ -27,7 +29,10 @@ select ProductCategory, ProductModel, Price from Products order by ProductCatego
 
 runtime=$(mktemp -d)
 pgdir=""
+proxy=""
+link_ms=${BENCH_LINK_MS:-50}
 cleanup() {
+    [ -z "$proxy" ] || kill "$proxy" 2>/dev/null || true
     [ -z "$pgdir" ] || "$here/../tests/common/postgres-server.sh" stop "$pgdir"
     rm -rf "$runtime"
 }
@@ -37,11 +42,12 @@ now_ns() { date +%s%N; }
 median() { sort -n | awk '{a[NR]=$1} END {if (NR) print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 peak_mb() { sort -n "$1" | tail -1 | awk '{printf "%.0f", $1 / 1024}'; }
 
-# row ACTION ORDERS PROGRAM-SECONDS REFERENCE-SECONDS PEAK-MB (a reference or peak of "-": none)
+# row ACTION ORDERS PROGRAM-SECONDS REFERENCE-SECONDS PEAK-MB [ROUND-TRIPS] (a reference, peak or round
+# trips of "-": none)
 row() {
-    awk -v a="$1" -v n="$2" -v p="$3" -v s="$4" -v m="$5" 'BEGIN {
+    awk -v a="$1" -v n="$2" -v p="$3" -v s="$4" -v m="$5" -v t="${6:--}" 'BEGIN {
         ref = (s == "-") ? "-" : sprintf("%.3f", s); ratio = (s == "-" || s == 0) ? "-" : sprintf("%.1fx", p / s);
-        printf "%-34s %8s %11.3f %13s %7s %8s\n", a, n, p, ref, ratio, m }'
+        printf "%-44s %8s %11.3f %13s %7s %8s %12s\n", a, n, p, ref, ratio, m, t }'
 }
 
 # timed TAG DIR COMMAND...: runs the command (warmed once unless warm=0) $runs times; times in DIR/TAG.times (ns),
@@ -66,7 +72,7 @@ start_program() { # DIR URL
         PELLOMAR_QUIT_AFTER_LOAD=1 PELLOMAR_DATABASE="$2" "$app" IGNORE
 }
 
-printf '%-34s %8s %11s %13s %7s %8s\n' action orders "median (s)" "reference (s)" ratio "peak MB"
+printf '%-44s %8s %11s %13s %7s %8s %12s\n' action orders "median (s)" "reference (s)" ratio "peak MB" "round trips"
 for n in $sizes; do
     dir="$root/$n"
     if [ ! -s "$dir/PellomarBrevantaLite.mdb" ] || [ "$gen" -nt "$dir/PellomarBrevantaLite.mdb" ]; then
@@ -139,4 +145,44 @@ for n in $sizes; do
     timed pg_start "$dir" $(start_program "$dir" "$url")
     row "start -> tree built (PostgreSQL)" "$n" "$(seconds "$dir/pg_start.times")" \
         "$(seconds "$dir/pg_reference.times")" "$(peak_mb "$dir/pg_start.rss")"
+done
+
+# The same over a slow link: a proxy that delays each direction by half the round trip and counts the
+# round trips it sees.
+python3 "$here/../tools/latency_proxy.py" --target "127.0.0.1:$port" --rtt-ms "$link_ms" \
+    --port-file "$runtime/proxy.port" --count-file "$runtime/proxy.count" 2>/dev/null &
+proxy=$!
+for _ in $(seq 100); do [ -s "$runtime/proxy.port" ] && break; sleep 0.1; done
+link=$(cat "$runtime/proxy.port")
+turns() { cat "$runtime/proxy.count"; }
+# counted COMMAND...: the round trips of one run of the command
+counted() {
+    local before
+    before=$(turns)
+    "$@" > /dev/null 2>&1
+    sleep 0.2
+    echo $(( $(turns) - before ))
+}
+for n in $sizes; do
+    dir="$root/$n"
+    url="postgresql://pellomar@127.0.0.1:$link/bench_$n"
+    timed link_reference "$dir" psql -h 127.0.0.1 -p "$link" -U pellomar -d "bench_$n" -At -c "$orders_sql" -c "$items_sql"
+    reference_turns=$(counted psql -h 127.0.0.1 -p "$link" -U pellomar -d "bench_$n" -At -c "$orders_sql" -c "$items_sql")
+    timed link_start "$dir" $(start_program "$dir" "$url")
+    start_turns=$(counted $(start_program "$dir" "$url"))
+    row "start -> tree built (PostgreSQL, $link_ms ms link)" "$n" "$(seconds "$dir/link_start.times")" \
+        "$(seconds "$dir/link_reference.times")" "$(peak_mb "$dir/link_start.rss")" "$start_turns (psql $reference_turns)"
+
+    # The stores in the real window, one start per run.
+    : > "$dir/link.txt"
+    for ((i = 0; i < runs; i++)); do
+        XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen PELLOMAR_DATABASE="$url" \
+            "$build/tools/bench_link" "$dir" "$runtime/proxy.count" >> "$dir/link.txt" 2> /dev/null || true
+    done
+    for action in edit tick new_order; do
+        ms=$(awk -v k="$action" '$1 == k { print $2 / 1000 }' "$dir/link.txt" | median)
+        trips=$(awk -v k="$action" '$1 == k { print $3 }' "$dir/link.txt" | median)
+        name=$(case $action in edit) echo "edit";; tick) echo "stage tick";; new_order) echo "new order";; esac)
+        [ -z "$ms" ] || row "$name over a $link_ms ms link" "$n" "$ms" - - "$trips"
+    done
 done

@@ -4,7 +4,8 @@
 Usage: soak-check.py WORKDIR PCS PORT. Fails (exit 1) when a window's orders differ from the server's,
 when a store told as saved is missing or was undone without another PC's store after it, when a store
 refused as a collision left a trace, when two orders share an internal order number (on the server, or
-as handed out to new orders over the whole run), or when any other error was met.
+as handed out to new orders over the whole run), when changes reach the other PCs later than 2 s at the
+95th percentile (leaving out those made around the server's restart), or when any other error was met.
 """
 import statistics
 import subprocess
@@ -24,6 +25,7 @@ def main():
     made, seen = {}, defaultdict(dict)  # marker -> (ms, pc); marker -> {pc: ms}
     numbers = defaultdict(list)  # internal number of a new order -> [(pc, order)]
     oks = defaultdict(int)
+    loaded = defaultdict(int)  # pc -> when its start had loaded the orders
     collisions = defaultdict(int)
     away = reconnects = 0
     basics = defaultdict(list)  # order -> [(version, marker)]
@@ -41,6 +43,8 @@ def main():
                 made[f[1]] = (int(f[2]), pc)
             elif kind == "seen":
                 seen[f[1]].setdefault(pc, int(f[2]))
+            elif kind == "loaded":
+                loaded[pc] = int(f[1])
             elif kind == "back":
                 reconnects += 1
             elif kind == "away":
@@ -126,9 +130,19 @@ def main():
         if marker in seen or any(r[1] == marker for r in orders.values()):
             problems.append(f"the refused store {marker} left a trace")
 
-    delays = []
+    # A change made around the restart waits for it and for the PCs to reconnect (a try every 3 s).
+    try:
+        halted, resumed = (int(v) for v in open(f"{work}/restart").read().split())
+    except (OSError, ValueError):
+        halted = resumed = 0
+    # What a window shows when its start has loaded the orders was made before it was there to see it.
+    delays, restart_delays = [], []
     for marker, (at, maker) in made.items():
-        delays += [ms - at for pc, ms in seen.get(marker, {}).items() if pc != maker]
+        arrivals = [ms - at for pc, ms in seen.get(marker, {}).items() if pc != maker and at > loaded[pc]]
+        if halted and halted - 2000 <= at <= resumed + 4000:
+            restart_delays += arrivals
+        else:
+            delays += arrivals
     changes = sum(oks.values())
     print(f"changes made:        {changes} ({', '.join(f'{k} {v}' for k, v in sorted(oks.items()))})")
     print(f"collisions reported: {sum(collisions.values())} ({', '.join(f'{k} {v}' for k, v in sorted(collisions.items()))})")
@@ -137,8 +151,13 @@ def main():
     if delays:
         delays.sort()
         p95 = delays[min(len(delays) - 1, int(round(0.95 * (len(delays) - 1))))]
+        late = sum(1 for d in delays if d > 2000)
         print(f"change to other PCs: median {statistics.median(delays):.0f} ms, 95th percentile {p95} ms "
-              f"({len(delays)} arrivals)")
+              f"({len(delays)} arrivals, {late} later than 2 s; around the restart {len(restart_delays)} more, "
+              f"slowest {max(restart_delays, default=0)} ms)")
+        # The server's restart holds back what was stored just before it; all else arrives within 2 s.
+        if p95 > 2000:
+            problems.append(f"changes reach the other PCs too late: 95th percentile {p95} ms")
     else:
         problems.append("no change reached another PC")
     print(f"server rows:         {len(orders)} orders, {len(tasks)} memos")

@@ -7,12 +7,15 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlDriver>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <dlfcn.h>
 #include <link.h>
 #include <sqlite3.h>
@@ -459,11 +462,12 @@ bool TdmOrders::Open(const TDatabaseTarget& target, const QString& name, QString
             db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(ProgramDir::file(ProgramFiles::Database));
         }
-        if (db.isValid() && db.open()) {
+        if (db.isValid() && db.open() && target.server()) {
+            ok = true; // the driver's own statements at opening have had their answers
+        } else if (db.isValid() && db.isOpen()) {
             // A file that is not a database opens; the first read tells.
             QSqlQuery probe(db);
-            ok = probe.exec(target.server() ? QStringLiteral("select 1")
-                                            : QStringLiteral("select count(*) from sqlite_master"));
+            ok = probe.exec(QStringLiteral("select count(*) from sqlite_master"));
             if (!ok && error)
                 *error = probe.lastError().text();
             if (!ok)
@@ -522,25 +526,56 @@ void createTables(QSqlDatabase& db, TDbEngine engine)
 }
 } // namespace
 
-void TdmOrders::CreateSchema(QSqlDatabase& db)
+namespace {
+
+// The number of the schema this program makes: raise it with every table, column, index or trigger
+// added, so that each database gets them once.
+const int kSchemaVersion = 1;
+
+// One statement: the schema number the database keeps, and how many of the tables, indexes and
+// (on the server) triggers the schema needs are there. Fails on a database without the number.
+QString schemaStateSql(TDbEngine engine)
 {
-    const TDbEngine engine = Db::engine(db);
-    if (engine != TDbEngine::PostgreSQL) {
-        // A new file gets its tables in one transaction: one write to the disk instead of one a statement.
-        if (!db.transaction())
-            throw DbError(db.lastError().text());
-        try {
-            createTables(db, engine);
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        if (!db.commit())
-            throw DbError(db.lastError().text());
-        return;
-    }
-    createTables(db, engine);
-    // Replacing the triggers locks their tables, so a start does it only when one is missing.
+    QStringList names;
+    for (const QString& table : Schema::tableNames())
+        names << '\'' + table.toLower() + '\'';
+    for (const char* index : kIndexes)
+        names << '\'' + QString::fromLatin1(index).section(' ', 0, 0).toLower() + '\'';
+    names << QStringLiteral("'ixcountersname'");
+    if (engine == TDbEngine::SQLite)
+        return "select (select max(Version) from SchemaVersion), (select count(*) from sqlite_master where "
+               "type in ('table', 'index') and lower(name) in (" +
+               names.join(',') + "))";
+    return "select (select max(Version) from SchemaVersion), (select count(*) from pg_class c join pg_namespace n "
+           "on n.oid = c.relnamespace where n.nspname = current_schema() and c.relname in (" +
+           names.join(',') +
+           ")) + (select count(*) from pg_trigger t join pg_class c on c.oid = t.tgrelid join pg_namespace n "
+           "on n.oid = c.relnamespace where t.tgname = 'pellomar_notice' and n.nspname = current_schema())";
+}
+
+// Whether the database holds this schema (or a later one) complete; false when it must be checked.
+bool schemaCurrent(QSqlDatabase& db, TDbEngine engine)
+{
+    const int wanted = int(Schema::tableNames().size() + std::size(kIndexes) + 1) +
+                       (engine == TDbEngine::PostgreSQL ? int(Db::ChangeNoticeSchema().size()) - 1 : 0);
+    QSqlQuery q(db);
+    if (!q.exec(schemaStateSql(engine)) || !q.next())
+        return false;
+    return !q.value(0).isNull() && q.value(0).toInt() >= kSchemaVersion && q.value(1).toInt() >= wanted;
+}
+
+void storeSchemaVersion(QSqlDatabase& db)
+{
+    run(db, QStringLiteral("create table if not exists SchemaVersion (Version INTEGER)"));
+    run(db, QStringLiteral("delete from SchemaVersion where Version < %1").arg(kSchemaVersion));
+    run(db, QStringLiteral("insert into SchemaVersion (Version) select %1 where not exists "
+                           "(select 1 from SchemaVersion)")
+                .arg(kSchemaVersion));
+}
+
+void ensureNoticeTriggers(QSqlDatabase& db)
+{
+    // Replacing the triggers locks their tables, so it is done only when one is missing.
     QSqlQuery present(db);
     if (!present.exec(QStringLiteral("select count(*) from pg_trigger t join pg_class c on c.oid = t.tgrelid "
                                      "join pg_namespace n on n.oid = c.relnamespace "
@@ -553,9 +588,49 @@ void TdmOrders::CreateSchema(QSqlDatabase& db)
         run(db, statement);
 }
 
+} // namespace
+
+void TdmOrders::CreateSchema(QSqlDatabase& db)
+{
+    const TDbEngine engine = Db::engine(db);
+    // A start on a database that is up to date reads one row: the statements that make sure of each
+    // table, column, index and trigger run once per schema number.
+    if (schemaCurrent(db, engine))
+        return;
+    // All in one transaction (on a file also one write to the disk instead of one a statement). On the
+    // server a second PC starting meanwhile waits for the lock, then finds the schema made.
+    if (!db.transaction())
+        throw DbError(db.lastError().text());
+    try {
+        if (engine == TDbEngine::PostgreSQL) {
+            run(db, QStringLiteral("select pg_advisory_xact_lock(7311520954)"));
+            run(db, QStringLiteral("create table if not exists SchemaVersion (Version INTEGER)"));
+            if (schemaCurrent(db, engine)) {
+                if (!db.commit())
+                    throw DbError(db.lastError().text());
+                return;
+            }
+        }
+        createTables(db, engine);
+        if (engine == TDbEngine::PostgreSQL)
+            ensureNoticeTriggers(db);
+        storeSchemaVersion(db);
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit())
+        throw DbError(db.lastError().text());
+}
+
 TCursor::TCursor(const QString& sql, const TParams& params) : m_query(Db::exec(sql, params))
 {
     m_columns = m_query.record();
+}
+
+int TCursor::size() const
+{
+    return m_query.size();
 }
 
 bool TCursor::next()
@@ -649,6 +724,102 @@ bool driverSharesSqlite()
 }
 } // namespace
 
+namespace {
+
+// The value as a literal of the server's SQL: a quoted text for all but the fractional numbers, so
+// that the server takes it as the type the statement needs there, as it does a bound value. Null for
+// a value that has no literal here.
+QString literal(const QVariant& value)
+{
+    if (value.isNull())
+        return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return std::isnan(d) ? QStringLiteral("'NaN'") : d > 0 ? QStringLiteral("'Infinity'")
+                                                                    : QStringLiteral("'-Infinity'");
+        const QString text = d == std::floor(d) && std::fabs(d) < 1e15
+                                 ? QString::number(qint64(d))
+                                 : QString::number(d, 'g', QLocale::FloatingPointShortest);
+        // A minus right after another would start a comment.
+        return d < 0 ? '(' + text + ')' : text;
+    }
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return '\'' + value.toString() + '\'';
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("'1'") : QStringLiteral("'0'");
+    case QMetaType::QString: {
+        QString text = value.toString();
+        if (text.contains(QChar(0)))
+            return QString();
+        text.replace(QLatin1Char('\''), QLatin1String("''"));
+        // Backslashes are plain characters in an E'' text only once doubled, whatever the server's
+        // standard_conforming_strings says.
+        if (text.contains(QLatin1Char('\\'))) {
+            text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+            return QStringLiteral("E'") + text + '\'';
+        }
+        return '\'' + text + '\'';
+    }
+    default:
+        return QString();
+    }
+}
+
+// The statement with each :name replaced by the literal of its value; names inside quotes and the
+// server's :: casts are left alone. Null when a name has no value or a value no literal.
+QString withLiterals(const QString& sql, const TParams& params)
+{
+    QHash<QString, QString> literals;
+    for (const auto& p : params) {
+        const QString text = literal(bindable(p.second));
+        if (text.isNull())
+            return QString();
+        literals.insert(p.first.toLower(), text);
+    }
+    QString out;
+    out.reserve(sql.size() + 64);
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype end = sql.indexOf(c, i + 1);
+            if (end < 0)
+                return QString();
+            out += QStringView(sql).mid(i, end - i + 1);
+            i = end;
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < n && sql.at(i + 1) == QLatin1Char(':')) {
+            out += QLatin1String("::");
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < n && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
+            qsizetype end = i + 1;
+            while (end < n && (sql.at(end).isLetterOrNumber() || sql.at(end) == QLatin1Char('_')))
+                ++end;
+            const auto found = literals.constFind(sql.mid(i + 1, end - i - 1).toLower());
+            if (found == literals.constEnd())
+                return QString();
+            out += *found;
+            i = end - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
 namespace Db {
 
 void ConfigureSQLite()
@@ -722,10 +893,21 @@ QString dialect(const QString& sql, TDbEngine engine)
 QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const TParams& params)
 {
     QSqlQuery q(db);
+    const bool server = engine(db) == TDbEngine::PostgreSQL;
     // Forward-only reading streams rows on the server's connection, which would cut off a result
     // still being read when the next statement runs; there the whole result is fetched.
-    q.setForwardOnly(engine(db) == TDbEngine::SQLite);
+    q.setForwardOnly(!server);
     const QString text = dialect(sql, engine(db));
+    // On the server the driver would prepare, run and drop a statement with values, a round trip each:
+    // the values go into the text as literals instead, and the statement costs one.
+    if (server && !params.isEmpty()) {
+        const QString inlined = withLiterals(text, params);
+        if (!inlined.isNull()) {
+            if (!q.exec(inlined))
+                fail(db, q.lastError(), QStringLiteral(" in: ") + inlined);
+            return q;
+        }
+    }
     // A statement without values runs as it is: the server prepares no schema changes.
     if (params.isEmpty()) {
         if (!q.exec(text))
@@ -922,14 +1104,20 @@ int ReadCounter(const QString& name)
 int LockCounter(const QString& name)
 {
     // The row is made the first time, once even when two PCs count at once; writing first also takes
-    // SQLite's write lock before anything is read.
+    // SQLite's write lock before anything is read. On the server one statement makes or locks the row
+    // and reads it.
+    if (engine(database()) == TDbEngine::PostgreSQL) {
+        QSqlQuery q = exec(QStringLiteral("insert into Counters (CounterName, CounterValue) values (:p_name, 0) "
+                                          "on conflict (CounterName) do update set CounterValue = "
+                                          "Counters.CounterValue returning CounterValue"),
+                           {{QStringLiteral("p_name"), name}});
+        return q.next() ? q.value(0).toInt() : 0;
+    }
     exec(QStringLiteral("insert into Counters (CounterName, CounterValue) values (:p_name, 0) "
                         "on conflict (CounterName) do nothing"),
          {{QStringLiteral("p_name"), name}});
-    QString sql = QStringLiteral("select CounterValue from Counters where CounterName = :p_name");
-    if (engine(database()) == TDbEngine::PostgreSQL)
-        sql += QStringLiteral(" for update");
-    QSqlQuery q = exec(sql, {{QStringLiteral("p_name"), name}});
+    QSqlQuery q = exec(QStringLiteral("select CounterValue from Counters where CounterName = :p_name"),
+                       {{QStringLiteral("p_name"), name}});
     return q.next() ? q.value(0).toInt() : 0;
 }
 

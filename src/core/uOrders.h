@@ -154,6 +154,8 @@ public:
     explicit TCursor(const QString& sql, const TParams& params = {});
     // Moves to the next row; false after the last. Throws DbError when a row cannot be read.
     bool next();
+    // The number of rows where the engine has them all at once (the server), else -1.
+    int size() const;
     // The position of the first column of that name (the order's CustomerID before the customer's).
     int column(const QString& name) const { return m_columns.indexOf(name); }
     QString text(int column) const;

@@ -64,17 +64,12 @@ QString cut(const QString& text)
 int StoreOrderBasics(int orderID, int loadedVersion, const QString& customerOrderNo,
                      const QString& internalOrderNo, TDateTime dueDate)
 {
-    Db::Transaction transaction;
-    const int version = Db::ClaimOrder(orderID, loadedVersion);
-    Db::exec(
-        QStringLiteral("Update Brevanta set CustomerOrderNo =:p_con, InternalOrderNo =:p_ion, OrderDueDate "
-                       "=:p_odd where OrderID =:p_oid"),
-        {{"p_con", cut(customerOrderNo)},
-         {"p_ion", cut(internalOrderNo)},
-         {"p_odd", dueDate},
-         {"p_oid", orderID}});
-    transaction.commit();
-    return version;
+    // One statement compares the version, writes and counts the store.
+    return Db::UpdateClaimed(QStringLiteral("Brevanta"), QStringLiteral("OrderID"), orderID, loadedVersion,
+                             {{"CustomerOrderNo", cut(customerOrderNo)},
+                              {"InternalOrderNo", cut(internalOrderNo)},
+                              {"OrderDueDate", dueDate}},
+                             TCollision::OrderChanged(), TCollision::OrderDeleted());
 }
 
 int StoreSelectedCustomer(const TOrder& c, int orderID, int loadedVersion, const TCustomerAsRead& read)

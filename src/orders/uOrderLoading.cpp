@@ -440,12 +440,16 @@ void LoadAllOrders(QList<TOrder*>& loadedOrders, const QString& orderLine,
     TCommonTexts common;
     bool failed = false;
     try {
-        const int total = progress ? Db::count(Queries::qryOrderCount) : 0;
-        const int step = qMax(1, total / 100);
+        // The server sends the whole result at once and says how many rows it has: no count asked first.
+        const bool counted = Db::engine(Db::database()) == TDbEngine::PostgreSQL;
+        int total = progress && !counted ? Db::count(Queries::qryOrderCount) : 0;
         // Joined for the order line, which may sort by a customer's column, and for the orders listed.
         TCursor row(QStringLiteral("select ") + bulkColumns(false) +
                     QStringLiteral(" from Brevanta,Customers\nwhere Brevanta.CustomerID = Customers.CustomerID\n") +
                     orderLine);
+        if (progress && counted)
+            total = qMax(0, row.size());
+        const int step = qMax(1, total / 100);
         const OrderColumns columns(row);
         byID.reserve(total);
         while (row.next()) {

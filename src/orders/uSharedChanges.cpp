@@ -19,8 +19,9 @@
 namespace {
 
 const QString kChannel = QStringLiteral("pellomar_changes");
-// Notices of one burst are read together; a store of another PC sends several.
-constexpr int kGatherMs = 300;
+// Notices of one burst are read together; a store of another PC sends several, which the server
+// delivers together at its commit, so a short wait gathers them.
+constexpr int kGatherMs = 100;
 // More changed orders than this are read with the whole list.
 constexpr int kManyOrders = 50;
 

@@ -21,8 +21,11 @@
 #include <QTextCursor>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 class TestCore : public QObject
 {
@@ -335,6 +338,128 @@ private slots:
         QVERIFY(!module.Connect());
         QVERIFY(junk.open(QIODevice::ReadOnly));
         QCOMPARE(junk.readAll(), text);
+    }
+
+    // Values come back from the database as they were given, whatever characters or numbers they hold.
+    void valuesStoredAsGiven_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("number");
+        QTest::newRow("quotes and a name") << "O'Brien's :p_text -- not a comment" << -0.1;
+        QTest::newRow("backslashes") << "C:\\Orders\\new \\' end" << 1e-7;
+        QTest::newRow("whole and large") << "'" << 123456789012345678.0;
+        QTest::newRow("negative after minus") << "-" << -2.5;
+    }
+    void valuesStoredAsGiven()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, number);
+        TempProgramDir dir;
+        TdmOrders module;
+        QVERIFY(module.Connect());
+        const int id = Db::insert("Products", {{"ProductCategory", text}, {"Price", number}, {"DefaultStateID", 0}});
+        const QVector<TRow> rows =
+            Db::select("select ProductCategory, Price - :p_less as less from Products where ProductID = :p_id "
+                       "and ProductCategory = :p_text",
+                       {{"p_less", number}, {"p_id", id}, {"p_text", text}});
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].text("ProductCategory"), text);
+        QCOMPARE(rows[0].number("less"), 0.0);
+    }
+
+    // The schema is made sure of once per schema number: a start on an up-to-date database checks no
+    // column (a column dropped behind its back stays gone), one on an older number adds what is missing
+    // and stores the number, so the next start checks nothing again.
+    void schemaCheckedOncePerVersion()
+    {
+        TempProgramDir dir;
+        const auto hasNotes = [] {
+            return Db::columnNames(Db::exec("select * from Brevanta where 1 = 0").record())
+                .contains(QStringLiteral("OrderNotes"));
+        };
+        const auto version = [] { return Db::count("select max(Version) from SchemaVersion"); };
+        int current = 0;
+        {
+            TdmOrders module;
+            QVERIFY(module.Connect());
+            current = version();
+            QVERIFY(current >= 1);
+            Db::exec("alter table Brevanta drop column OrderNotes");
+        }
+        {
+            TdmOrders module;
+            QVERIFY(module.Connect());
+            QVERIFY(!hasNotes());
+            Db::exec("update SchemaVersion set Version = 0");
+        }
+        {
+            TdmOrders module;
+            QVERIFY(module.Connect());
+            QVERIFY(hasNotes());
+            QCOMPARE(version(), current);
+            QCOMPARE(Db::count("select count(*) from SchemaVersion"), 1);
+            Db::exec("alter table Brevanta drop column OrderNotes");
+        }
+        TdmOrders module;
+        QVERIFY(module.Connect());
+        QVERIFY(!hasNotes());
+    }
+
+    // Two PCs starting at once on a server of an older schema: the second waits while the first
+    // upgrades, then finds the new number and upgrades nothing again.
+    void schemaUpgradedOnceByTwoPcs()
+    {
+        if (!OnServer())
+            QSKIP("one PC at a time on a file");
+        TempProgramDir dir;
+        TdmOrders module;
+        QVERIFY(module.Connect());
+        const int current = Db::count("select max(Version) from SchemaVersion");
+        Db::exec("update SchemaVersion set Version = 0");
+        Db::exec("alter table Brevanta drop column OrderNotes"); // left to the other PC's upgrade
+        const TDatabaseTarget target = module.Target();
+        module.Disconnect();
+        std::atomic<bool> holding{false}, done{false};
+        QString otherError;
+        // The other PC, in the middle of its upgrade: it holds the lock until this one waits for it.
+        std::thread other([&] {
+            {
+                QString error;
+                if (!TdmOrders::Open(target, "other-pc", &error)) {
+                    otherError = error;
+                    holding = done = true;
+                    return;
+                }
+                QSqlDatabase db = QSqlDatabase::database("other-pc", false);
+                QSqlQuery q(db);
+                q.exec("begin");
+                q.exec("select pg_advisory_xact_lock(7311520954)");
+                holding = true;
+                for (int i = 0; i < 3000; ++i) {
+                    QSqlQuery waiting(db);
+                    waiting.exec("select count(*) from pg_locks where locktype = 'advisory' and not granted");
+                    if (waiting.next() && waiting.value(0).toInt() > 0)
+                        break;
+                    QThread::msleep(10);
+                }
+                q.exec(QStringLiteral("update SchemaVersion set Version = %1").arg(current));
+                q.exec("commit");
+                db.close();
+            }
+            QSqlDatabase::removeDatabase("other-pc");
+            done = true;
+        });
+        QTRY_VERIFY(holding.load());
+        QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
+        const bool connected = module.Connect();
+        other.join();
+        QVERIFY(connected);
+        QVERIFY(done.load());
+        QCOMPARE(Db::count("select count(*) from SchemaVersion"), 1);
+        QCOMPARE(Db::count("select max(Version) from SchemaVersion"), current);
+        // The start that waited found the other's upgrade done and checked nothing itself.
+        QVERIFY(!Db::columnNames(Db::exec("select * from Brevanta where 1 = 0").record())
+                     .contains(QStringLiteral("OrderNotes")));
     }
 
     // Bold text carries clearly more ink than regular text of the same size over the same advance,

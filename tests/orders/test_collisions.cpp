@@ -610,6 +610,7 @@ private slots:
         const int id = StoreTestOrder("PO-1", "Ann Field");
         for (const char* table : {"Brevanta", "Customers", "Products"})
             Db::exec(QStringLiteral("alter table %1 drop column RowVersion").arg(table));
+        Db::exec("drop table SchemaVersion"); // a database of a version before the counters had none
         QVERIFY(!Db::select("select * from Brevanta").value(0).has("RowVersion"));
         QVERIFY(db.module->Connect());
         for (const char* table : {"Brevanta", "Customers", "Products"})

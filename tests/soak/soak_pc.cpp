@@ -6,6 +6,7 @@
 //   ok KIND ORDER ...          a store the user was told was saved (with the order's version stored)
 //   collision KIND ORDER MARKER SENTENCE, away KIND ORDER, error KIND ORDER TEXT
 //   back                       the connection was made again after the server was away
+//   loaded MS                  the window has loaded the orders at its start
 // At the check time it writes its window's orders (LOG.view) and the server's (LOG.server).
 #include "TestSupport.h"
 
@@ -76,6 +77,7 @@ public:
         : m(w), m_pc(pc), m_logName(log), m_log(log), m_until(until), m_checkAt(checkAt), m_rng(pc * 7919 + 17)
     {
         m_log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+        write(QStringLiteral("loaded %1").arg(nowMs()));
         connect(dmOrders, &TdmOrders::serverBack, this, [this] { write(QStringLiteral("back")); });
         auto* watch = new QTimer(this);
         connect(watch, &QTimer::timeout, this, &TSoakPc::look);
@@ -200,6 +202,7 @@ private:
         const QString mark = order.InternalOrderNo;
         write(QStringLiteral("made %1 %2").arg(mark).arg(nowMs()));
         m_mine.insert(order.OrderID);
+        m_stored = order.OrderID;
         return QStringLiteral("%1 %2").arg(order.OrderID).arg(mark);
     }
 
@@ -220,8 +223,12 @@ private:
             return QStringLiteral("-");
         chart.Stages.at(stage)->Completed = true;
         chart.Stages.at(stage)->CompletedDate = Now();
-        if (!chart.SaveStagesProgress({stage}))
+        if (!chart.SaveStagesProgress({stage})) {
+            // The server stopped in the middle of the store: refused as while away.
+            if (dmOrders->ServerAway())
+                throw TServerAway();
             throw DbError(QStringLiteral("the stage was not saved"));
+        }
         order.OrderCompleted = chart.AllCompleted();
         order.OrderCompletionDate = Now();
         const int stored = StoreOrderInformation(order, TOrderFlags::Completion);
@@ -262,9 +269,12 @@ private:
     void act(const QString& kind, int id, const std::function<QString()>& store, const QString& mark = "-")
     {
         try {
+            m_stored = id;
             const QString detail = store();
             write(QStringLiteral("ok %1 %2 %3").arg(kind).arg(id).arg(detail).trimmed());
-            m.ReloadOrders();
+            // As the program's windows do after a store: the order stored is read again, the others
+            // come with the server's change notices.
+            m.RefreshOrders({m_stored});
         } catch (const TCollision& e) {
             write(QStringLiteral("collision %1 %2 %3 %4").arg(kind).arg(id).arg(mark, e.UserMessage()));
         } catch (const TServerAway&) {
@@ -302,6 +312,7 @@ private:
     int m_seq = 0;
     QSet<QString> m_seen;
     QSet<int> m_mine;
+    int m_stored = 0; // the order the running store wrote
 };
 
 } // namespace
