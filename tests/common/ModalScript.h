@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QPointer>
 #include <QTimer>
 #include <QVector>
 #include <functional>
@@ -47,7 +48,8 @@ private:
     };
     QVector<Entry> m_steps;
     int m_next = 0;
-    QDialog* m_last = nullptr;
+    // Guarded: the next window of the same kind may be given the address of the last one, gone.
+    QPointer<QDialog> m_last;
 };
 
 // Acts once in the modal window of that name when it comes up. It has a timer of its own, so it also
