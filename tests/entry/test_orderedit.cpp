@@ -239,7 +239,8 @@ private slots:
         script.on("frmMainAddAnOrder", [](QDialog* d) {
             auto* step = static_cast<TfrmMainAddAnOrder*>(d);
             step->edCustomersOrderNumber->setText("PO-2");
-            step->dtpEstimatedCompletionDate->setTime(step->dtpEstimatedCompletionDate->time().addSecs(3600));
+            // The date and time together: an hour on the time alone wraps round to the same day after 23:00.
+            step->dtpEstimatedCompletionDate->setDateTime(step->dtpEstimatedCompletionDate->dateTime().addSecs(3600));
             step->btnNext->click();
         });
         script.run([&] { t.action("tbiEditCustomerOrderBasics1")->trigger(); });
