@@ -1060,15 +1060,7 @@ int ClaimRow(const QString& table, const QString& keyColumn, int key, int loaded
 {
     // One statement compares and counts, so two stores of the same version cannot both pass; on the
     // server it also holds the row until the transaction ends.
-    const QSqlQuery q = exec("update " + table + " set [RowVersion] = coalesce([RowVersion], 0) + 1 where [" +
-                                 keyColumn + "] = :p_key and coalesce([RowVersion], 0) = :p_version",
-                             {{QStringLiteral("p_key"), key}, {QStringLiteral("p_version"), loadedVersion}});
-    if (q.numRowsAffected() > 0)
-        return loadedVersion + 1;
-    if (count("select count(*) from " + table + " where [" + keyColumn + "] = :p_key",
-              {{QStringLiteral("p_key"), key}}) == 0)
-        throw deleted;
-    throw changed;
+    return UpdateClaimed(table, keyColumn, key, loadedVersion, {}, changed, deleted);
 }
 
 int UpdateClaimed(const QString& table, const QString& keyColumn, int key, int loadedVersion,

@@ -318,25 +318,23 @@ private slots:
             (w.OrderProgressChart->Stages.at(i)->EmailPrompt ? withEnvelope : without) = i;
         QVERIFY(withEnvelope >= 0 && without >= 0);
 
-        MessageBoxHook::clear();
-        QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier,
-                           w.OrderProgressChart->Stages.at(withEnvelope)->EmailIconRect.toQRect().center());
-        const QStringList byMouse = [] {
+        const auto shownTexts = [] {
             QStringList texts;
             for (const auto& box : MessageBoxHook::shown())
                 texts << box.text;
             return texts;
-        }();
+        };
+        MessageBoxHook::clear();
+        QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier,
+                           w.OrderProgressChart->Stages.at(withEnvelope)->EmailIconRect.toQRect().center());
+        const QStringList byMouse = shownTexts();
         QVERIFY(!byMouse.isEmpty());
 
         view->setFocus(Qt::TabFocusReason);
         view->SetKeyStage(withEnvelope);
         MessageBoxHook::clear();
         QTest::keyClick(view, Qt::Key_E);
-        QStringList byKey;
-        for (const auto& box : MessageBoxHook::shown())
-            byKey << box.text;
-        QCOMPARE(byKey, byMouse);
+        QCOMPARE(shownTexts(), byMouse);
 
         view->SetKeyStage(without);
         MessageBoxHook::clear();
