@@ -1,5 +1,6 @@
 // Times three stores in the real main window as the user waits for them, each until the window shows
-// the result: an edit of an order's basics, a stage ticked with a double-click, a new order. Meant for a
+// the result: an edit of an order's basics, a stage ticked with a double-click, a new order (from the
+// wizard's Finish: its summary is read before, as its last step shows). Meant for a
 // server reached through tools/latency_proxy.py: the round trips of each are read from the proxy's
 // count file. Prints one "name milliseconds round-trips" line each.
 //   PELLOMAR_DATABASE=postgresql://... bench_link <program dir> <proxy count file>
@@ -11,8 +12,8 @@
 #include "core/uPellomarShow.h"
 #include "entry/uOrderEdits.h"
 #include "entry/uOrderStoring.h"
+#include "entry/uOrderWizard.h"
 #include "orders/uClasses.h"
-#include "orders/uSharedChanges.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -123,27 +124,28 @@ int main(int argc, char* argv[])
     if (!MessageBoxHook::lastText().isEmpty())
         std::fprintf(stderr, "tick: %s\n", qPrintable(MessageBoxHook::lastText()));
 
+    // The order as the wizard holds it at its last step, whose summary is read as that step shows;
+    // timed from Finish.
+    TOrder order;
+    TOrderCustomer& customer = order.EditCustomer();
+    customer.FullName = QStringLiteral("Bench Customer");
+    customer.CompanyName = QStringLiteral("Bench Ltd");
+    customer.Salutation = customer.FullName;
+    order.CustomerOrderNo = QStringLiteral("PO-BENCH");
+    order.OrderDueDate = Now() + 14;
+    for (const char* name : {"Acknowledge", "Build", "Ship"})
+        order.Chart()->AddStage(QString::fromLatin1(name), false, 0, 0, QString(), false, false, false, false);
+    TOrderItem* item = order.AddItem();
+    item->ProductCategory = QStringLiteral("Lamp");
+    item->ProductModel = QStringLiteral("L-1");
+    item->Quantity = 1;
+    item->Price = 5;
+    QVector<TSummaryRow> customers, products;
+    const TCompletionSummary summary = BuildNewOrderSummary(order, QStringLiteral("$"), customers, products);
     timed("new_order", [&] {
-        TOrder order;
-        TOrderCustomer& customer = order.EditCustomer();
-        customer.FullName = QStringLiteral("Bench Customer");
-        customer.CompanyName = QStringLiteral("Bench Ltd");
-        customer.Salutation = customer.FullName;
-        order.CustomerOrderNo = QStringLiteral("PO-BENCH");
-        order.OrderDueDate = Now() + 14;
-        for (const char* name : {"Acknowledge", "Build", "Ship"})
-            order.Chart()->AddStage(QString::fromLatin1(name), false, 0, 0, QString(), false, false, false, false);
-        TOrderItem* item = order.AddItem();
-        item->ProductCategory = QStringLiteral("Lamp");
-        item->ProductModel = QStringLiteral("L-1");
-        item->Quantity = 1;
-        item->Price = 5;
-        QVector<TSummaryRow> customers, products;
         TOrderNumbering numbering{QStringLiteral("W"), 1, 0};
-        StoreNewOrder(order, BuildNewOrderSummary(order, QStringLiteral("$"), customers, products), &numbering);
-        // What the new-order wizard does once stored.
-        RefreshOrdersOfCustomers(window, {order.CustomerID}, {order.OrderID});
-        window.SelectOrder(order.OrderID);
+        StoreNewOrder(order, summary, &numbering);
+        ShowStoredNewOrder(window, order, summary);
     });
     return 0;
 }

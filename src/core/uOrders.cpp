@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlDriver>
+#include <atomic>
 #include <cstdio>
 #include <cmath>
 #include <cstring>
@@ -227,13 +228,19 @@ QVariant bindable(const QVariant& value)
     return value;
 }
 
-// A text as its column keeps it (StoredText); other values as they are.
+} // namespace
+
+namespace Db {
 QVariant columnValue(const QString& column, const QVariant& value)
 {
     if (value.typeId() != QMetaType::QString)
         return value;
     return QVariant(StoredText::ForColumn(column, value.toString()));
 }
+} // namespace Db
+
+namespace {
+
 
 const char* const kIndexes[] = {"ixBrevantaCustomer on Brevanta(CustomerID)",
                                 "ixItemsOrder on OrderItems(BrevantaID)",
@@ -890,8 +897,18 @@ QString dialect(const QString& sql, TDbEngine engine)
     return text;
 }
 
+namespace {
+std::atomic<qint64> g_statementsSent{0};
+}
+
+qint64 StatementsSent()
+{
+    return g_statementsSent.load();
+}
+
 QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const TParams& params)
 {
+    ++g_statementsSent;
     QSqlQuery q(db);
     const bool server = engine(db) == TDbEngine::PostgreSQL;
     // Forward-only reading streams rows on the server's connection, which would cut off a result

@@ -183,7 +183,11 @@ TDbEngine engine(const QSqlDatabase& db);
 // SQLite has them. Statements are written once, for both engines.
 QString dialect(const QString& sql, TDbEngine engine);
 // Prepares, binds and runs a statement on another connection; throws DbError on failure.
+// StatementsSent counts them, so that a test can tell how many a store takes.
 QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const TParams& params = {});
+qint64 StatementsSent();
+// A value as its column stores it: a text as StoredText keeps it for that column, others as they are.
+QVariant columnValue(const QString& column, const QVariant& value);
 // Inserts a row on a connection and returns its key (values may hold the key itself).
 int insertOn(const QSqlDatabase& db, const QString& table, const TParams& values);
 // The column names of a result as the schema spells them (a server folds them to lower case).

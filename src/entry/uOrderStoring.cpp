@@ -5,6 +5,7 @@
 #include "core/DateTimeUtils.h"
 #include "core/HtmlItemDelegate.h"
 #include "core/Prices.h"
+#include "core/DbBatch.h"
 #include "core/uOrders.h"
 #include "core/uRecords.h"
 #include "masters/uProductRecords.h"
@@ -42,15 +43,44 @@ const QString kProductWithoutModel =
     QStringLiteral("select ProductID from Products where ProductCategory =:p_name and "
                    "(ProductModel is null or ProductModel = '')");
 
+TParams itemRowValues(const TOrderItem& item, const QVariant& statesID, const QVariant& orderID,
+                      const QVariant& productID)
+{
+    return {{"StatesID", statesID},
+            {"BrevantaID", orderID},
+            {"ProductID", productID},
+            {"Price", item.Price},
+            {"Quantity", item.Quantity}};
+}
+
 void insertItem(TOrder& order, TOrderItem& item)
 {
     item.StatesID = InsertChartRow(*item.Chart(), order.CustomerOrderNo);
     item.ProductID = ResolveProduct(item, true);
-    item.OrderItemsID = Db::insert(QStringLiteral("OrderItems"), {{"StatesID", item.StatesID},
-                                                                  {"BrevantaID", order.OrderID},
-                                                                  {"ProductID", item.ProductID},
-                                                                  {"Price", item.Price},
-                                                                  {"Quantity", item.Quantity}});
+    item.OrderItemsID =
+        Db::insert(QStringLiteral("OrderItems"), itemRowValues(item, item.StatesID, order.OrderID, item.ProductID));
+}
+
+// The row of a new order; the creation time is set on the order.
+TParams newOrderRowValues(TOrder& order, const QVariant& customerID, const QVariant& masterStatesID,
+                          const QVariant& internalOrderNo)
+{
+    order.OrderCreationDate = Now();
+    return {{"CustomerID", customerID},
+            {"OrderCreationDate", order.OrderCreationDate},
+            {"OrderCompletionDate", 0.0},
+            {"CustomerOrderNo", cut(order.CustomerOrderNo)},
+            {"InternalOrderNo", internalOrderNo},
+            {"OrderDueDate", order.OrderDueDate},
+            {"MasterStatesID", masterStatesID},
+            {"ItemsCount", int(order.Items.size())},
+            {"OrderCompleted", false},
+            {"OrderAckDate", 0.0},
+            {"OrderAcknowledged", false},
+            {"OrderInvoiced", false},
+            {"OrderInvoicedDate", 0.0},
+            {"OrderPaid", false},
+            {"OrderPaidDate", 0.0}};
 }
 
 } // namespace
@@ -154,7 +184,9 @@ TCompletionSummary BuildNewOrderSummary(const TOrder& order, const QString& curr
     return s;
 }
 
-int InsertChartRow(const TGraphicalStateChart& chart, const QString& customerOrderNo)
+namespace {
+
+TParams chartRowValues(const TGraphicalStateChart& chart, const QString& customerOrderNo)
 {
     TParams values;
     for (int n = 1; n <= TGraphicalStateChart::MaxChartStages; ++n) {
@@ -169,7 +201,14 @@ int InsertChartRow(const TGraphicalStateChart& chart, const QString& customerOrd
         values.append({s + "CompletedDate", 0.0});
     }
     values.append({"EntryKey", entryKey(customerOrderNo)});
-    return Db::insert(QStringLiteral("States"), values);
+    return values;
+}
+
+} // namespace
+
+int InsertChartRow(const TGraphicalStateChart& chart, const QString& customerOrderNo)
+{
+    return Db::insert(QStringLiteral("States"), chartRowValues(chart, customerOrderNo));
 }
 
 int FindProductID(const TOrderItem& item)
@@ -378,25 +417,128 @@ void storeNewOrder(TOrder& order, const TCompletionSummary& summary, TOrderNumbe
     }
     order.CustomerID = customerID;
     order.MasterStatesID = InsertChartRow(*order.Chart(), order.CustomerOrderNo);
-    order.OrderCreationDate = Now();
-    order.OrderID = Db::insert(QStringLiteral("Brevanta"), {{"CustomerID", customerID},
-                                                            {"OrderCreationDate", order.OrderCreationDate},
-                                                            {"OrderCompletionDate", 0.0},
-                                                            {"CustomerOrderNo", cut(order.CustomerOrderNo)},
-                                                            {"InternalOrderNo", cut(order.InternalOrderNo)},
-                                                            {"OrderDueDate", order.OrderDueDate},
-                                                            {"MasterStatesID", order.MasterStatesID},
-                                                            {"ItemsCount", int(order.Items.size())},
-                                                            {"OrderCompleted", false},
-                                                            {"OrderAckDate", 0.0},
-                                                            {"OrderAcknowledged", false},
-                                                            {"OrderInvoiced", false},
-                                                            {"OrderInvoicedDate", 0.0},
-                                                            {"OrderPaid", false},
-                                                            {"OrderPaidDate", 0.0}});
+    order.OrderID = Db::insert(QStringLiteral("Brevanta"), newOrderRowValues(order, customerID, order.MasterStatesID,
+                                                                             cut(order.InternalOrderNo)));
     for (TOrderItem* item : order.Items)
         insertItem(order, *item);
     transaction.commit();
+}
+
+// The internal order number of the number an SQL expression gives, as FormatInternalOrderNo makes it.
+QString serverOrderNo(const QString& number)
+{
+    return QStringLiteral("left(:prefix || case when %1 < 100000 then lpad(cast(%1 as text), 5, '0') else "
+                          "cast(%1 as text) end, 255)")
+        .arg(number);
+}
+
+const QString kProductMatch = QStringLiteral("ProductCategory = :name and ProductModel = :model");
+const QString kProductMatchWithoutModel =
+    QStringLiteral("ProductCategory = :name and (ProductModel is null or ProductModel = '')");
+
+// On a server the whole store is one statement, one round trip. False when it could not be made so,
+// or when something read for it changed meanwhile (the customer changed or gone, the next number
+// typed by hand on an order): then nothing was written, and the store goes step by step, which tells
+// the collision or finds the next free number.
+bool storeNewOrderAtOnce(TOrder& order, const TCompletionSummary& summary, TOrderNumbering* numbering)
+{
+    Db::Batch batch;
+    const TCustomerAsRead& read = summary.Customer;
+    TParams changed;
+    if (read.CustomerID > 0) {
+        changed = ChangedCustomerColumns(order, read);
+        // Held until the store ends, so that no other PC deletes it meanwhile; one to change, as read.
+        batch.gate(changed.isEmpty()
+                       ? QStringLiteral("select CustomerID from Customers where CustomerID = :id for update")
+                       : QStringLiteral("select CustomerID from Customers where CustomerID = :id and "
+                                        "coalesce(RowVersion, 0) = :version for update"),
+                   {{"id", read.CustomerID}, {"version", read.RowVersion}});
+    }
+    int counterPart = -1;
+    QVariant internalOrderNo = cut(order.InternalOrderNo);
+    if (numbering) {
+        // The next number, unless an order has it already (typed by hand): then the slower way skips it.
+        const QString next = QStringLiteral("greatest(Counters.CounterValue + 1, :floor)");
+        counterPart = batch.gate(QStringLiteral("update Counters set CounterValue = %1 where CounterName = "
+                                                "'InternalOrderNo' and :passed and not exists (select 1 from "
+                                                "Brevanta where InternalOrderNo = %2) returning CounterValue")
+                                     .arg(next, serverOrderNo(next)),
+                                 {{"floor", qMax(numbering->Floor, 1)}, {"prefix", numbering->Prefix}});
+        internalOrderNo =
+            Db::Batch::expr(serverOrderNo(QStringLiteral(":number")),
+                            {{"prefix", numbering->Prefix}, {"number", Db::Batch::column(counterPart, "CounterValue")}});
+    }
+    QVariant customerID = read.CustomerID;
+    if (read.CustomerID < 1)
+        customerID = Db::Batch::column(batch.insert(QStringLiteral("Customers"), CustomerColumns(order)),
+                                       QStringLiteral("CustomerID"));
+    else if (!changed.isEmpty())
+        batch.update(QStringLiteral("Customers"), QStringLiteral("CustomerID"), read.CustomerID, changed);
+
+    // Each product the items name, made when missing: at the price the summary showed, and with the
+    // default chart of its category.
+    QHash<QString, QVariant> products;
+    for (const TOrderItem* item : order.Items) {
+        const QString name = cut(item->ProductCategory), model = cut(item->ProductModel);
+        if (name.isEmpty())
+            return false; // refused, with its message, the slower way
+        const QString key = name + '' + model;
+        if (products.contains(key))
+            continue;
+        double price = item->Price;
+        for (int i = 0; i < summary.NewProductNames.size(); ++i)
+            if (cut(summary.NewProductNames[i]) == name && cut(summary.NewProductModels.value(i)) == model)
+                price = ReadPrice(summary.NewProductPrices.value(i)).value;
+        const TParams match{{"name", name}, {"model", model}};
+        const QString found = model.isEmpty() ? kProductMatchWithoutModel : kProductMatch;
+        const int made = batch.insert(
+            QStringLiteral("Products"),
+            {{"ProductCategory", name},
+             {"ProductModel", model},
+             {"Price", price},
+             {"DefaultStateID",
+              Db::Batch::expr(QStringLiteral("coalesce((select DefaultStateID from Products where "
+                                             "ProductCategory = :name order by ProductID limit 1), 0)"),
+                              match)}},
+            Db::Batch::expr("not exists (select 1 from Products where " + found + ')', match));
+        TParams productParams = match;
+        productParams.append({"made", Db::Batch::column(made, QStringLiteral("ProductID"))});
+        products.insert(key, Db::Batch::expr("coalesce(:made, (select ProductID from Products where " + found +
+                                                 " order by ProductID limit 1))",
+                                             productParams));
+    }
+
+    const int masterPart = batch.insert(QStringLiteral("States"), chartRowValues(*order.Chart(), order.CustomerOrderNo));
+    const int orderPart =
+        batch.insert(QStringLiteral("Brevanta"),
+                     newOrderRowValues(order, customerID, Db::Batch::column(masterPart, QStringLiteral("StateID")),
+                                       internalOrderNo));
+    QVector<std::pair<int, int>> itemParts; // chart, item
+    for (const TOrderItem* item : order.Items) {
+        const int chart = batch.insert(QStringLiteral("States"), chartRowValues(*item->Chart(), order.CustomerOrderNo));
+        const QVariant product = products.value(cut(item->ProductCategory) + '' + cut(item->ProductModel));
+        itemParts.append({chart, batch.insert(QStringLiteral("OrderItems"),
+                                              itemRowValues(*item, Db::Batch::column(chart, QStringLiteral("StateID")),
+                                                            Db::Batch::column(orderPart, QStringLiteral("OrderID")),
+                                                            product))});
+    }
+    if (!batch.run())
+        return false;
+
+    if (numbering) {
+        numbering->Taken = batch.value(counterPart, QStringLiteral("CounterValue")).toInt();
+        order.InternalOrderNo = FormatInternalOrderNo(numbering->Prefix, numbering->Taken);
+    }
+    order.CustomerID = batch.value(orderPart, QStringLiteral("CustomerID")).toInt();
+    order.MasterStatesID = batch.value(masterPart, QStringLiteral("StateID")).toInt();
+    order.OrderID = batch.value(orderPart, QStringLiteral("OrderID")).toInt();
+    for (int i = 0; i < order.Items.size(); ++i) {
+        TOrderItem* item = order.Items[i];
+        item->StatesID = batch.value(itemParts[i].first, QStringLiteral("StateID")).toInt();
+        item->ProductID = batch.value(itemParts[i].second, QStringLiteral("ProductID")).toInt();
+        item->OrderItemsID = batch.value(itemParts[i].second, QStringLiteral("OrderItemsID")).toInt();
+    }
+    return true;
 }
 
 } // namespace
@@ -406,6 +548,8 @@ void StoreNewOrder(TOrder& order, const TCompletionSummary& summary, TOrderNumbe
     // A store that fails leaves the order with the number it showed, to be tried again.
     const QString shownNumber = order.InternalOrderNo;
     try {
+        if (Db::engine(Db::database()) == TDbEngine::PostgreSQL && storeNewOrderAtOnce(order, summary, numbering))
+            return;
         storeNewOrder(order, summary, numbering);
     } catch (...) {
         order.InternalOrderNo = shownNumber;

@@ -5,6 +5,7 @@
 #include "entry/uAddASubItem.h"
 #include "entry/uCompleteOrder.h"
 #include "entry/uMainAddAnOrder.h"
+#include "entry/uOrderStoring.h"
 #include "entry/uSetupProcessChart.h"
 #include "orders/uClasses.h"
 #include "orders/uSharedChanges.h"
@@ -57,8 +58,16 @@ bool RunNewOrderWizard(TOrderHost& main, const std::function<void(TfrmMainAddAnO
         main.ReloadOrders();
         return true;
     }
-    // A known customer's row takes the details typed for it: its other orders show them too.
-    RefreshOrdersOfCustomers(main, {stored->CustomerID}, {stored->OrderID});
-    main.SelectOrder(stored->OrderID);
+    ShowStoredNewOrder(main, *stored, step4.Summary);
     return true;
+}
+
+void ShowStoredNewOrder(TOrderHost& main, const TOrder& stored, const TCompletionSummary& summary)
+{
+    // A known customer's row that took details typed for it: its other orders show them too.
+    if (summary.Customer.CustomerID > 0 && !ChangedCustomerColumns(stored, summary.Customer).isEmpty())
+        RefreshOrdersOfCustomers(main, {stored.CustomerID}, {stored.OrderID});
+    else
+        main.RefreshOrders({stored.OrderID});
+    main.SelectOrder(stored.OrderID);
 }

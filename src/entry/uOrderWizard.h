@@ -4,7 +4,9 @@
 
 class QDialog;
 class TfrmMainAddAnOrder;
+class TOrder;
 class TOrderHost;
+struct TCompletionSummary;
 
 // Keeps the main window's modal flag set for a whole run of wizard windows, however it ends.
 struct TWizardModalGuard
@@ -21,3 +23,7 @@ bool WizardStepAccepted(QDialog& step);
 // last step's Finish; then the orders are reloaded. True when an order was stored. A caller may prepare
 // the first step before it shows (a pre-filled customer).
 bool RunNewOrderWizard(TOrderHost& main, const std::function<void(TfrmMainAddAnOrder&)>& prepareStep1 = {});
+
+// After a new order was stored: the window reads it (and the customer's other orders when the store
+// changed the customer's row) and selects it.
+void ShowStoredNewOrder(TOrderHost& main, const TOrder& stored, const TCompletionSummary& summary);

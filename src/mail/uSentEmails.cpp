@@ -17,8 +17,10 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTreeWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -316,8 +318,16 @@ TSentEmailsLink::TSentEmailsLink(TOrderHost& main, QWidget* detailsPanel) : QObj
     lblEmailsSent->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     lblEmailsSent->hide();
     connect(lblEmailsSent, &QLabel::linkActivated, this, &TSentEmailsLink::open);
-    connect(m.OrdersTree()->treeBrevanta->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TSentEmailsLink::Refresh);
+    // A refresh of the list moves the selection off and back, and a new order is selected just after:
+    // the counts are read once, for the order selected when the events settle.
+    connect(m.OrdersTree()->treeBrevanta->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (std::exchange(m_refreshQueued, true))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            m_refreshQueued = false;
+            Refresh();
+        });
+    });
 }
 
 int TSentEmailsLink::UnsentFor(int orderId)

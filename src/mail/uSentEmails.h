@@ -72,4 +72,5 @@ public:
 private:
     void open();
     TOrderHost& m;
+    bool m_refreshQueued = false;
 };

@@ -269,6 +269,114 @@ private slots:
         QCOMPARE(rows("Customers"), 1);
     }
 
+    // On the server a new order is one statement, whatever it brings along: a new customer and product,
+    // a known customer changed or untouched, a known product, a number from the counter. The rows
+    // are those the step-by-step store writes.
+    void serverStoresANewOrderAtOnce_data()
+    {
+        QTest::addColumn<bool>("knownCustomer");
+        QTest::addColumn<bool>("changeCustomer");
+        QTest::addColumn<bool>("numbered");
+        QTest::newRow("all new") << false << false << false;
+        QTest::newRow("known customer, numbered") << true << false << true;
+        QTest::newRow("known customer changed, numbered") << true << true << true;
+    }
+    void serverStoresANewOrderAtOnce()
+    {
+        QFETCH(bool, knownCustomer);
+        QFETCH(bool, changeCustomer);
+        QFETCH(bool, numbered);
+        TCustomerFields c;
+        c.FullName = "Ann O'Neil";
+        c.CompanyName = "Quote \\ Ltd";
+        c.Salutation = "Ann";
+        const int ann = knownCustomer ? AddCustomer(c) : 0;
+        const int tv = AddProduct("Television", "TV-1", 42, 500.0);
+        TOrder order;
+        fillOrder(order, knownCustomer ? c.FullName : "New Person", knownCustomer ? c.CompanyName : "New Co");
+        if (knownCustomer && !changeCustomer) {
+            order.EditCustomer().Salutation = c.Salutation;
+            order.EditCustomer().EmailAddress = "";
+        }
+        addItem(order, "Television", "TV-1", 2, 450.0);
+        addItem(order, "Television", "", 1, 99.5);
+        addItem(order, "Television", "", 3, 99.5);
+        const TCompletionSummary summary = summaryOf(order);
+        // A database that has handed out numbers before (the first number of all is made the slower way).
+        {
+            Db::Transaction transaction;
+            Db::LockCounter("InternalOrderNo");
+            Db::SetCounter("InternalOrderNo", 5);
+            transaction.commit();
+        }
+        TOrderNumbering numbering{"W", 7, 0};
+        const qint64 before = Db::StatementsSent();
+        StoreNewOrder(order, summary, numbered ? &numbering : nullptr);
+        if (OnServer())
+            QCOMPARE(Db::StatementsSent() - before, 1);
+
+        QCOMPARE(rows("Brevanta"), 1);
+        QCOMPARE(rows("Customers"), 1);
+        QCOMPARE(rows("Products"), 2);
+        QCOMPARE(rows("States"), 4);
+        if (knownCustomer)
+            QCOMPARE(order.CustomerID, ann);
+        TOrder stored;
+        LoadOrderByID(order.OrderID, &stored);
+        QCOMPARE(stored.CustomerID, order.CustomerID);
+        QCOMPARE(stored.MasterStatesID, order.MasterStatesID);
+        QCOMPARE(stored.InternalOrderNo, QString("W00007")); // typed, or the floor taken
+        QCOMPARE(numbering.Taken, numbered ? 7 : 0);
+        QCOMPARE(stored.Items.size(), 3);
+        QCOMPARE(stored.Items[0]->ProductID, tv);
+        // Both items of the model-less product share the one product made for them, with the
+        // category's default chart.
+        QCOMPARE(stored.Items[1]->ProductID, stored.Items[2]->ProductID);
+        QCOMPARE(Db::count("select DefaultStateID from Products where ProductID = :p",
+                           {{"p", stored.Items[1]->ProductID}}),
+                 42);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(stored.Items[i]->OrderItemsID, order.Items[i]->OrderItemsID);
+            QCOMPARE(stored.Items[i]->ProductID, order.Items[i]->ProductID);
+            QCOMPARE(stored.Items[i]->StatesID, order.Items[i]->StatesID);
+        }
+        QCOMPARE(Db::select("select Salutation from Customers").value(0).text("Salutation"),
+                 knownCustomer && !changeCustomer ? QString("Ann") : QString::fromUtf8("Dear Zoë"));
+        QCOMPARE(Db::count("select RowVersion from Customers"), changeCustomer ? 1 : 0);
+    }
+
+    // The number the server makes for an order is the one this program formats, past five digits too,
+    // and the prefix is stored as given.
+    void internalNumbersAsFormatted_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<int>("number");
+        QTest::newRow("first") << "W" << 1;
+        QTest::newRow("five digits") << "W" << 99999;
+        QTest::newRow("six digits") << "W" << 100000;
+        QTest::newRow("odd prefix") << QString::fromUtf8("Ä'\\-") << 1234567;
+    }
+    void internalNumbersAsFormatted()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(int, number);
+        {
+            Db::Transaction transaction;
+            Db::LockCounter("InternalOrderNo");
+            Db::SetCounter("InternalOrderNo", number - 1);
+            transaction.commit();
+        }
+        TOrder order;
+        fillOrder(order, "New Person", "New Co");
+        addItem(order, "Cable", "C-1", 1, 3.0);
+        TOrderNumbering numbering{prefix, 1, 0};
+        StoreNewOrder(order, summaryOf(order), &numbering);
+        QCOMPARE(numbering.Taken, number);
+        QCOMPARE(order.InternalOrderNo, FormatInternalOrderNo(prefix, number));
+        QCOMPARE(Db::select("select InternalOrderNo from Brevanta").value(0).text("InternalOrderNo"),
+                 order.InternalOrderNo);
+    }
+
     // A failure in the middle of storing leaves the database exactly as before.
     void failedStoreLeavesNothing()
     {
