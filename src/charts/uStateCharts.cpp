@@ -211,15 +211,26 @@ bool TGraphicalStateChart::SaveStagesProgressIfStill(const QVector<int>& indexes
     }
 }
 
-bool TGraphicalStateChart::StoredTicksAre(const QVector<TProgress>& shown) const
+TGraphicalStateChart::TStoredTicks TGraphicalStateChart::StoredTicks(int orderID,
+                                                                     const QVector<TProgress>& shown) const
 {
-    TParams params{{QStringLiteral("p_sid"), StateID}};
+    TParams params{{QStringLiteral("p_oid"), orderID}, {QStringLiteral("p_sid"), StateID}};
     const QString condition = ticksCondition(shown, params);
     try {
-        return Db::count(QStringLiteral("select count(*) from States where StateID = :p_sid") + condition,
-                         params) > 0;
-    } catch (const DbError&) {
-        return true;
+        QSqlQuery q = Db::exec(QStringLiteral("select (select count(*) from Brevanta where OrderID = :p_oid), "
+                                              "(select count(*) from States where StateID = :p_sid") +
+                                   condition + ')',
+                               params);
+        if (!q.next())
+            return TStoredTicks::Unreadable;
+        if (q.value(0).toLongLong() == 0)
+            return TStoredTicks::OrderGone;
+        return q.value(1).toLongLong() > 0 ? TStoredTicks::AsShown : TStoredTicks::Changed;
+    } catch (const TServerAway&) {
+        return TStoredTicks::ServerAway;
+    } catch (const DbError& e) {
+        LogDbError(e);
+        return TStoredTicks::Unreadable;
     }
 }
 

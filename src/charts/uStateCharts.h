@@ -109,9 +109,10 @@ public:
     // ticks another PC changed meanwhile would store a chart nobody saw. False when it did not store
     // (the row changed, or the database refused).
     bool SaveStagesProgressIfStill(const QVector<int>& indexes, const QVector<TProgress>& shown);
-    // Whether the stored row ticks the stages `shown` ticks; true when it cannot be read (the store
-    // then tells).
-    bool StoredTicksAre(const QVector<TProgress>& shown) const;
+    // Whether the order is still stored and its chart row ticks the stages `shown` ticks, read at
+    // once; Unreadable when it cannot be read (the store then tells).
+    enum class TStoredTicks { AsShown, Changed, OrderGone, Unreadable, ServerAway };
+    TStoredTicks StoredTicks(int orderID, const QVector<TProgress>& shown) const;
     bool AllCompleted() const;
 
 private:

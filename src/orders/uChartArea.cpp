@@ -201,17 +201,25 @@ void TChartArea::DoubleClicked(const QPoint& viewPoint)
         TGraphicalStateChart* chart = OrderProgressChart;
         if (!chart || chart->HitTest(viewPoint) <= 0)
             return;
-        // A stage of an order deleted elsewhere would be written nowhere.
-        if (!OrderStillStored(m.CurrentOrder->OrderID))
-            return;
         TOrder* order = chart->Owner ? chart->Owner : m.CurrentOrder;
         const int orderID = order->OrderID;
         const QVector<TGraphicalStateChart::TProgress> before = chart->Progress();
-        // A click on ticks another PC changed meanwhile would act on a chart nobody saw here (and
-        // might send its e-mail): the stored chart is shown instead.
-        if (!chart->StoredTicksAre(before)) {
+        // A stage of an order deleted elsewhere would be written nowhere; a click on ticks another PC
+        // changed meanwhile would act on a chart nobody saw here (and might send its e-mail): the
+        // stored chart is shown instead.
+        switch (chart->StoredTicks(m.CurrentOrder->OrderID, before)) {
+        case TGraphicalStateChart::TStoredTicks::ServerAway:
+            ShowPlainMessage(TServerAway::Sentence());
+            return;
+        case TGraphicalStateChart::TStoredTicks::OrderGone:
+            ReportCollision(TCollision::OrderDeleted());
+            return;
+        case TGraphicalStateChart::TStoredTicks::Changed:
             ShowStoredProgress(orderID, before);
             return;
+        case TGraphicalStateChart::TStoredTicks::AsShown:
+        case TGraphicalStateChart::TStoredTicks::Unreadable:
+            break;
         }
         const bool wasCompleted = order->OrderCompleted;
         const TDateTime wasCompletedOn = order->OrderCompletionDate;
