@@ -398,11 +398,13 @@ namespace {
 void storeNewOrder(TOrder& order, const TCompletionSummary& summary, TOrderNumbering* numbering)
 {
     Db::Transaction transaction;
+    // The customer is held before the counter, as the one-statement store holds them: two PCs storing
+    // at once never wait for each other's.
+    const int customerID = StoreCustomerOf(order, summary.Customer);
     if (numbering) {
         numbering->Taken = NextInternalOrderNo(numbering->Prefix, numbering->Floor, true);
         order.InternalOrderNo = FormatInternalOrderNo(numbering->Prefix, numbering->Taken);
     }
-    const int customerID = StoreCustomerOf(order, summary.Customer);
     for (int i = 0; i < summary.NewProductNames.size(); ++i) {
         const QString name = cut(summary.NewProductNames[i]);
         const int defaultState =
