@@ -513,6 +513,50 @@ void LoadOrderByID(int orderID, TOrder* order)
     }
 }
 
+QSet<int> ReadOrdersByIDs(const QHash<int, TOrder*>& orders)
+{
+    QSet<int> found;
+    if (orders.isEmpty())
+        return found;
+    QStringList keys;
+    for (auto it = orders.cbegin(); it != orders.cend(); ++it)
+        keys << QString::number(it.key());
+    const QString in = keys.join(QLatin1Char(','));
+    {
+        TCursor row(QStringLiteral("select Brevanta.*, Customers.* from Brevanta,Customers\n"
+                                   "where Brevanta.CustomerID = Customers.CustomerID\nand OrderID in (") +
+                    in + ')');
+        const OrderColumns columns(row);
+        while (row.next()) {
+            TOrder* order = orders.value(row.integer(columns.orderID));
+            if (!order || found.contains(row.integer(columns.orderID)))
+                continue;
+            readOrderColumns(order, row, columns);
+            readCustomerColumns(order, row, columns);
+            found.insert(order->OrderID);
+        }
+    }
+    try {
+        TCursor row(QStringLiteral("select OrderItems.*, Products.* from OrderItems,Products\n"
+                                   "where OrderItems.BrevantaID in (") +
+                    in +
+                    QStringLiteral(")\nand OrderItems.ProductID = Products.ProductID\n"
+                                   "order by OrderItems.BrevantaID, OrderItems.OrderItemsID"));
+        const ItemColumns columns(row);
+        const int orderColumn = row.column(QStringLiteral("BrevantaID"));
+        while (row.next()) {
+            const int id = row.integer(orderColumn);
+            if (found.contains(id))
+                readItem(orders.value(id), row, columns);
+        }
+    } catch (const DbError&) {
+        for (const int id : found)
+            orders.value(id)->OrderValue = 0;
+        showItemsError();
+    }
+    return found;
+}
+
 bool ReadOrderByID(int orderID, TOrder* order)
 {
     TCursor row(Queries::qryOrderDetailsByOrderID(), {{"P_OrderID", orderID}});

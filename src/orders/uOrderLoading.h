@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <QSet>
+
 #include <QList>
 #include <QtGlobal>
 #include <QString>
@@ -26,6 +29,9 @@ void FillOrderFromRow(TOrder* order, const TCursor& row);
 void LoadOrderByID(int orderID, TOrder* order);
 // The same without a message: false when the order (or its customer) is not stored; throws DbError.
 bool ReadOrderByID(int orderID, TOrder* order);
+// The same for several orders in two statements, each read into the order its key names; the keys
+// of the orders stored. Throws DbError.
+QSet<int> ReadOrdersByIDs(const QHash<int, TOrder*>& orders);
 
 // Writes the order's dates and flags back to its row, with a message when that fails; a row that no
 // longer exists is left alone.

@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -118,20 +119,34 @@ TListRefresh RefreshLoadedOrders(QList<TOrder*>& orders, const QSet<int>& orderI
                                  const std::function<void(TOrder*)>& beforeRemoving)
 {
     TListRefresh result;
+    // All read at once: two statements whatever their number.
+    QHash<int, TOrder*> reading;
+    std::vector<std::pair<int, std::unique_ptr<TOrder>>> fresh;
+    QHash<int, qsizetype> itemsBefore;
     for (const int id : orderIDs) {
         const int at = indexOfOrder(orders, id);
         if (at < 0) {
-            auto fresh = std::make_unique<TOrder>();
-            if (!ReadOrderByID(id, fresh.get()))
-                continue;
-            const int position = SortedPosition(orders, *fresh, sortIndex);
-            orders.insert(position, fresh.release());
-            result.RowsChanged = true;
-            continue;
+            fresh.emplace_back(id, std::make_unique<TOrder>());
+            reading.insert(id, fresh.back().second.get());
+        } else {
+            reading.insert(id, orders.at(at));
+            itemsBefore.insert(id, orders.at(at)->Items.size());
         }
+    }
+    const QSet<int> stored = ReadOrdersByIDs(reading);
+    for (auto& [id, made] : fresh) {
+        if (!stored.contains(id))
+            continue;
+        const int position = SortedPosition(orders, *made, sortIndex);
+        orders.insert(position, made.release());
+        result.RowsChanged = true;
+    }
+    for (auto it = itemsBefore.cbegin(); it != itemsBefore.cend(); ++it) {
+        const int id = it.key();
+        const int at = indexOfOrder(orders, id);
         TOrder* order = orders.at(at);
-        const qsizetype items = order->Items.size();
-        if (!ReadOrderByID(id, order)) {
+        const qsizetype items = it.value();
+        if (!stored.contains(id)) {
             if (beforeRemoving)
                 beforeRemoving(order);
             delete orders.takeAt(at);

@@ -6,6 +6,7 @@
 #include "orders/uClasses.h"
 #include "orders/uOrderLoading.h"
 #include "orders/uOrderSearch.h"
+#include "orders/uSharedChanges.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -256,6 +257,34 @@ private slots:
         QCOMPARE(z->Items.last()->Quantity, 0);
         QCOMPARE(z->Items.last()->Price, 0.0);
         QVERIFY(findOrder(m_loaded, orders[0])->Customer().CompanyName.isEmpty());
+    }
+
+    // Orders told as changed are read again all at once, in two statements however many: one changed
+    // (its texts, a new item), one deleted, one new, one never stored. The list is then what a full
+    // load gives, in its order.
+    void refreshOfSeveralOrdersReadsThemAtOnce()
+    {
+        const QString line = "order by Brevanta.OrderCreationDate Desc, Brevanta.OrderID";
+        LoadAllOrders(m_loaded, line, {});
+        Db::exec("update Brevanta set CustomerOrderNo = 'PO-A2' where OrderID = :o", {{"o", m_aliceOrder}});
+        AddOrderItem(23, m_cable, 1, 4.0, m_aliceOrder);
+        Db::exec("delete from Brevanta where OrderID = :o", {{"o", m_bobOrder}});
+        const int added = AddOrder("PO-C", "W4", 1, m_bob, 14);
+        AddOrderItem(24, m_tv, 1, 450.0, added);
+        QList<int> removed;
+        const qint64 before = Db::StatementsSent();
+        const TListRefresh refresh = RefreshLoadedOrders(m_loaded, {m_aliceOrder, m_bobOrder, added, 424242}, 0,
+                                                         [&](TOrder* o) { removed << o->OrderID; });
+        QCOMPARE(Db::StatementsSent() - before, 2);
+        QVERIFY(refresh.RowsChanged);
+        QCOMPARE(removed, QList<int>{m_bobOrder});
+        QList<TOrder*> full;
+        LoadAllOrders(full, line, {});
+        QCOMPARE(m_loaded.size(), full.size());
+        for (int i = 0; i < full.size(); ++i)
+            QCOMPARE(describe(m_loaded.at(i)), describe(full.at(i)));
+        QCOMPARE(findOrder(m_loaded, m_aliceOrder)->Items.size(), 3);
+        FreeAllItems(full);
     }
 
     // The orders of a customer loaded together share its columns; an order given new ones (an edit, a
