@@ -349,6 +349,14 @@ QString RunOtherPc(const QStringList& args, const QString& programDir)
 #include "entry/uOrderStoring.h"
 #include "orders/uClasses.h"
 
+void SetOrderNumberCounter(int value)
+{
+    Db::Transaction transaction;
+    Db::LockCounter(QStringLiteral("InternalOrderNo"));
+    Db::SetCounter(QStringLiteral("InternalOrderNo"), value);
+    transaction.commit();
+}
+
 int StoreTestOrder(const QString& customerOrderNo, const QString& customer)
 {
     TOrder order;

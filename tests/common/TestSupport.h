@@ -134,3 +134,5 @@ bool IsOtherPc();
 // An order of a one-stage chart and one item (2 x "Lamp L-1" at 5) for the customer of company "Shared
 // Ltd", stored as the wizard's Finish stores it; its key.
 int StoreTestOrder(const QString& customerOrderNo, const QString& customer);
+// The internal order numbers' counter, as a database that has handed out numbers up to value has it.
+void SetOrderNumberCounter(int value);

@@ -303,12 +303,7 @@ private slots:
         addItem(order, "Television", "", 3, 99.5);
         const TCompletionSummary summary = summaryOf(order);
         // A database that has handed out numbers before (the first number of all is made the slower way).
-        {
-            Db::Transaction transaction;
-            Db::LockCounter("InternalOrderNo");
-            Db::SetCounter("InternalOrderNo", 5);
-            transaction.commit();
-        }
+        SetOrderNumberCounter(5);
         TOrderNumbering numbering{"W", 7, 0};
         const qint64 before = Db::StatementsSent();
         StoreNewOrder(order, summary, numbered ? &numbering : nullptr);
@@ -360,12 +355,7 @@ private slots:
     {
         QFETCH(QString, prefix);
         QFETCH(int, number);
-        {
-            Db::Transaction transaction;
-            Db::LockCounter("InternalOrderNo");
-            Db::SetCounter("InternalOrderNo", number - 1);
-            transaction.commit();
-        }
+        SetOrderNumberCounter(number - 1);
         TOrder order;
         fillOrder(order, "New Person", "New Co");
         addItem(order, "Cable", "C-1", 1, 3.0);

@@ -421,12 +421,8 @@ private slots:
             if (deleted)
                 Db::exec("delete from Brevanta where OrderID = :o", {{"o", order}});
         }
-        if (counter > 0) {
-            Db::Transaction transaction;
-            Db::LockCounter("InternalOrderNo");
-            Db::SetCounter("InternalOrderNo", counter);
-            transaction.commit();
-        }
+        if (counter > 0)
+            SetOrderNumberCounter(counter);
         QCOMPARE(NextInternalOrderNo("W", floor, false), expected);
         const int orders = Db::count("select count(*) from Brevanta");
         QCOMPARE(storeNumberedOrder("PO-NEW", floor), expected);
