@@ -12,12 +12,15 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlDriver>
+#include <QThread>
+#include <condition_variable>
 #include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <dlfcn.h>
 #include <link.h>
+#include <mutex>
 #include <sqlite3.h>
 
 TdmOrders* dmOrders = nullptr;
@@ -356,6 +359,86 @@ QString TDatabaseTarget::describe() const
     return QStringLiteral("the database %1 on %2:%3").arg(Name, Host).arg(Port);
 }
 
+namespace {
+// The driver and the server's address of a connection to the target.
+QSqlDatabase addConnection(const TDatabaseTarget& target, const QString& name)
+{
+    if (!target.server()) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(ProgramDir::file(ProgramFiles::Database));
+        return db;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(target.Host);
+    db.setPort(target.Port);
+    db.setDatabaseName(target.Name);
+    db.setUserName(target.User);
+    db.setPassword(target.Password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=5;options=-cclient_min_messages=warning") +
+                         DatabaseTargets::LinkOptions(target));
+    return db;
+}
+} // namespace
+
+// Over a slow link opening a server connection costs several round trips (the driver sends its own
+// statements), so the second connection of the first load opens while the main one does.
+struct TdmOrders::TSecondLink
+{
+    struct Handover
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::function<void(QSqlDatabase&)> work;
+        bool given = false;
+        bool dropped = false;
+    };
+    std::shared_ptr<Handover> handover = std::make_shared<Handover>();
+    std::unique_ptr<QThread> thread;
+
+    explicit TSecondLink(const TDatabaseTarget& target)
+    {
+        thread.reset(QThread::create([target, handover = handover] {
+            const QString name = QStringLiteral("dbOrdersSecond");
+            {
+                QSqlDatabase db = addConnection(target, name);
+                db.open();
+                std::function<void(QSqlDatabase&)> work;
+                {
+                    std::unique_lock<std::mutex> held(handover->lock);
+                    handover->changed.wait(held, [&] { return handover->given || handover->dropped; });
+                    work = std::move(handover->work);
+                }
+                if (work)
+                    work(db);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }));
+        thread->start();
+    }
+    std::unique_ptr<QThread> give(std::function<void(QSqlDatabase&)> work)
+    {
+        {
+            std::lock_guard<std::mutex> held(handover->lock);
+            handover->work = std::move(work);
+            handover->given = true;
+        }
+        handover->changed.notify_all();
+        return std::move(thread);
+    }
+    ~TSecondLink()
+    {
+        if (!thread)
+            return;
+        {
+            std::lock_guard<std::mutex> held(handover->lock);
+            handover->dropped = true;
+        }
+        handover->changed.notify_all();
+        thread->wait();
+    }
+};
+
 TdmOrders::TdmOrders(QObject* parent) : QObject(parent), m_retry(new QTimer(this))
 {
     dmOrders = this;
@@ -437,6 +520,31 @@ QString TdmOrders::databaseFile() const
     return ProgramDir::file(ProgramFiles::Database);
 }
 
+void TdmOrders::dropSecondLink()
+{
+    m_second.reset();
+}
+
+std::unique_ptr<QThread> TdmOrders::RunOnSecondConnection(std::function<void(QSqlDatabase&)> work)
+{
+    if (m_second) {
+        const std::unique_ptr<TSecondLink> second = std::move(m_second);
+        return second->give(std::move(work));
+    }
+    std::unique_ptr<QThread> thread(QThread::create([work = std::move(work)] {
+        const QString name = QStringLiteral("dbOrdersSecond");
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(connectionName(), name);
+            db.open();
+            work(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }));
+    thread->start();
+    return thread;
+}
+
 bool TdmOrders::Open(const TDatabaseTarget& target, const QString& name, QString* error)
 {
     const QString linkProblem = DatabaseTargets::LinkProblem(target);
@@ -447,21 +555,9 @@ bool TdmOrders::Open(const TDatabaseTarget& target, const QString& name, QString
     }
     bool ok = false;
     {
-        QSqlDatabase db;
-        if (target.server()) {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            db.setHostName(target.Host);
-            db.setPort(target.Port);
-            db.setDatabaseName(target.Name);
-            db.setUserName(target.User);
-            db.setPassword(target.Password);
+        if (target.server())
             HeldPasswords::Remember(target.Password);
-            db.setConnectOptions(QStringLiteral("connect_timeout=5;options=-cclient_min_messages=warning") +
-                                 DatabaseTargets::LinkOptions(target));
-        } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(ProgramDir::file(ProgramFiles::Database));
-        }
+        QSqlDatabase db = addConnection(target, name);
         if (db.isValid() && db.open() && target.server()) {
             ok = true; // the driver's own statements at opening have had their answers
         } else if (db.isValid() && db.isOpen()) {
@@ -488,8 +584,12 @@ bool TdmOrders::Connect()
     m_away = false;
     m_retry->stop();
     m_lastError.clear();
-    if (!Open(m_target, connectionName(), &m_lastError))
+    if (m_target.server() && DatabaseTargets::LinkProblem(m_target).isEmpty())
+        m_second = std::make_unique<TSecondLink>(m_target);
+    if (!Open(m_target, connectionName(), &m_lastError)) {
+        dropSecondLink();
         return false;
+    }
     QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
     try {
         // Every table and index that is missing is made, so a file that lost one keeps its orders.
@@ -497,6 +597,7 @@ bool TdmOrders::Connect()
     } catch (const DbError& e) {
         m_lastError = QString::fromUtf8(e.what());
         db.close();
+        dropSecondLink();
         return false;
     }
     if (m_target.server())
@@ -625,7 +726,7 @@ void TdmOrders::CreateSchema(QSqlDatabase& db)
 
 TCursor::TCursor(const QString& sql, const TParams& params) : m_query(Db::exec(sql, params))
 {
-    m_columns = m_query.record();
+    m_columns = Db::columnsOf(m_query);
 }
 
 int TCursor::size() const
@@ -677,6 +778,7 @@ bool TCursor::boolean(int column) const
 void TdmOrders::Disconnect()
 {
     m_retry->stop();
+    dropSecondLink();
     if (!QSqlDatabase::contains(connectionName()))
         return;
     {
@@ -975,6 +1077,20 @@ int update(const QString& table, const QString& keyColumn, int key, const TParam
     QSqlQuery q =
         exec("update " + table + " set " + sets.join(", ") + " where [" + keyColumn + "] = :p_key", params);
     return q.numRowsAffected();
+}
+
+QSqlRecord columnsOf(QSqlQuery& query)
+{
+    if (query.isForwardOnly())
+        return query.record();
+    // On the server the driver asks for the table of each column (a round trip per table and connection)
+    // unless the result is read forward only; only the names and types are wanted here. The mode is
+    // only looked at by the record and by moving through the rows, so it is set back before any row is
+    // read.
+    query.setForwardOnly(true);
+    const QSqlRecord record = query.record();
+    query.setForwardOnly(false);
+    return record;
 }
 
 QStringList columnNames(const QSqlRecord& record)

@@ -8,8 +8,12 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <utility>
+
+class QThread;
 
 // A statement failed. Each user action catches it, shows its own sentence and abandons the action.
 class DbError : public std::runtime_error
@@ -120,6 +124,11 @@ public:
     static bool Open(const TDatabaseTarget& target, const QString& name, QString* error);
     // Creates every missing table and index on an open connection; throws DbError.
     static void CreateSchema(QSqlDatabase& db);
+    // Starts work in a thread of its own on a second connection to the same database (not open when
+    // none could be opened; closed after the work); the caller waits for the thread returned. On a
+    // server the first call after Connect gets a connection opened beside the main one while that
+    // opened: the work itself only ever runs after the schema was checked.
+    std::unique_ptr<QThread> RunOnSecondConnection(std::function<void(QSqlDatabase&)> work);
 
 signals:
     // Connect made the connection anew (the old one, with what listened on it, is gone).
@@ -134,6 +143,9 @@ private:
     QString m_lastError;
     bool m_away = false;
     QTimer* m_retry = nullptr;
+    struct TSecondLink;
+    std::unique_ptr<TSecondLink> m_second; // opened at Connect on a server, waiting for its work
+    void dropSecondLink();
 };
 
 // The database the settings choose: the environment's PELLOMAR_DATABASE
@@ -186,6 +198,8 @@ QString dialect(const QString& sql, TDbEngine engine);
 QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const TParams& params = {});
 // Inserts a row on a connection and returns its key (values may hold the key itself).
 int insertOn(const QSqlDatabase& db, const QString& table, const TParams& values);
+// The columns of a result just run, without the table each comes from (the server would be asked).
+QSqlRecord columnsOf(QSqlQuery& query);
 // The column names of a result as the schema spells them (a server folds them to lower case).
 QStringList columnNames(const QSqlRecord& record);
 // The server's triggers that tell other PCs of each change (see TChangeListener).

@@ -297,8 +297,8 @@ public:
             // Not connected: the orders query tells the user, and nothing is read here.
             return;
         }
-        m_thread.reset(QThread::create([this] { read(); }));
-        m_thread->start();
+        if (dmOrders)
+            m_thread = dmOrders->RunOnSecondConnection([this](QSqlDatabase& db) { read(db); });
     }
     ~TItemReader() { Finish(); }
 
@@ -325,21 +325,21 @@ public:
     const std::pair<QString, QString>& Product(const TItemRow& row) const { return m_products[row.product]; }
 
 private:
-    void read()
+    void read(QSqlDatabase& db)
     {
-        const QString name = QStringLiteral("dbOrdersItems");
-        {
-            QSqlDatabase db = QSqlDatabase::cloneDatabase(TdmOrders::connectionName(), name);
-            if (db.open()) {
-                m_opened = true;
-                readOn(db);
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
+        if (!db.isOpen())
+            return;
+        readOn(db);
+        // A connection opened at the start may have been lost while it waited: the main one reads
+        // then.
+        m_opened = !m_failed;
     }
 
     void readOn(const QSqlDatabase& db)
     {
+        m_failed = false;
+        m_blocks.clear();
+        m_products.clear();
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(m_sql)) {
