@@ -128,10 +128,12 @@ void TfrmMainPellomarAlpha::ReloadOrders()
     // While the server is away the orders shown stay; they are read again once it answers.
     if (!Db::ServerAnswers())
         return;
+    // From the first load on, and after a reconnect, other PCs' changes are followed: listening before
+    // the orders are read, so that nothing another PC stores meanwhile goes unseen (the listener waits
+    // for the load before it reads what it was told).
+    m_changes->Start();
     LoadAllOrders();
     RebuildTree();
-    // From the first load on, and after a reconnect, other PCs' changes are followed.
-    m_changes->Start();
 }
 
 void TfrmMainPellomarAlpha::RefreshOrders(const QSet<int>& orderIDs)

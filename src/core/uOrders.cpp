@@ -729,6 +729,17 @@ TCursor::TCursor(const QString& sql, const TParams& params) : m_query(Db::exec(s
     m_columns = Db::columnsOf(m_query);
 }
 
+bool TCursor::nextResult()
+{
+    if (!m_query.nextResult()) {
+        if (m_query.lastError().isValid())
+            fail(QSqlDatabase::database(TdmOrders::connectionName(), false), m_query.lastError(), QString());
+        return false;
+    }
+    m_columns = Db::columnsOf(m_query);
+    return true;
+}
+
 int TCursor::size() const
 {
     return m_query.size();

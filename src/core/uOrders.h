@@ -166,6 +166,9 @@ public:
     explicit TCursor(const QString& sql, const TParams& params = {});
     // Moves to the next row; false after the last. Throws DbError when a row cannot be read.
     bool next();
+    // Moves to the result of the next statement of a text that held several (the server runs them
+    // in one round trip); false when there is none. Throws DbError when it failed.
+    bool nextResult();
     // The number of rows where the engine has them all at once (the server), else -1.
     int size() const;
     // The position of the first column of that name (the order's CustomerID before the customer's).

@@ -13,6 +13,7 @@
 #include <deque>
 #include <vector>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -439,15 +440,19 @@ void LoadAllOrders(QList<TOrder*>& loadedOrders, const QString& orderLine,
     QHash<int, TOrder*> firstOfCustomer; // the first order of each customer, which reads its columns
     TCommonTexts common;
     bool failed = false;
+    const QString customersSql = QStringLiteral("select ") + bulkColumns(true) + QStringLiteral(" from Customers");
+    // On the server both statements go in one round trip; the customers' rows wait in the cursor.
+    std::optional<TCursor> both;
     try {
         // The server sends the whole result at once and says how many rows it has: no count asked first.
-        const bool counted = Db::engine(Db::database()) == TDbEngine::PostgreSQL;
-        int total = progress && !counted ? Db::count(Queries::qryOrderCount) : 0;
+        const bool server = Db::engine(Db::database()) == TDbEngine::PostgreSQL;
+        int total = progress && !server ? Db::count(Queries::qryOrderCount) : 0;
         // Joined for the order line, which may sort by a customer's column, and for the orders listed.
-        TCursor row(QStringLiteral("select ") + bulkColumns(false) +
-                    QStringLiteral(" from Brevanta,Customers\nwhere Brevanta.CustomerID = Customers.CustomerID\n") +
-                    orderLine);
-        if (progress && counted)
+        const QString ordersSql =
+            QStringLiteral("select ") + bulkColumns(false) +
+            QStringLiteral(" from Brevanta,Customers\nwhere Brevanta.CustomerID = Customers.CustomerID\n") + orderLine;
+        TCursor& row = both.emplace(server ? ordersSql + QStringLiteral(";\n") + customersSql : ordersSql);
+        if (progress && server)
             total = qMax(0, row.size());
         const int step = qMax(1, total / 100);
         const OrderColumns columns(row);
@@ -468,7 +473,8 @@ void LoadAllOrders(QList<TOrder*>& loadedOrders, const QString& orderLine,
     }
     QSet<int> customersRead;
     try {
-        TCursor row(QStringLiteral("select ") + bulkColumns(true) + QStringLiteral(" from Customers"));
+        std::optional<TCursor> own;
+        TCursor& row = both && both->nextResult() ? *both : own.emplace(customersSql);
         const OrderColumns columns(row);
         while (row.next()) {
             const int customerID = row.integer(columns.customerID);
