@@ -13,6 +13,7 @@
 #include "help/uHelp.h"
 #include "mail/uEmail.h"
 #include "mail/uSendPackingList.h"
+#include "mail/uSentEmails.h"
 #include "orders/uBox32.h"
 #include "orders/uChartArea.h"
 #include "orders/uClasses.h"
@@ -196,6 +197,15 @@ void TfrmMainPellomarAlpha::RepaintChartArea()
 
 void TfrmMainPellomarAlpha::ShowOrderChart(TOrder* order)
 {
+    // The order's chart, memos and e-mail counts, which are read next as it is shown, in one round trip
+    // to a server.
+    if (order) {
+        QVector<TStatement> reads;
+        if (!order->ChartLoaded)
+            reads << TGraphicalStateChart::StatesRead(order->MasterStatesID);
+        reads << TMemoPanel::MemosRead(order->OrderID) << TSentEmailsLink::CountsRead(order->OrderID);
+        Db::ReadAhead(reads);
+    }
     m_chartArea->ShowOrderChart(order);
 }
 

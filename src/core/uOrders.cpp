@@ -5,6 +5,7 @@
 #include "core/StoredText.h"
 #include "core/uDatabaseTarget.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
@@ -724,13 +725,68 @@ void TdmOrders::CreateSchema(QSqlDatabase& db)
         throw DbError(db.lastError().text());
 }
 
-TCursor::TCursor(const QString& sql, const TParams& params) : m_query(Db::exec(sql, params))
+struct TKeptRows
 {
+    QSqlRecord columns;
+    QVector<QVector<QVariant>> rows;
+};
+
+namespace {
+QString withLiterals(const QString& sql, const TParams& params);
+
+// The rows read ahead, by the text the server was sent for each statement.
+QHash<QString, std::shared_ptr<const TKeptRows>>& readAhead()
+{
+    static QHash<QString, std::shared_ptr<const TKeptRows>> kept;
+    return kept;
+}
+
+// Only the window's thread reads ahead; a statement of another thread leaves the kept rows alone.
+bool windowThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// The text a statement is sent to the server as; null when its values cannot be written into it.
+QString serverText(const TStatement& statement)
+{
+    const QString text = Db::dialect(statement.sql, TDbEngine::PostgreSQL);
+    return statement.params.isEmpty() ? text : withLiterals(text, statement.params);
+}
+
+std::shared_ptr<const TKeptRows> takeReadAhead(const QString& sql, const TParams& params)
+{
+    if (readAhead().isEmpty() || !windowThread())
+        return nullptr;
+    // Another statement between the reading ahead and this one leaves the rest to read anew.
+    std::shared_ptr<const TKeptRows> rows = readAhead().take(serverText({sql, params}));
+    if (!rows)
+        readAhead().clear();
+    return rows;
+}
+} // namespace
+
+TCursor::TCursor(const QString& sql, const TParams& params) : m_kept(takeReadAhead(sql, params))
+{
+    if (m_kept) {
+        m_columns = m_kept->columns;
+        return;
+    }
+    m_query = Db::exec(sql, params);
     m_columns = Db::columnsOf(m_query);
+}
+
+QVariant TCursor::value(int column) const
+{
+    if (!m_kept)
+        return m_query.value(column);
+    return m_at >= 0 && m_at < m_kept->rows.size() ? m_kept->rows.at(m_at).value(column) : QVariant();
 }
 
 bool TCursor::nextResult()
 {
+    if (m_kept)
+        return false;
     if (!m_query.nextResult()) {
         if (m_query.lastError().isValid())
             fail(QSqlDatabase::database(TdmOrders::connectionName(), false), m_query.lastError(), QString());
@@ -742,11 +798,15 @@ bool TCursor::nextResult()
 
 int TCursor::size() const
 {
-    return m_query.size();
+    return m_kept ? int(m_kept->rows.size()) : m_query.size();
 }
 
 bool TCursor::next()
 {
+    if (m_kept) {
+        m_at = qMin(m_at + 1, int(m_kept->rows.size()));
+        return m_at < m_kept->rows.size();
+    }
     if (m_query.next())
         return true;
     if (m_query.lastError().isValid())
@@ -758,7 +818,7 @@ QString TCursor::text(int column) const
 {
     if (column < 0)
         return QString("");
-    const QVariant v = m_query.value(column);
+    const QVariant v = value(column);
     return v.isNull() ? QString("") : v.toString();
 }
 
@@ -766,7 +826,7 @@ int TCursor::integer(int column) const
 {
     if (column < 0)
         return 0;
-    const QVariant v = m_query.value(column);
+    const QVariant v = value(column);
     return v.isNull() ? 0 : int(v.toLongLong());
 }
 
@@ -774,7 +834,7 @@ double TCursor::number(int column) const
 {
     if (column < 0)
         return 0.0;
-    const QVariant v = m_query.value(column);
+    const QVariant v = value(column);
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
@@ -782,7 +842,7 @@ bool TCursor::boolean(int column) const
 {
     if (column < 0)
         return false;
-    const QVariant v = m_query.value(column);
+    const QVariant v = value(column);
     return !v.isNull() && v.toLongLong() != 0;
 }
 
@@ -1003,8 +1063,48 @@ QString dialect(const QString& sql, TDbEngine engine)
     return text;
 }
 
+void ReadAhead(const QVector<TStatement>& statements)
+{
+    readAhead().clear();
+    if (statements.isEmpty() || !windowThread())
+        return;
+    try {
+        QSqlDatabase db = database();
+        if (engine(db) != TDbEngine::PostgreSQL)
+            return;
+        QStringList texts;
+        for (const TStatement& statement : statements) {
+            texts << serverText(statement);
+            if (texts.last().isNull())
+                return;
+        }
+        QSqlQuery q = execOn(db, texts.join(QStringLiteral(";\n")));
+        QHash<QString, std::shared_ptr<const TKeptRows>> kept;
+        for (const QString& text : std::as_const(texts)) {
+            auto rows = std::make_shared<TKeptRows>();
+            rows->columns = columnsOf(q);
+            const int count = rows->columns.count();
+            while (q.next()) {
+                QVector<QVariant> row(count);
+                for (int c = 0; c < count; ++c)
+                    row[c] = q.value(c);
+                rows->rows.append(std::move(row));
+            }
+            kept.insert(text, std::move(rows));
+            if (&text != &texts.last() && !q.nextResult())
+                return;
+        }
+        readAhead() = std::move(kept);
+        // Kept for the readers of this moment only: whatever runs later reads what is stored then.
+        QTimer::singleShot(0, [] { readAhead().clear(); });
+    } catch (const DbError&) {
+    }
+}
+
 QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const TParams& params)
 {
+    if (!readAhead().isEmpty() && windowThread())
+        readAhead().clear();
     QSqlQuery q(db);
     const bool server = engine(db) == TDbEngine::PostgreSQL;
     // Forward-only reading streams rows on the server's connection, which would cut off a result

@@ -156,6 +156,15 @@ TDatabaseTarget ConfiguredDatabaseTarget();
 // The single data module; set while one exists.
 extern TdmOrders* dmOrders;
 
+// A statement with its values, as TCursor and Db::exec take them.
+struct TStatement
+{
+    QString sql;
+    TParams params;
+};
+
+struct TKeptRows;
+
 // The rows of one statement, read one at a time as they arrive; nothing of the result is copied.
 // Columns are found by name once per statement (column), then read by position: NULL reads as empty
 // text, 0 or false, and so does a position of -1 (a column the statement does not have).
@@ -163,7 +172,9 @@ class TCursor
 {
 public:
     // Prepares, binds and runs the statement; throws DbError on failure.
+    // A statement read ahead (Db::ReadAhead) reads the rows kept.
     explicit TCursor(const QString& sql, const TParams& params = {});
+    explicit TCursor(const TStatement& statement) : TCursor(statement.sql, statement.params) {}
     // Moves to the next row; false after the last. Throws DbError when a row cannot be read.
     bool next();
     // Moves to the result of the next statement of a text that held several (the server runs them
@@ -179,8 +190,11 @@ public:
     bool boolean(int column) const;
 
 private:
+    QVariant value(int column) const;
     QSqlQuery m_query;
     QSqlRecord m_columns;
+    std::shared_ptr<const TKeptRows> m_kept; // the rows when read ahead
+    int m_at = -1;
 };
 
 namespace Db {
@@ -197,6 +211,11 @@ TDbEngine engine(const QSqlDatabase& db);
 // The statement in the dialect of the connection's engine: [Column] quoting and LIKE matching as
 // SQLite has them. Statements are written once, for both engines.
 QString dialect(const QString& sql, TDbEngine engine);
+// On a server: runs the statements in one round trip and keeps their rows until the event loop runs
+// again or another statement runs; a TCursor made meanwhile for one of them, with the same values,
+// reads the kept rows instead of asking the server again. Nothing on a file, where a read costs no
+// round trip; nothing kept when the reading fails (each then reads and fails on its own).
+void ReadAhead(const QVector<TStatement>& statements);
 // Prepares, binds and runs a statement on another connection; throws DbError on failure.
 QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const TParams& params = {});
 // Inserts a row on a connection and returns its key (values may hold the key itself).

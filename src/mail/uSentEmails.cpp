@@ -344,16 +344,20 @@ int TSentEmailsLink::CountFor(int orderId)
     }
 }
 
+TStatement TSentEmailsLink::CountsRead(int orderId)
+{
+    return {QStringLiteral("select (select count(*) ") + kOrderEmails + QStringLiteral("), (") +
+                kUnsentCount + ')',
+            {{"p_oid", orderId}, {"p_oid2", orderId}, {"p_oid3", orderId}}};
+}
+
 void TSentEmailsLink::Refresh()
 {
     int n = -1, unsent = 0;
     if (m.CurrentOrder) {
         // Both counts in one statement: choosing an order waits for each round trip to a server.
-        const int id = m.CurrentOrder->OrderID;
         try {
-            TCursor row(QStringLiteral("select (select count(*) ") + kOrderEmails + QStringLiteral("), (") +
-                            kUnsentCount + ')',
-                        {{"p_oid", id}, {"p_oid2", id}, {"p_oid3", id}});
+            TCursor row(CountsRead(m.CurrentOrder->OrderID));
             if (row.next()) {
                 n = row.integer(0);
                 unsent = row.integer(1);

@@ -440,7 +440,8 @@ void LoadAllOrders(QList<TOrder*>& loadedOrders, const QString& orderLine,
     QHash<int, TOrder*> firstOfCustomer; // the first order of each customer, which reads its columns
     TCommonTexts common;
     bool failed = false;
-    const QString customersSql = QStringLiteral("select ") + bulkColumns(true) + QStringLiteral(" from Customers");
+    const QString customersSql =
+        QStringLiteral("select ") + bulkColumns(true) + QStringLiteral(" from Customers");
     // On the server both statements go in one round trip; the customers' rows wait in the cursor.
     std::optional<TCursor> both;
     try {
@@ -450,7 +451,8 @@ void LoadAllOrders(QList<TOrder*>& loadedOrders, const QString& orderLine,
         // Joined for the order line, which may sort by a customer's column, and for the orders listed.
         const QString ordersSql =
             QStringLiteral("select ") + bulkColumns(false) +
-            QStringLiteral(" from Brevanta,Customers\nwhere Brevanta.CustomerID = Customers.CustomerID\n") + orderLine;
+            QStringLiteral(" from Brevanta,Customers\nwhere Brevanta.CustomerID = Customers.CustomerID\n") +
+            orderLine;
         TCursor& row = both.emplace(server ? ordersSql + QStringLiteral(";\n") + customersSql : ordersSql);
         if (progress && server)
             total = qMax(0, row.size());

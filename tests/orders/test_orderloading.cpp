@@ -424,15 +424,17 @@ private slots:
             QString error;
             QVERIFY2(TdmOrders::Open(m_db->module->Target(), "otherPc", &error), qPrintable(error));
             QSqlDatabase other = QSqlDatabase::database("otherPc", false);
-            Db::execOn(other, "insert into OrderItems (BrevantaID, ProductID, Quantity, Price, StatesID) "
-                              "values (:o, :p, 7, 2.25, 0)",
+            Db::execOn(other,
+                       "insert into OrderItems (BrevantaID, ProductID, Quantity, Price, StatesID) "
+                       "values (:o, :p, 7, 2.25, 0)",
                        {{"o", m_bobOrder}, {"p", m_cable}});
             other.close();
         }
         QSqlDatabase::removeDatabase("otherPc");
         if (cut) {
             // The main connection and the one waiting for the load; the waiting one goes.
-            QTRY_COMPARE(Db::count("select count(*) from pg_stat_activity where datname = current_database()"), 2);
+            QTRY_COMPARE(
+                Db::count("select count(*) from pg_stat_activity where datname = current_database()"), 2);
             QCOMPARE(Db::count("select count(*) from (select pg_terminate_backend(pid) from pg_stat_activity "
                                "where datname = current_database() and pid <> pg_backend_pid()) cut"),
                      1);
