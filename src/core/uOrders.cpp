@@ -399,7 +399,7 @@ struct TdmOrders::TSecondLink
     explicit TSecondLink(const TDatabaseTarget& target)
     {
         thread.reset(QThread::create([target, handover = handover] {
-            const QString name = QStringLiteral("dbOrdersSecond");
+            const QString name = QStringLiteral("dbOrdersOpenedAhead");
             {
                 QSqlDatabase db = addConnection(target, name);
                 db.open();
