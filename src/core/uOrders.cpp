@@ -381,15 +381,23 @@ QSqlDatabase addConnection(const TDatabaseTarget& target, const QString& name)
 }
 } // namespace
 
+namespace {
+bool schemaCurrent(QSqlDatabase& db, TDbEngine engine);
+} // namespace
+
 // Over a slow link opening a server connection costs several round trips (the driver sends its own
-// statements), so the second connection of the first load opens while the main one does.
+// statements), so the second connection of the first load opens while the main one does, and checks
+// the schema while the main one starts listening.
 struct TdmOrders::TSecondLink
 {
+    enum class Schema { Unknown, Current, Check };
     struct Handover
     {
         std::mutex lock;
         std::condition_variable changed;
         std::function<void(QSqlDatabase&)> work;
+        Schema schema = Schema::Unknown;
+        bool checked = false;
         bool given = false;
         bool dropped = false;
     };
@@ -402,7 +410,15 @@ struct TdmOrders::TSecondLink
             const QString name = QStringLiteral("dbOrdersOpenedAhead");
             {
                 QSqlDatabase db = addConnection(target, name);
-                db.open();
+                const Schema schema = !db.open()                            ? Schema::Unknown
+                                      : schemaCurrent(db, TDbEngine::PostgreSQL) ? Schema::Current
+                                                                                 : Schema::Check;
+                {
+                    std::lock_guard<std::mutex> held(handover->lock);
+                    handover->schema = schema;
+                    handover->checked = true;
+                }
+                handover->changed.notify_all();
                 std::function<void(QSqlDatabase&)> work;
                 {
                     std::unique_lock<std::mutex> held(handover->lock);
@@ -416,6 +432,14 @@ struct TdmOrders::TSecondLink
             QSqlDatabase::removeDatabase(name);
         }));
         thread->start();
+    }
+    // Whether the database holds this schema complete, as read on this connection; false when it
+    // must be checked on the main one (also when this one could not be opened).
+    bool schemaFoundCurrent()
+    {
+        std::unique_lock<std::mutex> held(handover->lock);
+        handover->changed.wait(held, [&] { return handover->checked; });
+        return handover->schema == Schema::Current;
     }
     std::unique_ptr<QThread> give(std::function<void(QSqlDatabase&)> work)
     {
@@ -503,6 +527,7 @@ bool TdmOrders::Reconnect()
             db.close();
             return false;
         }
+        ListenAgain(db);
     }
     m_away = false;
     emit serverBack();
@@ -519,6 +544,17 @@ TdmOrders::~TdmOrders()
 QString TdmOrders::databaseFile() const
 {
     return ProgramDir::file(ProgramFiles::Database);
+}
+
+void TdmOrders::ListenAgain(QSqlDatabase& db)
+{
+    QSqlDriver* driver = db.driver();
+    if (!driver || Db::engine(db) != TDbEngine::PostgreSQL)
+        return;
+    // A connection opened again listens on nothing, whatever the driver still lists.
+    if (driver->subscribedToNotifications().contains(Db::NoticeChannel()))
+        driver->unsubscribeFromNotification(Db::NoticeChannel());
+    driver->subscribeToNotification(Db::NoticeChannel());
 }
 
 void TdmOrders::dropSecondLink()
@@ -592,9 +628,14 @@ bool TdmOrders::Connect()
         return false;
     }
     QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
+    // Other PCs' changes are told from the opening on (what came before, the first load reads); on a
+    // server this goes while the second connection checks the schema.
+    if (m_target.server())
+        db.driver()->subscribeToNotification(Db::NoticeChannel());
     try {
         // Every table and index that is missing is made, so a file that lost one keeps its orders.
-        CreateSchema(db);
+        if (!m_second || !m_second->schemaFoundCurrent())
+            CreateSchema(db);
     } catch (const DbError& e) {
         m_lastError = QString::fromUtf8(e.what());
         db.close();
@@ -1237,6 +1278,11 @@ void EndBulkWrite(QSqlDatabase& db)
         execOn(db, "alter table " + table + " enable trigger user");
     }
     execOn(db, QStringLiteral("select pg_notify('pellomar_changes', 'all')"));
+}
+
+QString NoticeChannel()
+{
+    return QStringLiteral("pellomar_changes");
 }
 
 QStringList ChangeNoticeSchema()

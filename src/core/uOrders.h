@@ -124,6 +124,8 @@ public:
     static bool Open(const TDatabaseTarget& target, const QString& name, QString* error);
     // Creates every missing table and index on an open connection; throws DbError.
     static void CreateSchema(QSqlDatabase& db);
+    // Listens on the notice channel again after the connection was opened again.
+    static void ListenAgain(QSqlDatabase& db);
     // Starts work in a thread of its own on a second connection to the same database (not open when
     // none could be opened; closed after the work); the caller waits for the thread returned. On a
     // server the first call after Connect gets a connection opened beside the main one while that
@@ -226,6 +228,8 @@ QSqlRecord columnsOf(QSqlQuery& query);
 QStringList columnNames(const QSqlRecord& record);
 // The server's triggers that tell other PCs of each change (see TChangeListener).
 QStringList ChangeNoticeSchema();
+// The channel they tell it on, which a server connection listens on from its opening.
+QString NoticeChannel();
 // Around writing many rows with their keys: the server stops telling each row and new keys are made
 // past the highest written; at the end other PCs are told to reload everything.
 void BeginBulkWrite(QSqlDatabase& db);
