@@ -410,7 +410,7 @@ struct TdmOrders::TSecondLink
             const QString name = QStringLiteral("dbOrdersOpenedAhead");
             {
                 QSqlDatabase db = addConnection(target, name);
-                const Schema schema = !db.open()                            ? Schema::Unknown
+                const Schema schema = !db.open()                                 ? Schema::Unknown
                                       : schemaCurrent(db, TDbEngine::PostgreSQL) ? Schema::Current
                                                                                  : Schema::Check;
                 {

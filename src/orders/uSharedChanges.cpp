@@ -241,7 +241,8 @@ void TChangeListener::subscribe()
         return;
     // The connection listens from its opening, and again after it was opened again; only when that
     // failed does it start here.
-    if (!driver->subscribedToNotifications().contains(kChannel) && !driver->subscribeToNotification(kChannel)) {
+    if (!driver->subscribedToNotifications().contains(kChannel) &&
+        !driver->subscribeToNotification(kChannel)) {
         LogDbError(DbError(QStringLiteral("no change notices from the server")));
         return;
     }
