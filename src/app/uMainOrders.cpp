@@ -13,6 +13,7 @@
 #include "help/uHelp.h"
 #include "mail/uEmail.h"
 #include "mail/uSendPackingList.h"
+#include "mail/uSentEmails.h"
 #include "orders/uBox32.h"
 #include "orders/uChartArea.h"
 #include "orders/uClasses.h"
@@ -128,10 +129,12 @@ void TfrmMainPellomarAlpha::ReloadOrders()
     // While the server is away the orders shown stay; they are read again once it answers.
     if (!Db::ServerAnswers())
         return;
+    // From the first load on, and after a reconnect, other PCs' changes are followed: listening before
+    // the orders are read, so that nothing another PC stores meanwhile goes unseen (the listener waits
+    // for the load before it reads what it was told).
+    m_changes->Start();
     LoadAllOrders();
     RebuildTree();
-    // From the first load on, and after a reconnect, other PCs' changes are followed.
-    m_changes->Start();
 }
 
 void TfrmMainPellomarAlpha::RefreshOrders(const QSet<int>& orderIDs)
@@ -194,6 +197,15 @@ void TfrmMainPellomarAlpha::RepaintChartArea()
 
 void TfrmMainPellomarAlpha::ShowOrderChart(TOrder* order)
 {
+    // The order's chart, memos and e-mail counts, which are read next as it is shown, in one round trip
+    // to a server.
+    if (order) {
+        QVector<TStatement> reads;
+        if (!order->ChartLoaded)
+            reads << TGraphicalStateChart::StatesRead(order->MasterStatesID);
+        reads << TMemoPanel::MemosRead(order->OrderID) << TSentEmailsLink::CountsRead(order->OrderID);
+        Db::ReadAhead(reads);
+    }
     m_chartArea->ShowOrderChart(order);
 }
 

@@ -100,12 +100,17 @@ void TGraphicalStateChart::ClearStages()
     Stages.clear();
 }
 
+TStatement TGraphicalStateChart::StatesRead(int stateId)
+{
+    return {QStringLiteral("Select * from States where StateID =:p_s"), {{"p_s", stateId}}};
+}
+
 bool TGraphicalStateChart::LoadFromStates(int stateId, TDateTime due)
 {
     ClearStages();
     StateID = stateId;
     try {
-        TCursor row(QStringLiteral("Select * from States where StateID =:p_s"), {{"p_s", stateId}});
+        TCursor row(StatesRead(stateId));
         if (!row.next())
             return true;
         const bool overdue = due != 0 && Now() > due;

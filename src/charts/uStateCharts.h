@@ -2,6 +2,7 @@
 
 #include "charts/uStates.h"
 #include "core/DateTimeUtils.h"
+#include "core/uOrders.h"
 
 #include <QImage>
 #include <QList>
@@ -70,6 +71,8 @@ public:
     void ClearStages();
     // A missing row gives a chart without stages. False only when the database failed.
     bool LoadFromStates(int stateId, TDateTime due);
+    // The statement LoadFromStates reads the row with.
+    static TStatement StatesRead(int stateId);
     // Progress columns of one stage; errors are swallowed and reported as false.
     bool SaveStageProgress(int index);
     bool SaveProgress(bool all, int index = 0);

@@ -5,6 +5,7 @@
 #include "core/StoredText.h"
 #include "core/uDatabaseTarget.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
@@ -12,13 +13,16 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlDriver>
+#include <QThread>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <dlfcn.h>
 #include <link.h>
+#include <mutex>
 #include <sqlite3.h>
 
 TdmOrders* dmOrders = nullptr;
@@ -363,6 +367,110 @@ QString TDatabaseTarget::describe() const
     return QStringLiteral("the database %1 on %2:%3").arg(Name, Host).arg(Port);
 }
 
+namespace {
+// The driver and the server's address of a connection to the target.
+QSqlDatabase addConnection(const TDatabaseTarget& target, const QString& name)
+{
+    if (!target.server()) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(ProgramDir::file(ProgramFiles::Database));
+        return db;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(target.Host);
+    db.setPort(target.Port);
+    db.setDatabaseName(target.Name);
+    db.setUserName(target.User);
+    db.setPassword(target.Password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=5;options=-cclient_min_messages=warning") +
+                         DatabaseTargets::LinkOptions(target));
+    return db;
+}
+} // namespace
+
+namespace {
+bool schemaCurrent(QSqlDatabase& db, TDbEngine engine);
+} // namespace
+
+// Over a slow link opening a server connection costs several round trips (the driver sends its own
+// statements), so the second connection of the first load opens while the main one does, and checks
+// the schema while the main one starts listening.
+struct TdmOrders::TSecondLink
+{
+    enum class Schema { Unknown, Current, Check };
+    struct Handover
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::function<void(QSqlDatabase&)> work;
+        Schema schema = Schema::Unknown;
+        bool checked = false;
+        bool given = false;
+        bool dropped = false;
+    };
+    std::shared_ptr<Handover> handover = std::make_shared<Handover>();
+    std::unique_ptr<QThread> thread;
+
+    explicit TSecondLink(const TDatabaseTarget& target)
+    {
+        thread.reset(QThread::create([target, handover = handover] {
+            const QString name = QStringLiteral("dbOrdersOpenedAhead");
+            {
+                QSqlDatabase db = addConnection(target, name);
+                const Schema schema = !db.open()                                 ? Schema::Unknown
+                                      : schemaCurrent(db, TDbEngine::PostgreSQL) ? Schema::Current
+                                                                                 : Schema::Check;
+                {
+                    std::lock_guard<std::mutex> held(handover->lock);
+                    handover->schema = schema;
+                    handover->checked = true;
+                }
+                handover->changed.notify_all();
+                std::function<void(QSqlDatabase&)> work;
+                {
+                    std::unique_lock<std::mutex> held(handover->lock);
+                    handover->changed.wait(held, [&] { return handover->given || handover->dropped; });
+                    work = std::move(handover->work);
+                }
+                if (work)
+                    work(db);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }));
+        thread->start();
+    }
+    // Whether the database holds this schema complete, as read on this connection; false when it
+    // must be checked on the main one (also when this one could not be opened).
+    bool schemaFoundCurrent()
+    {
+        std::unique_lock<std::mutex> held(handover->lock);
+        handover->changed.wait(held, [&] { return handover->checked; });
+        return handover->schema == Schema::Current;
+    }
+    std::unique_ptr<QThread> give(std::function<void(QSqlDatabase&)> work)
+    {
+        {
+            std::lock_guard<std::mutex> held(handover->lock);
+            handover->work = std::move(work);
+            handover->given = true;
+        }
+        handover->changed.notify_all();
+        return std::move(thread);
+    }
+    ~TSecondLink()
+    {
+        if (!thread)
+            return;
+        {
+            std::lock_guard<std::mutex> held(handover->lock);
+            handover->dropped = true;
+        }
+        handover->changed.notify_all();
+        thread->wait();
+    }
+};
+
 TdmOrders::TdmOrders(QObject* parent) : QObject(parent), m_retry(new QTimer(this))
 {
     dmOrders = this;
@@ -426,6 +534,7 @@ bool TdmOrders::Reconnect()
             db.close();
             return false;
         }
+        ListenAgain(db);
     }
     m_away = false;
     emit serverBack();
@@ -444,6 +553,42 @@ QString TdmOrders::databaseFile() const
     return ProgramDir::file(ProgramFiles::Database);
 }
 
+void TdmOrders::ListenAgain(QSqlDatabase& db)
+{
+    QSqlDriver* driver = db.driver();
+    if (!driver || Db::engine(db) != TDbEngine::PostgreSQL)
+        return;
+    // A connection opened again listens on nothing, whatever the driver still lists.
+    if (driver->subscribedToNotifications().contains(Db::NoticeChannel()))
+        driver->unsubscribeFromNotification(Db::NoticeChannel());
+    driver->subscribeToNotification(Db::NoticeChannel());
+}
+
+void TdmOrders::dropSecondLink()
+{
+    m_second.reset();
+}
+
+std::unique_ptr<QThread> TdmOrders::RunOnSecondConnection(std::function<void(QSqlDatabase&)> work)
+{
+    if (m_second) {
+        const std::unique_ptr<TSecondLink> second = std::move(m_second);
+        return second->give(std::move(work));
+    }
+    std::unique_ptr<QThread> thread(QThread::create([work = std::move(work)] {
+        const QString name = QStringLiteral("dbOrdersSecond");
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(connectionName(), name);
+            db.open();
+            work(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }));
+    thread->start();
+    return thread;
+}
+
 bool TdmOrders::Open(const TDatabaseTarget& target, const QString& name, QString* error)
 {
     const QString linkProblem = DatabaseTargets::LinkProblem(target);
@@ -454,21 +599,9 @@ bool TdmOrders::Open(const TDatabaseTarget& target, const QString& name, QString
     }
     bool ok = false;
     {
-        QSqlDatabase db;
-        if (target.server()) {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            db.setHostName(target.Host);
-            db.setPort(target.Port);
-            db.setDatabaseName(target.Name);
-            db.setUserName(target.User);
-            db.setPassword(target.Password);
+        if (target.server())
             HeldPasswords::Remember(target.Password);
-            db.setConnectOptions(QStringLiteral("connect_timeout=5;options=-cclient_min_messages=warning") +
-                                 DatabaseTargets::LinkOptions(target));
-        } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(ProgramDir::file(ProgramFiles::Database));
-        }
+        QSqlDatabase db = addConnection(target, name);
         if (db.isValid() && db.open() && target.server()) {
             ok = true; // the driver's own statements at opening have had their answers
         } else if (db.isValid() && db.isOpen()) {
@@ -495,15 +628,25 @@ bool TdmOrders::Connect()
     m_away = false;
     m_retry->stop();
     m_lastError.clear();
-    if (!Open(m_target, connectionName(), &m_lastError))
+    if (m_target.server() && DatabaseTargets::LinkProblem(m_target).isEmpty())
+        m_second = std::make_unique<TSecondLink>(m_target);
+    if (!Open(m_target, connectionName(), &m_lastError)) {
+        dropSecondLink();
         return false;
+    }
     QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
+    // Other PCs' changes are told from the opening on (what came before, the first load reads); on a
+    // server this goes while the second connection checks the schema.
+    if (m_target.server())
+        db.driver()->subscribeToNotification(Db::NoticeChannel());
     try {
         // Every table and index that is missing is made, so a file that lost one keeps its orders.
-        CreateSchema(db);
+        if (!m_second || !m_second->schemaFoundCurrent())
+            CreateSchema(db);
     } catch (const DbError& e) {
         m_lastError = QString::fromUtf8(e.what());
         db.close();
+        dropSecondLink();
         return false;
     }
     if (m_target.server())
@@ -630,18 +773,88 @@ void TdmOrders::CreateSchema(QSqlDatabase& db)
         throw DbError(db.lastError().text());
 }
 
-TCursor::TCursor(const QString& sql, const TParams& params) : m_query(Db::exec(sql, params))
+struct TKeptRows
 {
-    m_columns = m_query.record();
+    QSqlRecord columns;
+    QVector<QVector<QVariant>> rows;
+};
+
+namespace {
+QString withLiterals(const QString& sql, const TParams& params);
+
+// The rows read ahead, by the text the server was sent for each statement.
+QHash<QString, std::shared_ptr<const TKeptRows>>& readAhead()
+{
+    static QHash<QString, std::shared_ptr<const TKeptRows>> kept;
+    return kept;
+}
+
+// Only the window's thread reads ahead; a statement of another thread leaves the kept rows alone.
+bool windowThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// The text a statement is sent to the server as; null when its values cannot be written into it.
+QString serverText(const TStatement& statement)
+{
+    const QString text = Db::dialect(statement.sql, TDbEngine::PostgreSQL);
+    return statement.params.isEmpty() ? text : withLiterals(text, statement.params);
+}
+
+std::shared_ptr<const TKeptRows> takeReadAhead(const QString& sql, const TParams& params)
+{
+    if (readAhead().isEmpty() || !windowThread())
+        return nullptr;
+    // Another statement between the reading ahead and this one leaves the rest to read anew.
+    std::shared_ptr<const TKeptRows> rows = readAhead().take(serverText({sql, params}));
+    if (!rows)
+        readAhead().clear();
+    return rows;
+}
+} // namespace
+
+TCursor::TCursor(const QString& sql, const TParams& params) : m_kept(takeReadAhead(sql, params))
+{
+    if (m_kept) {
+        m_columns = m_kept->columns;
+        return;
+    }
+    m_query = Db::exec(sql, params);
+    m_columns = Db::columnsOf(m_query);
+}
+
+QVariant TCursor::value(int column) const
+{
+    if (!m_kept)
+        return m_query.value(column);
+    return m_at >= 0 && m_at < m_kept->rows.size() ? m_kept->rows.at(m_at).value(column) : QVariant();
+}
+
+bool TCursor::nextResult()
+{
+    if (m_kept)
+        return false;
+    if (!m_query.nextResult()) {
+        if (m_query.lastError().isValid())
+            fail(QSqlDatabase::database(TdmOrders::connectionName(), false), m_query.lastError(), QString());
+        return false;
+    }
+    m_columns = Db::columnsOf(m_query);
+    return true;
 }
 
 int TCursor::size() const
 {
-    return m_query.size();
+    return m_kept ? int(m_kept->rows.size()) : m_query.size();
 }
 
 bool TCursor::next()
 {
+    if (m_kept) {
+        m_at = qMin(m_at + 1, int(m_kept->rows.size()));
+        return m_at < m_kept->rows.size();
+    }
     if (m_query.next())
         return true;
     if (m_query.lastError().isValid())
@@ -653,7 +866,7 @@ QString TCursor::text(int column) const
 {
     if (column < 0)
         return QString("");
-    const QVariant v = m_query.value(column);
+    const QVariant v = value(column);
     return v.isNull() ? QString("") : v.toString();
 }
 
@@ -661,7 +874,7 @@ int TCursor::integer(int column) const
 {
     if (column < 0)
         return 0;
-    const QVariant v = m_query.value(column);
+    const QVariant v = value(column);
     return v.isNull() ? 0 : int(v.toLongLong());
 }
 
@@ -669,7 +882,7 @@ double TCursor::number(int column) const
 {
     if (column < 0)
         return 0.0;
-    const QVariant v = m_query.value(column);
+    const QVariant v = value(column);
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
@@ -677,13 +890,14 @@ bool TCursor::boolean(int column) const
 {
     if (column < 0)
         return false;
-    const QVariant v = m_query.value(column);
+    const QVariant v = value(column);
     return !v.isNull() && v.toLongLong() != 0;
 }
 
 void TdmOrders::Disconnect()
 {
     m_retry->stop();
+    dropSecondLink();
     if (!QSqlDatabase::contains(connectionName()))
         return;
     {
@@ -906,9 +1120,49 @@ qint64 StatementsSent()
     return g_statementsSent.load();
 }
 
+void ReadAhead(const QVector<TStatement>& statements)
+{
+    readAhead().clear();
+    if (statements.isEmpty() || !windowThread())
+        return;
+    try {
+        QSqlDatabase db = database();
+        if (engine(db) != TDbEngine::PostgreSQL)
+            return;
+        QStringList texts;
+        for (const TStatement& statement : statements) {
+            texts << serverText(statement);
+            if (texts.last().isNull())
+                return;
+        }
+        QSqlQuery q = execOn(db, texts.join(QStringLiteral(";\n")));
+        QHash<QString, std::shared_ptr<const TKeptRows>> kept;
+        for (const QString& text : std::as_const(texts)) {
+            auto rows = std::make_shared<TKeptRows>();
+            rows->columns = columnsOf(q);
+            const int count = rows->columns.count();
+            while (q.next()) {
+                QVector<QVariant> row(count);
+                for (int c = 0; c < count; ++c)
+                    row[c] = q.value(c);
+                rows->rows.append(std::move(row));
+            }
+            kept.insert(text, std::move(rows));
+            if (&text != &texts.last() && !q.nextResult())
+                return;
+        }
+        readAhead() = std::move(kept);
+        // Kept for the readers of this moment only: whatever runs later reads what is stored then.
+        QTimer::singleShot(0, [] { readAhead().clear(); });
+    } catch (const DbError&) {
+    }
+}
+
 QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const TParams& params)
 {
     ++g_statementsSent;
+    if (!readAhead().isEmpty() && windowThread())
+        readAhead().clear();
     QSqlQuery q(db);
     const bool server = engine(db) == TDbEngine::PostgreSQL;
     // Forward-only reading streams rows on the server's connection, which would cut off a result
@@ -994,6 +1248,20 @@ int update(const QString& table, const QString& keyColumn, int key, const TParam
     return q.numRowsAffected();
 }
 
+QSqlRecord columnsOf(QSqlQuery& query)
+{
+    if (query.isForwardOnly())
+        return query.record();
+    // On the server the driver asks for the table of each column (a round trip per table and connection)
+    // unless the result is read forward only; only the names and types are wanted here. The mode is
+    // only looked at by the record and by moving through the rows, so it is set back before any row is
+    // read.
+    query.setForwardOnly(true);
+    const QSqlRecord record = query.record();
+    query.setForwardOnly(false);
+    return record;
+}
+
 QStringList columnNames(const QSqlRecord& record)
 {
     static QHash<QString, QString> spelled;
@@ -1027,6 +1295,11 @@ void EndBulkWrite(QSqlDatabase& db)
         execOn(db, "alter table " + table + " enable trigger user");
     }
     execOn(db, QStringLiteral("select pg_notify('pellomar_changes', 'all')"));
+}
+
+QString NoticeChannel()
+{
+    return QStringLiteral("pellomar_changes");
 }
 
 QStringList ChangeNoticeSchema()

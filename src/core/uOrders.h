@@ -8,8 +8,12 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <utility>
+
+class QThread;
 
 // A statement failed. Each user action catches it, shows its own sentence and abandons the action.
 class DbError : public std::runtime_error
@@ -120,6 +124,13 @@ public:
     static bool Open(const TDatabaseTarget& target, const QString& name, QString* error);
     // Creates every missing table and index on an open connection; throws DbError.
     static void CreateSchema(QSqlDatabase& db);
+    // Listens on the notice channel again after the connection was opened again.
+    static void ListenAgain(QSqlDatabase& db);
+    // Starts work in a thread of its own on a second connection to the same database (not open when
+    // none could be opened; closed after the work); the caller waits for the thread returned. On a
+    // server the first call after Connect gets a connection opened beside the main one while that
+    // opened: the work itself only ever runs after the schema was checked.
+    std::unique_ptr<QThread> RunOnSecondConnection(std::function<void(QSqlDatabase&)> work);
 
 signals:
     // Connect made the connection anew (the old one, with what listened on it, is gone).
@@ -134,6 +145,9 @@ private:
     QString m_lastError;
     bool m_away = false;
     QTimer* m_retry = nullptr;
+    struct TSecondLink;
+    std::unique_ptr<TSecondLink> m_second; // opened at Connect on a server, waiting for its work
+    void dropSecondLink();
 };
 
 // The database the settings choose: the environment's PELLOMAR_DATABASE
@@ -144,6 +158,15 @@ TDatabaseTarget ConfiguredDatabaseTarget();
 // The single data module; set while one exists.
 extern TdmOrders* dmOrders;
 
+// A statement with its values, as TCursor and Db::exec take them.
+struct TStatement
+{
+    QString sql;
+    TParams params;
+};
+
+struct TKeptRows;
+
 // The rows of one statement, read one at a time as they arrive; nothing of the result is copied.
 // Columns are found by name once per statement (column), then read by position: NULL reads as empty
 // text, 0 or false, and so does a position of -1 (a column the statement does not have).
@@ -151,9 +174,14 @@ class TCursor
 {
 public:
     // Prepares, binds and runs the statement; throws DbError on failure.
+    // A statement read ahead (Db::ReadAhead) reads the rows kept.
     explicit TCursor(const QString& sql, const TParams& params = {});
+    explicit TCursor(const TStatement& statement) : TCursor(statement.sql, statement.params) {}
     // Moves to the next row; false after the last. Throws DbError when a row cannot be read.
     bool next();
+    // Moves to the result of the next statement of a text that held several (the server runs them
+    // in one round trip); false when there is none. Throws DbError when it failed.
+    bool nextResult();
     // The number of rows where the engine has them all at once (the server), else -1.
     int size() const;
     // The position of the first column of that name (the order's CustomerID before the customer's).
@@ -164,8 +192,11 @@ public:
     bool boolean(int column) const;
 
 private:
+    QVariant value(int column) const;
     QSqlQuery m_query;
     QSqlRecord m_columns;
+    std::shared_ptr<const TKeptRows> m_kept; // the rows when read ahead
+    int m_at = -1;
 };
 
 namespace Db {
@@ -182,6 +213,11 @@ TDbEngine engine(const QSqlDatabase& db);
 // The statement in the dialect of the connection's engine: [Column] quoting and LIKE matching as
 // SQLite has them. Statements are written once, for both engines.
 QString dialect(const QString& sql, TDbEngine engine);
+// On a server: runs the statements in one round trip and keeps their rows until the event loop runs
+// again or another statement runs; a TCursor made meanwhile for one of them, with the same values,
+// reads the kept rows instead of asking the server again. Nothing on a file, where a read costs no
+// round trip; nothing kept when the reading fails (each then reads and fails on its own).
+void ReadAhead(const QVector<TStatement>& statements);
 // Prepares, binds and runs a statement on another connection; throws DbError on failure.
 // StatementsSent counts them, so that a test can tell how many a store takes.
 QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const TParams& params = {});
@@ -190,10 +226,14 @@ qint64 StatementsSent();
 QVariant columnValue(const QString& column, const QVariant& value);
 // Inserts a row on a connection and returns its key (values may hold the key itself).
 int insertOn(const QSqlDatabase& db, const QString& table, const TParams& values);
+// The columns of a result just run, without the table each comes from (the server would be asked).
+QSqlRecord columnsOf(QSqlQuery& query);
 // The column names of a result as the schema spells them (a server folds them to lower case).
 QStringList columnNames(const QSqlRecord& record);
 // The server's triggers that tell other PCs of each change (see TChangeListener).
 QStringList ChangeNoticeSchema();
+// The channel they tell it on, which a server connection listens on from its opening.
+QString NoticeChannel();
 // Around writing many rows with their keys: the server stops telling each row and new keys are made
 // past the highest written; at the end other PCs are told to reload everything.
 void BeginBulkWrite(QSqlDatabase& db);

@@ -45,6 +45,11 @@ public:
 const QString kOrderEmails =
     QStringLiteral("from EmailStore where OrderID = :p_oid or EmailID in (select EmailID from EmailMessages "
                    "where OrderID = :p_oid2)");
+// The order's messages that could not be sent and are not sent again yet.
+const QString kUnsentCount =
+    QStringLiteral("select count(*) from EmailMessages, EmailFailures where EmailMessages.OrderID = :p_oid3 "
+                   "and EmailMessages.EmailID = 0 and EmailFailures.MessageID = EmailMessages.MessageID and "
+                   "RetriedBy = 0");
 
 } // namespace
 
@@ -333,10 +338,7 @@ TSentEmailsLink::TSentEmailsLink(TOrderHost& main, QWidget* detailsPanel) : QObj
 int TSentEmailsLink::UnsentFor(int orderId)
 {
     try {
-        return Db::count(QStringLiteral("select count(*) from EmailMessages, EmailFailures where "
-                                        "EmailMessages.OrderID = :p_oid and EmailMessages.EmailID = 0 and "
-                                        "EmailFailures.MessageID = EmailMessages.MessageID and RetriedBy = 0"),
-                         {{"p_oid", orderId}});
+        return Db::count(kUnsentCount, {{"p_oid3", orderId}});
     } catch (const DbError&) {
         return 0;
     }
@@ -352,15 +354,32 @@ int TSentEmailsLink::CountFor(int orderId)
     }
 }
 
+TStatement TSentEmailsLink::CountsRead(int orderId)
+{
+    return {QStringLiteral("select (select count(*) ") + kOrderEmails + QStringLiteral("), (") +
+                kUnsentCount + ')',
+            {{"p_oid", orderId}, {"p_oid2", orderId}, {"p_oid3", orderId}}};
+}
+
 void TSentEmailsLink::Refresh()
 {
-    const int n = m.CurrentOrder ? CountFor(m.CurrentOrder->OrderID) : -1;
+    int n = -1, unsent = 0;
+    if (m.CurrentOrder) {
+        // Both counts in one statement: choosing an order waits for each round trip to a server.
+        try {
+            TCursor row(CountsRead(m.CurrentOrder->OrderID));
+            if (row.next()) {
+                n = row.integer(0);
+                unsent = row.integer(1);
+            }
+        } catch (const DbError&) {
+        }
+    }
     if (n < 0) {
         lblEmailsSent->hide();
         return;
     }
     // Messages that could not be sent are reached here too, to be sent again.
-    const int unsent = UnsentFor(m.CurrentOrder->OrderID);
     QString text = QStringLiteral("E-mails sent (%1)").arg(n);
     if (unsent > 0)
         text += QStringLiteral(", <span style=\"color:#b00000;\">%1 failed</span>").arg(unsent);

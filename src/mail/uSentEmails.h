@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/uOrders.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QObject>
@@ -64,6 +66,8 @@ public:
     TSentEmailsLink(TOrderHost& main, QWidget* detailsPanel);
     QLabel* lblEmailsSent;
     void Refresh();
+    // The statement Refresh reads both counts of the order with.
+    static TStatement CountsRead(int orderId);
     // How many log rows name the order; -1 when the log cannot be read.
     static int CountFor(int orderId);
     // How many of the order's messages could not be sent and have not been sent again since.

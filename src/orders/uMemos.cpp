@@ -202,12 +202,17 @@ void TMemoPanel::ClearMemos()
     m_filling = false;
 }
 
+TStatement TMemoPanel::MemosRead(int orderId)
+{
+    return {QStringLiteral("select * from Tasks where OrderID =:p_oid"), {{"p_oid", orderId}}};
+}
+
 void TMemoPanel::LoadMemos(int orderId)
 {
     m_filling = true;
     treeTasklist->clear();
     try {
-        TCursor row(QStringLiteral("select * from Tasks where OrderID =:p_oid"), {{"p_oid", orderId}});
+        TCursor row(MemosRead(orderId));
         const int taskShort = row.column(QStringLiteral("TaskShort"));
         const int taskID = row.column(QStringLiteral("TaskID"));
         const int completed = row.column(QStringLiteral("Completed"));

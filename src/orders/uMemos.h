@@ -26,6 +26,8 @@ public:
     void ShowMemoPanel();
     void HideMemoPanel();
     void LoadMemos(int orderId);
+    // The statement LoadMemos reads the memos with.
+    static TStatement MemosRead(int orderId);
     void ClearMemos();
     bool MemoPanelShown() const { return m_shown; }
     // Stores the typed memo (once) and lists it.

@@ -13,6 +13,7 @@
 #include <deque>
 #include <vector>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -297,8 +298,8 @@ public:
             // Not connected: the orders query tells the user, and nothing is read here.
             return;
         }
-        m_thread.reset(QThread::create([this] { read(); }));
-        m_thread->start();
+        if (dmOrders)
+            m_thread = dmOrders->RunOnSecondConnection([this](QSqlDatabase& db) { read(db); });
     }
     ~TItemReader() { Finish(); }
 
@@ -325,21 +326,21 @@ public:
     const std::pair<QString, QString>& Product(const TItemRow& row) const { return m_products[row.product]; }
 
 private:
-    void read()
+    void read(QSqlDatabase& db)
     {
-        const QString name = QStringLiteral("dbOrdersItems");
-        {
-            QSqlDatabase db = QSqlDatabase::cloneDatabase(TdmOrders::connectionName(), name);
-            if (db.open()) {
-                m_opened = true;
-                readOn(db);
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
+        if (!db.isOpen())
+            return;
+        readOn(db);
+        // A connection opened at the start may have been lost while it waited: the main one reads
+        // then.
+        m_opened = !m_failed;
     }
 
     void readOn(const QSqlDatabase& db)
     {
+        m_failed = false;
+        m_blocks.clear();
+        m_products.clear();
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(m_sql)) {
@@ -439,15 +440,21 @@ void LoadAllOrders(QList<TOrder*>& loadedOrders, const QString& orderLine,
     QHash<int, TOrder*> firstOfCustomer; // the first order of each customer, which reads its columns
     TCommonTexts common;
     bool failed = false;
+    const QString customersSql =
+        QStringLiteral("select ") + bulkColumns(true) + QStringLiteral(" from Customers");
+    // On the server both statements go in one round trip; the customers' rows wait in the cursor.
+    std::optional<TCursor> both;
     try {
         // The server sends the whole result at once and says how many rows it has: no count asked first.
-        const bool counted = Db::engine(Db::database()) == TDbEngine::PostgreSQL;
-        int total = progress && !counted ? Db::count(Queries::qryOrderCount) : 0;
+        const bool server = Db::engine(Db::database()) == TDbEngine::PostgreSQL;
+        int total = progress && !server ? Db::count(Queries::qryOrderCount) : 0;
         // Joined for the order line, which may sort by a customer's column, and for the orders listed.
-        TCursor row(QStringLiteral("select ") + bulkColumns(false) +
-                    QStringLiteral(" from Brevanta,Customers\nwhere Brevanta.CustomerID = Customers.CustomerID\n") +
-                    orderLine);
-        if (progress && counted)
+        const QString ordersSql =
+            QStringLiteral("select ") + bulkColumns(false) +
+            QStringLiteral(" from Brevanta,Customers\nwhere Brevanta.CustomerID = Customers.CustomerID\n") +
+            orderLine;
+        TCursor& row = both.emplace(server ? ordersSql + QStringLiteral(";\n") + customersSql : ordersSql);
+        if (progress && server)
             total = qMax(0, row.size());
         const int step = qMax(1, total / 100);
         const OrderColumns columns(row);
@@ -468,7 +475,8 @@ void LoadAllOrders(QList<TOrder*>& loadedOrders, const QString& orderLine,
     }
     QSet<int> customersRead;
     try {
-        TCursor row(QStringLiteral("select ") + bulkColumns(true) + QStringLiteral(" from Customers"));
+        std::optional<TCursor> own;
+        TCursor& row = both && both->nextResult() ? *both : own.emplace(customersSql);
         const OrderColumns columns(row);
         while (row.next()) {
             const int customerID = row.integer(columns.customerID);

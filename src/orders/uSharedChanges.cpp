@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString kChannel = QStringLiteral("pellomar_changes");
+const QString kChannel = Db::NoticeChannel();
 // Notices of one burst are read together; a store of another PC sends several, which the server
 // delivers together at its commit, so a short wait gathers them.
 constexpr int kGatherMs = 100;
@@ -254,10 +254,10 @@ void TChangeListener::subscribe()
     QSqlDriver* driver = m_module->dbOrders().driver();
     if (!driver)
         return;
-    // A connection opened again listens on nothing, whatever the driver still lists.
-    if (driver->subscribedToNotifications().contains(kChannel))
-        driver->unsubscribeFromNotification(kChannel);
-    if (!driver->subscribeToNotification(kChannel)) {
+    // The connection listens from its opening, and again after it was opened again; only when that
+    // failed does it start here.
+    if (!driver->subscribedToNotifications().contains(kChannel) &&
+        !driver->subscribeToNotification(kChannel)) {
         LogDbError(DbError(QStringLiteral("no change notices from the server")));
         return;
     }

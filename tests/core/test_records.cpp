@@ -103,6 +103,88 @@ private slots:
         QVERIFY(MessageBoxHook::shown().isEmpty());
     }
 
+    // A cursor finds its columns without asking the server for their tables, and still reads every row
+    // in order with its values, and its size; on the server a text of two statements reads both results.
+    void cursorReadsEveryRowAfterItsColumns()
+    {
+        const int first = AddProduct("Lamp", "L-1", 0, 5.0);
+        AddProduct("Lamp", "L-2", 0, 7.5);
+        AddProduct("Cable", "C-3", 0, 0.25);
+        const QString products = "select ProductID, ProductModel, Price from Products order by ProductID";
+        const auto readProducts = [&](TCursor& row) {
+            const int id = row.column("ProductID"), model = row.column("ProductModel"),
+                      price = row.column("Price");
+            QCOMPARE(row.column("Nothing"), -1);
+            QStringList read;
+            while (row.next())
+                read << QStringLiteral("%1 %2 %3")
+                            .arg(row.integer(id) - first)
+                            .arg(row.text(model))
+                            .arg(row.number(price));
+            QCOMPARE(read, QStringList({"0 L-1 5", "1 L-2 7.5", "2 C-3 0.25"}));
+        };
+        {
+            TCursor row(products);
+            if (OnServer())
+                QCOMPARE(row.size(), 3);
+            readProducts(row);
+            QVERIFY(!row.nextResult());
+        }
+        if (!OnServer())
+            return;
+        TCursor both("select count(*) as n from Products where Price > :p;\n" + products, {{"p", 1}});
+        QVERIFY(both.next());
+        QCOMPARE(both.integer(both.column("n")), 2);
+        QVERIFY(!both.next());
+        QVERIFY(both.nextResult());
+        QCOMPARE(both.size(), 3);
+        readProducts(both);
+        QVERIFY(!both.nextResult());
+        // A failing second statement is told.
+        TCursor failing("select 1;\nselect * from NoSuchTable");
+        QVERIFY_THROWS_EXCEPTION(DbError, failing.nextResult());
+    }
+
+    // Rows read ahead are what the cursor would read itself, and only for the moment: a statement run
+    // in between, or the event loop running, has the later readers read what is stored then.
+    void readAheadRowsAreNeverStale()
+    {
+        const int lamp = AddProduct("Lamp", "L-1", 0, 5.0);
+        AddProduct("Cable", "C-3", 0, 0.25);
+        const TStatement price{"select Price from Products where ProductID = :p", {{"p", lamp}}};
+        const TStatement count{"select count(*) as n, :tag as tag from Products", {{"tag", "it's"}}};
+        const auto priceNow = [&] {
+            TCursor row(price);
+            return row.next() ? row.number(row.column("Price")) : -1.0;
+        };
+        Db::ReadAhead({price, count});
+        {
+            TCursor both(count);
+            QVERIFY(both.next());
+            QCOMPARE(both.integer(both.column("n")), 2);
+            QCOMPARE(both.text(both.column("tag")), QString("it's"));
+            QVERIFY(!both.next());
+        }
+        QCOMPARE(priceNow(), 5.0);
+
+        Db::ReadAhead({price, count});
+        Db::exec("update Products set Price = 6 where ProductID = :p", {{"p", lamp}});
+        QCOMPARE(priceNow(), 6.0);
+
+        Db::ReadAhead({price});
+        {
+            // Another PC's store, seen once the event loop has run.
+            QString error;
+            QVERIFY2(TdmOrders::Open(m_db->module->Target(), "otherPc", &error), qPrintable(error));
+            QSqlQuery other(QSqlDatabase::database("otherPc", false));
+            QVERIFY(
+                other.exec(QStringLiteral("update Products set Price = 7 where ProductID = %1").arg(lamp)));
+        }
+        QSqlDatabase::removeDatabase("otherPc");
+        QCoreApplication::processEvents();
+        QCOMPARE(priceNow(), 7.0);
+    }
+
     void customerColumnsAndCut()
     {
         TCustomerFields c;

@@ -434,6 +434,50 @@ private slots:
         QCOMPARE(MessageBoxHook::lastText(), sentence);
     }
 
+    // On a server the items are read on a connection that opened beside the main one at Connect and
+    // waited for the first load: an order another PC stored meanwhile comes with its items, and when
+    // the server closed that connection while it waited the main one reads them, without a message.
+    void itemsStoredBeforeTheFirstLoadAreRead_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("stored meanwhile") << false;
+        QTest::newRow("waiting connection cut") << true;
+    }
+    void itemsStoredBeforeTheFirstLoadAreRead()
+    {
+        QFETCH(bool, cut);
+        if (cut && !OnServer())
+            QSKIP("a file has no connection waiting");
+        {
+            // Another PC: a connection of its own.
+            QString error;
+            QVERIFY2(TdmOrders::Open(m_db->module->Target(), "otherPc", &error), qPrintable(error));
+            QSqlDatabase other = QSqlDatabase::database("otherPc", false);
+            Db::execOn(other,
+                       "insert into OrderItems (BrevantaID, ProductID, Quantity, Price, StatesID) "
+                       "values (:o, :p, 7, 2.25, 0)",
+                       {{"o", m_bobOrder}, {"p", m_cable}});
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("otherPc");
+        if (cut) {
+            // The main connection and the one waiting for the load; the waiting one goes.
+            QTRY_COMPARE(
+                Db::count("select count(*) from pg_stat_activity where datname = current_database()"), 2);
+            QCOMPARE(Db::count("select count(*) from (select pg_terminate_backend(pid) from pg_stat_activity "
+                               "where datname = current_database() and pid <> pg_backend_pid()) cut"),
+                     1);
+        }
+        LoadAllOrders(m_loaded, "order by Brevanta.OrderID", {});
+        QVERIFY(MessageBoxHook::shown().isEmpty());
+        const TOrder* b = findOrder(m_loaded, m_bobOrder);
+        QVERIFY(b);
+        QCOMPARE(b->Items.size(), 1);
+        QCOMPARE(b->Items.at(0)->Quantity, 7);
+        QCOMPARE(b->Items.at(0)->ProductModel, QString("C-2"));
+        QCOMPARE(findOrder(m_loaded, m_aliceOrder)->Items.size(), 2);
+    }
+
     void failedItemQueryKeepsTheOrder()
     {
         Db::exec("drop table Products");

@@ -245,6 +245,30 @@ private slots:
         QVERIFY(MessageBoxHook::shown().isEmpty());
     }
 
+    // An order another PC stores while this window's first load is under way (the orders read, their
+    // tree not built yet) reaches the tree: the window listens before it reads.
+    void anOrderStoredDuringTheFirstLoadArrives()
+    {
+        MainWindowFixture f{kQuiet};
+        QVERIFY(otherPcStores("PO-BEFORE", "Bea Before") > 0);
+        TfrmMainPellomarAlpha& w = *f.window;
+        int during = 0;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (w.OrdersTree()->BusyShown() && !w.LoadedOrders.isEmpty()) {
+                watch.stop();
+                during = otherPcStores("PO-DURING", "Dan During");
+            }
+        });
+        watch.start();
+        QVERIFY(f.start());
+        QVERIFY(during > 0);
+        QVERIFY(OrderRow(w, "PO-BEFORE").isValid());
+        QVERIFY(QTest::qWaitFor([&] { return OrderRow(w, "PO-DURING").isValid(); }, kNoticeWaitMs));
+        QVERIFY(MessageBoxHook::shown().isEmpty());
+    }
+
     // A due date changed on another PC moves the order's row in a tree sorted by due date.
     void aChangedDueDateMovesTheRow()
     {
