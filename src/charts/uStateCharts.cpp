@@ -182,14 +182,13 @@ bool TGraphicalStateChart::SaveStagesProgress(const QVector<int>& indexes)
     return true;
 }
 
-bool TGraphicalStateChart::SaveStagesProgressIfStill(const QVector<int>& indexes,
-                                                     const QVector<TProgress>& shown)
+QString TGraphicalStateChart::StagesProgressUpdate(const QVector<int>& indexes, const QVector<TProgress>& shown,
+                                                   TParams& params) const
 {
     QStringList sets;
-    TParams params;
     for (int index : indexes) {
         if (index < 0 || index >= Stages.size())
-            return false;
+            return QString();
         const TGraphicalState* stage = Stages.at(index);
         const int n = index + 1;
         for (const auto& v : {std::pair<const char*, QVariant>{"Completed", stage->Completed},
@@ -202,15 +201,25 @@ bool TGraphicalStateChart::SaveStagesProgressIfStill(const QVector<int>& indexes
         }
     }
     if (sets.isEmpty())
-        return true;
+        return QStringLiteral("");
     params.append({QStringLiteral("p_sid"), StateID});
     const QString condition = ticksCondition(shown, params);
+    // One statement compares and writes, so two PCs' clicks on the same ticks cannot both pass.
+    return QStringLiteral("update States set ") + sets.join(QStringLiteral(", ")) +
+           QStringLiteral(" where StateID = :p_sid") + condition;
+}
+
+bool TGraphicalStateChart::SaveStagesProgressIfStill(const QVector<int>& indexes,
+                                                     const QVector<TProgress>& shown)
+{
+    TParams params;
+    const QString update = StagesProgressUpdate(indexes, shown, params);
+    if (update.isNull())
+        return false;
+    if (update.isEmpty())
+        return true;
     try {
-        // One statement compares and writes, so two PCs' clicks on the same ticks cannot both pass.
-        return Db::exec(QStringLiteral("update States set ") + sets.join(QStringLiteral(", ")) +
-                            QStringLiteral(" where StateID = :p_sid") + condition,
-                        params)
-                   .numRowsAffected() > 0;
+        return Db::exec(update, params).numRowsAffected() > 0;
     } catch (const DbError&) {
         return false;
     }

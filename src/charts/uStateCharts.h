@@ -112,6 +112,10 @@ public:
     // ticks another PC changed meanwhile would store a chart nobody saw. False when it did not store
     // (the row changed, or the database refused).
     bool SaveStagesProgressIfStill(const QVector<int>& indexes, const QVector<TProgress>& shown);
+    // Its statement, with its values put in params: empty when there is nothing to store, null for
+    // a stage the chart does not have.
+    QString StagesProgressUpdate(const QVector<int>& indexes, const QVector<TProgress>& shown,
+                                 TParams& params) const;
     // Whether the order is still stored and its chart row ticks the stages `shown` ticks, read at
     // once; Unreadable when it cannot be read (the store then tells).
     enum class TStoredTicks { AsShown, Changed, OrderGone, Unreadable, ServerAway };

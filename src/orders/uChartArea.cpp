@@ -236,12 +236,7 @@ void TChartArea::DoubleClicked(const QPoint& viewPoint)
         bool stored = false;
         bool collided = false;
         try {
-            Db::Transaction transaction;
-            if (chart->SaveStagesProgressIfStill(chart->ChangedStages(), before)) {
-                StoreOrderInformation(*order, TOrderFlags::Completion);
-                transaction.commit();
-                stored = true;
-            }
+            stored = StoreTicksAndCompletion(*order, *chart, chart->ChangedStages(), before);
         } catch (const TCollision&) {
             // Another PC stored the order (its flags, its notes) since it was read here.
             collided = true;

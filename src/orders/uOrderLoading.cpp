@@ -1,5 +1,6 @@
 #include "orders/uOrderLoading.h"
 
+#include "core/DbBatch.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "orders/uClasses.h"
@@ -574,7 +575,8 @@ bool ReadOrderByID(int orderID, TOrder* order)
     return true;
 }
 
-int StoreOrderInformation(TOrder& order, TOrderFlags flags)
+namespace {
+TParams orderInformationValues(const TOrder& order, TOrderFlags flags)
 {
     TParams values;
     if (flags == TOrderFlags::All)
@@ -587,10 +589,50 @@ int StoreOrderInformation(TOrder& order, TOrderFlags flags)
                           {"OrderPaid", order.OrderPaid},
                           {"OrderInvoicedDate", order.OrderInvoicedDate},
                           {"OrderPaidDate", order.OrderPaidDate}};
-    order.RowVersion =
-        Db::UpdateClaimed(QStringLiteral("Brevanta"), QStringLiteral("OrderID"), order.OrderID,
-                          order.RowVersion, values, TCollision::OrderChanged(), TCollision::OrderDeleted());
+    return values;
+}
+} // namespace
+
+int StoreOrderInformation(TOrder& order, TOrderFlags flags)
+{
+    order.RowVersion = Db::UpdateClaimed(QStringLiteral("Brevanta"), QStringLiteral("OrderID"), order.OrderID,
+                                         order.RowVersion, orderInformationValues(order, flags),
+                                         TCollision::OrderChanged(), TCollision::OrderDeleted());
     return order.RowVersion;
+}
+
+bool StoreTicksAndCompletion(TOrder& order, TGraphicalStateChart& chart, const QVector<int>& stages,
+                             const QVector<TGraphicalStateChart::TProgress>& shown)
+{
+    if (Db::engine(Db::database()) != TDbEngine::PostgreSQL) {
+        Db::Transaction transaction;
+        if (!chart.SaveStagesProgressIfStill(stages, shown))
+            return false;
+        StoreOrderInformation(order, TOrderFlags::Completion);
+        transaction.commit();
+        return true;
+    }
+    // On a server one statement, one round trip: the order held as read, the ticks as shown, then both
+    // written.
+    TParams params;
+    const QString ticks = chart.StagesProgressUpdate(stages, shown, params);
+    if (ticks.isNull())
+        return false;
+    Db::Batch batch;
+    const int held = batch.gate(QStringLiteral("select OrderID from Brevanta where OrderID = :id and "
+                                               "coalesce(RowVersion, 0) = :version for update"),
+                                {{"id", order.OrderID}, {"version", order.RowVersion}});
+    if (!ticks.isEmpty())
+        batch.gate(ticks + QStringLiteral(" and :passed returning StateID"), params);
+    const int row = batch.update(QStringLiteral("Brevanta"), QStringLiteral("OrderID"), order.OrderID,
+                                 orderInformationValues(order, TOrderFlags::Completion));
+    if (!batch.run()) {
+        if (batch.value(held, QStringLiteral("OrderID")).isNull())
+            throw TCollision::OrderChanged();
+        return false;
+    }
+    order.RowVersion = batch.value(row, QStringLiteral("RowVersion")).toInt();
+    return true;
 }
 
 void UpdateOrderInformation(TOrder* order)

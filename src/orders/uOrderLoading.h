@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QHash>
-#include <QSet>
+#include "charts/uStateCharts.h"
 
+#include <QHash>
 #include <QList>
-#include <QtGlobal>
+#include <QSet>
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 
 class TOrder;
@@ -42,3 +43,8 @@ enum class TOrderFlags { All, Completion, Invoicing };
 // throws TCollision when another PC stored or deleted the order meanwhile (nothing written), DbError.
 // The new RowVersion.
 int StoreOrderInformation(TOrder& order, TOrderFlags flags = TOrderFlags::All);
+// The progress of those stages of the chart and the order's completion, stored together, and only onto
+// the ticks `shown`: false when the stored ticks are others (nothing written). Throws TCollision when
+// another PC stored the order since it was read, DbError when the database refused.
+bool StoreTicksAndCompletion(TOrder& order, TGraphicalStateChart& chart, const QVector<int>& stages,
+                             const QVector<TGraphicalStateChart::TProgress>& shown);

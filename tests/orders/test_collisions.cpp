@@ -216,16 +216,19 @@ private slots:
                 o.OrderPaidDate = Now();
                 StoreOrderInformation(o, TOrderFlags::Invoicing);
             } else if (edit == "stage tick") {
-                // As a double-click stores it: the stage and the order's completion together.
-                Db::Transaction transaction;
+                // As a double-click stores it: the stage and the order's completion together, on the
+                // server in one statement.
                 TGraphicalStateChart& chart = *o.Chart();
                 chart.LoadFromStates(o.MasterStatesID, o.OrderDueDate);
-                chart.Stages.first()->Completed = true;
-                QVERIFY(chart.SaveStagesProgress({0}));
-                o.OrderCompleted = true;
+                const QVector<TGraphicalStateChart::TProgress> shown = chart.Progress();
+                chart.Stages.first()->Completed = !chart.Stages.first()->Completed;
+                chart.Stages.first()->CompletedDate = Now();
+                o.OrderCompleted = chart.Stages.first()->Completed;
                 o.OrderCompletionDate = Now();
-                StoreOrderInformation(o, TOrderFlags::Completion);
-                transaction.commit();
+                const qint64 before = Db::StatementsSent();
+                QVERIFY(StoreTicksAndCompletion(o, chart, {0}, shown));
+                if (OnServer())
+                    QCOMPARE(Db::StatementsSent() - before, 1);
             } else {
                 TGraphicalStateChart chart(nullptr, nullptr, false);
                 chart.LoadFromStates(o.MasterStatesID, o.OrderDueDate);
