@@ -4,6 +4,7 @@
 // server reached through tools/latency_proxy.py: the round trips of each are read from the proxy's
 // count file. Prints one "name milliseconds round-trips" line each.
 //   PELLOMAR_DATABASE=postgresql://... bench_link <program dir> <proxy count file>
+#include "LampOrder.h"
 #include "app/uMain.h"
 #include "charts/uStateCharts.h"
 #include "core/DateTimeUtils.h"
@@ -127,19 +128,8 @@ int main(int argc, char* argv[])
     // The order as the wizard holds it at its last step, whose summary is read as that step shows;
     // timed from Finish.
     TOrder order;
-    TOrderCustomer& customer = order.EditCustomer();
-    customer.FullName = QStringLiteral("Bench Customer");
-    customer.CompanyName = QStringLiteral("Bench Ltd");
-    customer.Salutation = customer.FullName;
-    order.CustomerOrderNo = QStringLiteral("PO-BENCH");
-    order.OrderDueDate = Now() + 14;
-    for (const char* name : {"Acknowledge", "Build", "Ship"})
-        order.Chart()->AddStage(QString::fromLatin1(name), false, 0, 0, QString(), false, false, false, false);
-    TOrderItem* item = order.AddItem();
-    item->ProductCategory = QStringLiteral("Lamp");
-    item->ProductModel = QStringLiteral("L-1");
-    item->Quantity = 1;
-    item->Price = 5;
+    FillLampOrder(order, QStringLiteral("Bench Customer"), QStringLiteral("Bench Ltd"), QStringLiteral("PO-BENCH"),
+                  Now() + 14);
     QVector<TSummaryRow> customers, products;
     const TCompletionSummary summary = BuildNewOrderSummary(order, QStringLiteral("$"), customers, products);
     timed("new_order", [&] {

@@ -8,6 +8,7 @@
 //   back                       the connection was made again after the server was away
 //   loaded MS                  the window has loaded the orders at its start
 // At the check time it writes its window's orders (LOG.view) and the server's (LOG.server).
+#include "LampOrder.h"
 #include "TestSupport.h"
 
 #include "charts/uStateCharts.h"
@@ -181,19 +182,9 @@ private:
     QString storeNew()
     {
         TOrder order;
-        TOrderCustomer& customer = order.EditCustomer();
-        customer.FullName = QStringLiteral("Customer %1").arg(QChar('A' + pick(5)));
-        customer.CompanyName = QStringLiteral("Soak Ltd");
-        customer.Salutation = customer.FullName;
-        order.CustomerOrderNo = QStringLiteral("C") + marker();
-        order.OrderDueDate = Now() + 5 + pick(30);
-        for (const char* stage : {"Acknowledge", "Build", "Ship"})
-            order.Chart()->AddStage(QString::fromLatin1(stage), false, 0, 0, QString(), false, false, false, false);
-        TOrderItem* item = order.AddItem();
-        item->ProductCategory = QStringLiteral("Lamp");
-        item->ProductModel = QStringLiteral("L-1");
-        item->Quantity = 1;
-        item->Price = 5;
+        const QString name = QStringLiteral("Customer %1").arg(QChar('A' + pick(5)));
+        const QString customerOrderNo = QStringLiteral("C") + marker();
+        FillLampOrder(order, name, QStringLiteral("Soak Ltd"), customerOrderNo, Now() + 5 + pick(30));
         QVector<TSummaryRow> customers, products;
         // The number the wizard proposes, handed out by the store as every PC's wizard does.
         TOrderNumbering numbering{QStringLiteral("W"), 1, 0};
@@ -209,13 +200,12 @@ private:
     // Ticks the first open stage of the order's chart, as a double-click stores it.
     QString tick(int id)
     {
-        Db::Transaction transaction;
-        Db::LockOrder(id);
         TOrder order;
         if (!ReadOrderByID(id, &order))
             throw TCollision::OrderDeleted();
         TGraphicalStateChart& chart = *order.Chart();
         chart.LoadFromStates(order.MasterStatesID, order.OrderDueDate);
+        const QVector<TGraphicalStateChart::TProgress> shown = chart.Progress();
         int stage = 0;
         while (stage < chart.Stages.size() && chart.Stages.at(stage)->Completed)
             ++stage;
@@ -223,17 +213,12 @@ private:
             return QStringLiteral("-");
         chart.Stages.at(stage)->Completed = true;
         chart.Stages.at(stage)->CompletedDate = Now();
-        if (!chart.SaveStagesProgress({stage})) {
-            // The server stopped in the middle of the store: refused as while away.
-            if (dmOrders->ServerAway())
-                throw TServerAway();
-            throw DbError(QStringLiteral("the stage was not saved"));
-        }
         order.OrderCompleted = chart.AllCompleted();
         order.OrderCompletionDate = Now();
-        const int stored = StoreOrderInformation(order, TOrderFlags::Completion);
-        transaction.commit();
-        return QStringLiteral("%1 %2").arg(stage + 1).arg(stored);
+        // Another PC's tick since the read: the window shows the stored chart and says the order changed.
+        if (!StoreTicksAndCompletion(order, chart, {stage}, shown))
+            throw TCollision::OrderChanged();
+        return QStringLiteral("%1 %2").arg(stage + 1).arg(order.RowVersion);
     }
 
     void removeOwn(int id)
