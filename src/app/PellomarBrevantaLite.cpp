@@ -235,6 +235,13 @@ int PellomarMain(int argc, char* argv[])
     }
 
     installTerminationHandler(&app);
+    // The server's connections open while the window is built; whatever the window did not take is
+    // closed at the end.
+    TdmOrders::OpenAhead();
+    struct TDropAhead
+    {
+        ~TDropAhead() { TdmOrders::DropOpenedAhead(); }
+    } dropAhead;
     auto* splash = new TfrmSplash();
     splash->show();
     splash->repaint();

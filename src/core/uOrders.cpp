@@ -471,10 +471,80 @@ struct TdmOrders::TSecondLink
     }
 };
 
+// The main connection opened in a thread of its own, then handed to the window's thread, and the
+// second connection beside it.
+struct TdmOrders::TOpenedAhead
+{
+    TDatabaseTarget target;
+    std::unique_ptr<TSecondLink> second;
+    std::unique_ptr<QThread> thread;
+    bool ok = false;
+    QString error;
+};
+
+std::unique_ptr<TdmOrders::TOpenedAhead>& TdmOrders::openedAhead()
+{
+    static std::unique_ptr<TOpenedAhead> ahead;
+    return ahead;
+}
+
+void TdmOrders::OpenAhead()
+{
+    DropOpenedAhead();
+    auto ahead = std::make_unique<TOpenedAhead>();
+    ahead->target = ConfiguredDatabaseTarget();
+    if (ahead->target.server() && DatabaseTargets::LinkProblem(ahead->target).isEmpty()) {
+        ahead->second = std::make_unique<TSecondLink>(ahead->target);
+        TOpenedAhead* a = ahead.get();
+        QThread* window = QThread::currentThread();
+        a->thread.reset(QThread::create([a, window] {
+            QSqlDatabase db = addConnection(a->target, connectionName());
+            a->ok = db.isValid() && db.open();
+            if (!a->ok)
+                a->error = db.isValid() ? DatabaseTargets::RefusedLink(a->target, db.lastError().text().trimmed())
+                                        : QStringLiteral("the database driver is not installed");
+            // From here on only the window's thread uses it.
+            if (db.driver())
+                db.driver()->moveToThread(window);
+        }));
+        a->thread->start();
+    }
+    openedAhead() = std::move(ahead);
+}
+
+std::unique_ptr<TdmOrders::TOpenedAhead> TdmOrders::takeOpenedAhead(const TDatabaseTarget& target)
+{
+    std::unique_ptr<TOpenedAhead> ahead = std::move(openedAhead());
+    if (!ahead || !ahead->thread)
+        return nullptr;
+    ahead->thread->wait();
+    const TDatabaseTarget& opened = ahead->target;
+    if (opened.Host == target.Host && opened.Port == target.Port && opened.Name == target.Name &&
+        opened.User == target.User && opened.Password == target.Password && opened.Link == target.Link &&
+        opened.CaFile == target.CaFile && target.server())
+        return ahead;
+    openedAhead() = std::move(ahead);
+    DropOpenedAhead();
+    return nullptr;
+}
+
+void TdmOrders::DropOpenedAhead()
+{
+    std::unique_ptr<TOpenedAhead> ahead = std::move(openedAhead());
+    if (!ahead || !ahead->thread)
+        return;
+    ahead->thread->wait();
+    ahead->second.reset();
+    if (QSqlDatabase::contains(connectionName())) {
+        QSqlDatabase::database(connectionName(), false).close();
+        QSqlDatabase::removeDatabase(connectionName());
+    }
+}
+
 TdmOrders::TdmOrders(QObject* parent) : QObject(parent), m_retry(new QTimer(this))
 {
     dmOrders = this;
-    m_target = m_chosen = ConfiguredDatabaseTarget();
+    m_target = m_chosen = openedAhead() ? openedAhead()->target : ConfiguredDatabaseTarget();
     // On a server: tries a lost connection again, and notices a server that went away while idle (its
     // change notices would stop unnoticed).
     m_retry->setInterval(RetryIntervalMs());
@@ -624,15 +694,29 @@ bool TdmOrders::Open(const TDatabaseTarget& target, const QString& name, QString
 
 bool TdmOrders::Connect()
 {
-    Disconnect();
+    // Taken before Disconnect, which would close it: the only connection there is yet.
+    std::unique_ptr<TOpenedAhead> ahead = takeOpenedAhead(m_target);
+    if (!ahead)
+        Disconnect();
     m_away = false;
     m_retry->stop();
     m_lastError.clear();
-    if (m_target.server() && DatabaseTargets::LinkProblem(m_target).isEmpty())
-        m_second = std::make_unique<TSecondLink>(m_target);
-    if (!Open(m_target, connectionName(), &m_lastError)) {
-        dropSecondLink();
-        return false;
+    if (ahead) {
+        m_second = std::move(ahead->second);
+        HeldPasswords::Remember(m_target.Password);
+        if (!ahead->ok) {
+            m_lastError = ahead->error;
+            QSqlDatabase::removeDatabase(connectionName());
+            dropSecondLink();
+            return false;
+        }
+    } else {
+        if (m_target.server() && DatabaseTargets::LinkProblem(m_target).isEmpty())
+            m_second = std::make_unique<TSecondLink>(m_target);
+        if (!Open(m_target, connectionName(), &m_lastError)) {
+            dropSecondLink();
+            return false;
+        }
     }
     QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
     // Other PCs' changes are told from the opening on (what came before, the first load reads); on a
@@ -897,6 +981,8 @@ bool TCursor::boolean(int column) const
 void TdmOrders::Disconnect()
 {
     m_retry->stop();
+    // A connection still opening ahead is waited for before it is closed.
+    DropOpenedAhead();
     dropSecondLink();
     if (!QSqlDatabase::contains(connectionName()))
         return;

@@ -132,6 +132,13 @@ public:
     // opened: the work itself only ever runs after the schema was checked.
     std::unique_ptr<QThread> RunOnSecondConnection(std::function<void(QSqlDatabase&)> work);
 
+    // Opening a server connection costs round trips of its own: the program starts opening both of
+    // its connections to the configured server in the background while its window is built, and the
+    // first Connect takes them (and the data module its target). DropOpenedAhead closes what was not
+    // taken. Nothing is opened ahead for a file.
+    static void OpenAhead();
+    static void DropOpenedAhead();
+
 signals:
     // Connect made the connection anew (the old one, with what listened on it, is gone).
     void opened();
@@ -148,6 +155,10 @@ private:
     struct TSecondLink;
     std::unique_ptr<TSecondLink> m_second; // opened at Connect on a server, waiting for its work
     void dropSecondLink();
+    struct TOpenedAhead;
+    static std::unique_ptr<TOpenedAhead>& openedAhead();
+    // What was opened ahead for this target, once it is done; null when nothing was.
+    static std::unique_ptr<TOpenedAhead> takeOpenedAhead(const TDatabaseTarget& target);
 };
 
 // The database the settings choose: the environment's PELLOMAR_DATABASE

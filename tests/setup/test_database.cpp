@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -117,6 +118,62 @@ private slots:
         QCOMPARE(DatabaseChoice::PortOf("5432"), 5432);
         QCOMPARE(DatabaseChoice::PortOf("70000"), 0);
         QCOMPARE(DatabaseChoice::PortOf("abc"), 0);
+    }
+
+    // The program opens its server connections while its window is built. The first Connect takes
+    // them and works on them as on its own (statements, the change notices, the second connection); a
+    // server nobody answers for gives the reason a connection opened then gives; what is not taken is
+    // closed.
+    void connectionsOpenedAhead()
+    {
+        if (!OnServer())
+            QSKIP("only a server's connections are opened ahead");
+        TempProgramDir dir;
+        {
+            TdmOrders::OpenAhead();
+            QTRY_VERIFY(QSqlDatabase::contains(TdmOrders::connectionName()));
+            TdmOrders module;
+            QVERIFY2(module.Connect(), qPrintable(module.LastError()));
+            QSqlDatabase db = module.dbOrders();
+            QCOMPARE(db.driver()->thread(), QThread::currentThread());
+            QVERIFY(db.driver()->subscribedToNotifications().contains(Db::NoticeChannel()));
+            QSignalSpy told(db.driver(), &QSqlDriver::notification);
+            Db::exec("insert into Brevanta (CustomerOrderNo) values ('PO-AHEAD')");
+            QCOMPARE(Db::count("select count(*) from Brevanta"), 1);
+            bool secondRead = false;
+            std::unique_ptr<QThread> second = module.RunOnSecondConnection([&](QSqlDatabase& other) {
+                QSqlQuery q(other);
+                secondRead = q.exec("select count(*) from Brevanta") && q.next() && q.value(0).toInt() == 1;
+            });
+            second->wait();
+            QVERIFY(secondRead);
+            // Another PC's change is told on the connection taken.
+            {
+                QString error;
+                QVERIFY(TdmOrders::Open(ConfiguredDatabaseTarget(), "other-pc", &error));
+                QSqlQuery q(QSqlDatabase::database("other-pc", false));
+                QVERIFY(q.exec("insert into Brevanta (CustomerOrderNo) values ('PO-OTHER')"));
+            }
+            QSqlDatabase::removeDatabase("other-pc");
+            QVERIFY(told.wait(10000));
+        }
+        QVERIFY(!QSqlDatabase::contains(TdmOrders::connectionName()));
+
+        const QByteArray configured = qgetenv("PELLOMAR_DATABASE");
+        qputenv("PELLOMAR_DATABASE", "postgresql://pellomar@127.0.0.1:9/none");
+        {
+            TdmOrders::OpenAhead();
+            TdmOrders module;
+            QVERIFY(!module.Connect());
+            const QString reason = module.LastError();
+            QVERIFY(!module.Connect());
+            QCOMPARE(reason, module.LastError());
+        }
+        qputenv("PELLOMAR_DATABASE", configured);
+
+        TdmOrders::OpenAhead();
+        TdmOrders::DropOpenedAhead();
+        QVERIFY(!QSqlDatabase::contains(TdmOrders::connectionName()));
     }
 
     // A server nobody answers for: the reason in one line; at start, a retry or the local file.
