@@ -235,17 +235,17 @@ int PellomarMain(int argc, char* argv[])
     }
 
     installTerminationHandler(&app);
-    // The server's connections open while the window is built; whatever the window did not take is
-    // closed at the end.
+    auto* splash = new TfrmSplash();
+    splash->show();
+    splash->repaint();
+    QCoreApplication::processEvents();
+    // The server's connections open while the window is built (a keychain that asks for its password
+    // asks over the splash); whatever the window did not take is closed at the end.
     TdmOrders::OpenAhead();
     struct TDropAhead
     {
         ~TDropAhead() { TdmOrders::DropOpenedAhead(); }
     } dropAhead;
-    auto* splash = new TfrmSplash();
-    splash->show();
-    splash->repaint();
-    QCoreApplication::processEvents();
 
     TfrmMainPellomarAlpha mainWindow(arguments);
     TfrmExceptionHandler exceptionHandler;
