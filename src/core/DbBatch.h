@@ -13,7 +13,8 @@ namespace Db {
 // One round trip, all or nothing. Server only.
 //
 // A gate is a part that must give its row for anything after it to run (a row locked, a counter
-// counted, a row claimed at the version read); when one gives none, nothing is written.
+// counted, a row claimed at the version read); when one gives none, nothing after it runs. Only the
+// last gate may write itself, so that a refusal writes nothing at all.
 class Batch
 {
 public:
