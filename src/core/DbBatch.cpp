@@ -110,6 +110,10 @@ int Batch::gate(const QString& sql, TParams params)
 {
     if (!m_gates.isEmpty() && !sql.contains(QLatin1String(":passed")))
         throw DbError(QStringLiteral("A later gate must wait for the earlier ones: ") + sql);
+    // A gate after one that writes could refuse and leave that write done.
+    if (m_gateWrote)
+        throw DbError(QStringLiteral("Only the last gate may write: ") + sql);
+    m_gateWrote = !sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive);
     params.append({QStringLiteral("passed"), expr(passed())});
     return add(render(expr(sql, params)), true);
 }

@@ -44,6 +44,7 @@ private:
 
     QStringList m_parts;
     QVector<int> m_gates;
+    bool m_gateWrote = false;
     TParams m_params;
     QVector<QJsonObject> m_rows;
 };
