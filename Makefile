@@ -7,7 +7,7 @@ TSAN_DIR ?= build-tsan
 # The tests whose programs run threads: the SMTP worker, the items read on a second connection at start,
 # the change listener with its reconnects, the streamed import.
 TSAN_TESTS ?= test_mailsending test_optionsmail test_featurerequest test_orderloading test_sharedchanges \
-              test_serverrestart test_imports
+              test_serverrestart test_imports test_database
 empty :=
 space := $(empty) $(empty)
 
