@@ -22,11 +22,6 @@ QString partName(int part)
     return QStringLiteral("s") + QString::number(part);
 }
 
-bool isNameChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(TColumnRef)
@@ -58,38 +53,14 @@ QString Batch::render(const QVariant& value)
     }
     if (value.metaType() == QMetaType::fromType<TExpr>()) {
         const auto e = value.value<TExpr>();
-        QString out;
-        const QString& sql = e.sql;
-        for (qsizetype i = 0; i < sql.size(); ++i) {
-            const QChar c = sql.at(i);
-            if (c == QLatin1Char('\'') || (c == QLatin1Char(':') && i + 1 < sql.size() && sql.at(i + 1) == c)) {
-                // A quoted text, or a :: cast, as it stands.
-                const qsizetype end = c == QLatin1Char(':') ? i + 1 : sql.indexOf(c, i + 1);
-                if (end < 0)
-                    throw DbError(QStringLiteral("An open quote in: ") + sql);
-                out += QStringView(sql).mid(i, end - i + 1);
-                i = end;
-                continue;
-            }
-            if (c != QLatin1Char(':') || i + 1 >= sql.size() || !sql.at(i + 1).isLetter()) {
-                out += c;
-                continue;
-            }
-            qsizetype end = i + 1;
-            while (end < sql.size() && isNameChar(sql.at(end)))
-                ++end;
-            const QString name = sql.mid(i + 1, end - i - 1);
-            bool found = false;
+        const QString out = ReplaceNames(e.sql, [&](const QString& name) {
             for (const auto& p : e.params)
-                if (p.first == name) {
-                    out += render(p.second);
-                    found = true;
-                    break;
-                }
-            if (!found)
-                throw DbError(QStringLiteral("No value for :") + name + QStringLiteral(" in: ") + sql);
-            i = end - 1;
-        }
+                if (p.first == name)
+                    return render(p.second);
+            throw DbError(QStringLiteral("No value for :") + name + QStringLiteral(" in: ") + e.sql);
+        });
+        if (out.isNull())
+            throw DbError(QStringLiteral("An open quote in: ") + e.sql);
         return out;
     }
     const QString name = QStringLiteral("b") + QString::number(m_params.size());

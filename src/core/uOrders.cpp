@@ -1091,6 +1091,15 @@ QString withLiterals(const QString& sql, const TParams& params)
             return QString();
         literals.insert(p.first.toLower(), text);
     }
+    return Db::ReplaceNames(sql, [&literals](const QString& name) { return literals.value(name.toLower()); });
+}
+
+} // namespace
+
+namespace Db {
+
+QString ReplaceNames(const QString& sql, const std::function<QString(const QString&)>& text)
+{
     QString out;
     out.reserve(sql.size() + 64);
     const qsizetype n = sql.size();
@@ -1113,10 +1122,10 @@ QString withLiterals(const QString& sql, const TParams& params)
             qsizetype end = i + 1;
             while (end < n && (sql.at(end).isLetterOrNumber() || sql.at(end) == QLatin1Char('_')))
                 ++end;
-            const auto found = literals.constFind(sql.mid(i + 1, end - i - 1).toLower());
-            if (found == literals.constEnd())
+            const QString replaced = text(sql.mid(i + 1, end - i - 1));
+            if (replaced.isNull())
                 return QString();
-            out += *found;
+            out += replaced;
             i = end - 1;
             continue;
         }
@@ -1125,9 +1134,6 @@ QString withLiterals(const QString& sql, const TParams& params)
     return out;
 }
 
-} // namespace
-
-namespace Db {
 
 void ConfigureSQLite()
 {

@@ -233,6 +233,9 @@ void ReadAhead(const QVector<TStatement>& statements);
 // StatementsSent counts them, so that a test can tell how many a store takes.
 QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const TParams& params = {});
 qint64 StatementsSent();
+// The statement with each :name replaced by text(name); names inside quotes and :: casts are left
+// alone. Null when text gives null for a name, or a quote is left open.
+QString ReplaceNames(const QString& sql, const std::function<QString(const QString&)>& text);
 // A value as its column stores it: a text as StoredText keeps it for that column, others as they are.
 QVariant columnValue(const QString& column, const QVariant& value);
 // Inserts a row on a connection and returns its key (values may hold the key itself).
