@@ -207,6 +207,8 @@ void TfrmMainPellomarAlpha::ShowOrderChart(TOrder* order)
         Db::ReadAhead(reads);
     }
     m_chartArea->ShowOrderChart(order);
+    if (order && m_mail)
+        m_mail->SentEmails->Refresh();
 }
 
 void TfrmMainPellomarAlpha::ClearCurrentOrder()

@@ -324,13 +324,15 @@ TSentEmailsLink::TSentEmailsLink(TOrderHost& main, QWidget* detailsPanel) : QObj
     lblEmailsSent->hide();
     connect(lblEmailsSent, &QLabel::linkActivated, this, &TSentEmailsLink::open);
     // A refresh of the list moves the selection off and back, and a new order is selected just after:
-    // the counts are read once, for the order selected when the events settle.
+    // the counts are read once, for the order selected when the events settle, unless showing that
+    // order read them already (with its chart, in the same round trip).
     connect(m.OrdersTree()->treeBrevanta->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (std::exchange(m_refreshQueued, true))
             return;
         QTimer::singleShot(0, this, [this] {
             m_refreshQueued = false;
-            Refresh();
+            if (!m.CurrentOrder || m.CurrentOrder->OrderID != m_countsOf)
+                Refresh();
         });
     });
 }
@@ -364,6 +366,7 @@ TStatement TSentEmailsLink::CountsRead(int orderId)
 void TSentEmailsLink::Refresh()
 {
     int n = -1, unsent = 0;
+    m_countsOf = m.CurrentOrder ? m.CurrentOrder->OrderID : 0;
     if (m.CurrentOrder) {
         // Both counts in one statement: choosing an order waits for each round trip to a server.
         try {

@@ -77,4 +77,5 @@ private:
     void open();
     TOrderHost& m;
     bool m_refreshQueued = false;
+    int m_countsOf = 0; // the order whose counts the link shows
 };

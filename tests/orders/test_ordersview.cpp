@@ -149,9 +149,16 @@ private slots:
         TfrmMainPellomarAlpha& w = *f.window;
         w.resize(1200, 760);
         QTest::qWait(50);
+        const qint64 before = Db::StatementsSent();
         TOrder* order = select(w, "P-2004-345");
         QVERIFY(order);
         QVERIFY(order->ChartLoaded);
+        // Its chart, memos and e-mail counts come in one statement, also once the events have settled
+        // (the counts wait for the selection to settle); on a file each is a read of its own.
+        QCoreApplication::processEvents();
+        if (dmOrders->Target().server())
+            QCOMPARE(Db::StatementsSent() - before, 1);
+        QVERIFY(w.findChild<QLabel*>("lblEmailsSent")->isVisibleTo(&w));
         QCOMPARE(w.OrderProgressChart, order->Chart());
         QCOMPARE(order->Chart()->Stages.size(), 4);
         QCOMPARE(w.SummaryBox->heading(), QString("P-2004-345"));
