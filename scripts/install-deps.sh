@@ -12,7 +12,7 @@ mode=${1:-build}
 # The compiler, the libraries the program links and loads, the font its windows are drawn for, and the
 # client side of the keychain and of a PostgreSQL server (never the server itself).
 packages=(build-essential cmake pkg-config qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libcurl4-openssl-dev
-          qtkeychain-qt6-dev libsecret-1-0 zlib1g-dev libcsv-dev libsqlite3-dev libshp-dev ca-certificates
+          qtkeychain-qt6-dev libsecret-1-0 libpq-dev zlib1g-dev libcsv-dev libsqlite3-dev libshp-dev ca-certificates
           fonts-wine)
 case $mode in
     build | run) ;;

@@ -15,6 +15,8 @@
 #include "entry/uOrderStoring.h"
 #include "entry/uOrderWizard.h"
 #include "orders/uClasses.h"
+#include "orders/uOrderLoading.h"
+#include "orders/uOrdersTree.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -68,6 +70,8 @@ int main(int argc, char* argv[])
     g_countFile = QString::fromLocal8Bit(argv[2]);
     QApplication app(argc, argv);
     MessageBoxHook::setCapture(true);
+    // The connections opened as the program opens them, with the link that listens.
+    TdmOrders::OpenAhead(FirstLoadReads(TOrdersTree::SortClauseOf(0)));
     TfrmMainPellomarAlpha window(QStringList{});
     TdmOrders module;
     window.resize(1000, 700);

@@ -10,6 +10,8 @@
 #include "core/StartupClock.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
+#include "orders/uOrderLoading.h"
+#include "orders/uOrdersTree.h"
 #include "support/uExceptionHandler.h"
 #include "support/uWebUpdate.h"
 #include "transfer/uBackup.h"
@@ -241,7 +243,7 @@ int PellomarMain(int argc, char* argv[])
     QCoreApplication::processEvents();
     // The server's connections open while the window is built (a keychain that asks for its password
     // asks over the splash); whatever the window did not take is closed at the end.
-    TdmOrders::OpenAhead();
+    TdmOrders::OpenAhead(FirstLoadReads(TOrdersTree::SortClauseOf(0)));
     struct TDropAhead
     {
         ~TDropAhead() { TdmOrders::DropOpenedAhead(); }

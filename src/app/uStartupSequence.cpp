@@ -100,6 +100,8 @@ void TfrmMainPellomarAlpha::StartupSequence()
                 // Its import pages read the column lists and store customers and products.
                 connectDatabase();
                 RunStartupWizard(Settings, this);
+                // Its imports may store on connections of their own: the orders are read anew.
+                Db::DropEarlyRows();
                 Checkpoint(16);
                 // The currency symbol stays the desktop's until the options choose one; the paper
                 // follows the desktop's currency.

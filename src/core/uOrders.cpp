@@ -1,6 +1,7 @@
 #include "core/uOrders.h"
 
 #include "core/HeldPasswords.h"
+#include "core/NoticeLink.h"
 #include "core/ProgramDir.h"
 #include "core/StoredText.h"
 #include "core/uDatabaseTarget.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <iterator>
 #include <dlfcn.h>
+#include <libpq-fe.h>
 #include <link.h>
 #include <mutex>
 #include <sqlite3.h>
@@ -390,6 +392,18 @@ QSqlDatabase addConnection(const TDatabaseTarget& target, const QString& name)
 
 namespace {
 bool schemaCurrent(QSqlDatabase& db, TDbEngine engine);
+bool schemaCurrent(const TKeptRows* state);
+QString schemaStateSql(TDbEngine engine);
+
+// Rows read on the notice link at the start before anything asked for them: a cursor or the item reader
+// of the first load takes them, each once.
+QHash<QString, std::shared_ptr<const TKeptRows>>& earlyRows()
+{
+    static QHash<QString, std::shared_ptr<const TKeptRows>> kept;
+    return kept;
+}
+// Cleared by a store on any connection of any thread: the rows are not taken from then on.
+std::atomic<bool> g_earlyKept{false};
 } // namespace
 
 // Over a slow link opening a server connection costs several round trips (the driver sends its own
@@ -476,6 +490,7 @@ struct TdmOrders::TSecondLink
 struct TdmOrders::TOpenedAhead
 {
     TDatabaseTarget target;
+    std::unique_ptr<TNoticeLink> link;
     std::unique_ptr<TSecondLink> second;
     std::unique_ptr<QThread> thread;
     bool ok = false;
@@ -488,13 +503,18 @@ std::unique_ptr<TdmOrders::TOpenedAhead>& TdmOrders::openedAhead()
     return ahead;
 }
 
-void TdmOrders::OpenAhead()
+void TdmOrders::OpenAhead(const QVector<QStringList>& firstReads)
 {
     DropOpenedAhead();
     auto ahead = std::make_unique<TOpenedAhead>();
     ahead->target = ConfiguredDatabaseTarget();
     if (ahead->target.server() && DatabaseTargets::LinkProblem(ahead->target).isEmpty()) {
-        ahead->second = std::make_unique<TSecondLink>(ahead->target);
+        // The notice link checks the schema and reads the first load; the driver's connection opens
+        // beside it, for everything after.
+        QVector<TNoticeLink::TRead> reads{{schemaStateSql(TDbEngine::PostgreSQL), 1}};
+        for (const QStringList& read : firstReads)
+            reads.append({Db::dialect(read.join(QStringLiteral(";\n")), TDbEngine::PostgreSQL), int(read.size())});
+        ahead->link = std::make_unique<TNoticeLink>(ahead->target, Db::NoticeChannel(), reads);
         TOpenedAhead* a = ahead.get();
         QThread* window = QThread::currentThread();
         a->thread.reset(QThread::create([a, window] {
@@ -534,6 +554,7 @@ void TdmOrders::DropOpenedAhead()
     if (!ahead || !ahead->thread)
         return;
     ahead->thread->wait();
+    ahead->link.reset();
     ahead->second.reset();
     if (QSqlDatabase::contains(connectionName())) {
         QSqlDatabase::database(connectionName(), false).close();
@@ -604,7 +625,10 @@ bool TdmOrders::Reconnect()
             db.close();
             return false;
         }
+        // A notice link that went with the server is not made again: this connection listens.
+        m_listen.reset();
         ListenAgain(db);
+        forwardNotices(db);
     }
     m_away = false;
     emit serverBack();
@@ -632,6 +656,56 @@ void TdmOrders::ListenAgain(QSqlDatabase& db)
     if (driver->subscribedToNotifications().contains(Db::NoticeChannel()))
         driver->unsubscribeFromNotification(Db::NoticeChannel());
     driver->subscribeToNotification(Db::NoticeChannel());
+}
+
+void TdmOrders::forwardNotices(QSqlDatabase& db)
+{
+    QSqlDriver* driver = db.driver();
+    if (!driver || driver == m_forwarded)
+        return;
+    m_forwarded = driver;
+    connect(driver, &QSqlDriver::notification, this,
+            [this](const QString& name, QSqlDriver::NotificationSource source, const QVariant& payload) {
+                if (name == Db::NoticeChannel())
+                    emit notice(payload.toString(), source == QSqlDriver::SelfSource);
+            });
+}
+
+void TdmOrders::listenOnDriver(QSqlDatabase& db)
+{
+    if (!db.driver()->subscribedToNotifications().contains(Db::NoticeChannel()))
+        db.driver()->subscribeToNotification(Db::NoticeChannel());
+    forwardNotices(db);
+}
+
+bool TdmOrders::Listen()
+{
+    if (!m_target.server() || !Connected())
+        return false;
+    if (m_listen) {
+        // This program's own stores go on the driver's connection: their notices are told as its own.
+        int own = 0;
+        const QVariant handle = dbOrders().driver()->handle();
+        // The driver names the type as it declared it, or as the client library's header spells it.
+        if (handle.isValid() &&
+            (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
+            own = PQbackendPID(*static_cast<PGconn* const*>(handle.constData()));
+        m_listen->StartTelling(own);
+        return true;
+    }
+    QSqlDatabase db = dbOrders();
+    listenOnDriver(db);
+    return Listening();
+}
+
+bool TdmOrders::Listening() const
+{
+    if (m_listen)
+        return m_listen->Open();
+    if (!Connected())
+        return false;
+    QSqlDriver* driver = dbOrders().driver();
+    return driver && driver->subscribedToNotifications().contains(Db::NoticeChannel());
 }
 
 void TdmOrders::dropSecondLink()
@@ -701,8 +775,10 @@ bool TdmOrders::Connect()
     m_away = false;
     m_retry->stop();
     m_lastError.clear();
+    std::unique_ptr<TNoticeLink> link;
     if (ahead) {
         m_second = std::move(ahead->second);
+        link = std::move(ahead->link);
         HeldPasswords::Remember(m_target.Password);
         if (!ahead->ok) {
             m_lastError = ahead->error;
@@ -719,17 +795,39 @@ bool TdmOrders::Connect()
         }
     }
     QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
-    // Other PCs' changes are told from the opening on (what came before, the first load reads); on a
-    // server this goes while the second connection checks the schema.
-    if (m_target.server())
-        db.driver()->subscribeToNotification(Db::NoticeChannel());
+    // Other PCs' changes are told from the opening on (what came before, the first load reads): on the
+    // notice link opened at the start, which listened before it read, or else on this connection, while
+    // the second one checks the schema.
+    bool schemaKnown = false;
+    if (link && link->Ready()) {
+        QHash<QString, std::shared_ptr<const TKeptRows>> rows = link->TakeRows();
+        schemaKnown = schemaCurrent(rows.take(schemaStateSql(TDbEngine::PostgreSQL)).get());
+        if (schemaKnown) {
+            earlyRows() = std::move(rows);
+            g_earlyKept = true;
+        }
+        m_listen = std::move(link);
+        connect(m_listen.get(), &TNoticeLink::notice, this, &TdmOrders::notice);
+        connect(m_listen.get(), &TNoticeLink::lost, this, [this] {
+            // Deleted later: it is telling this.
+            m_listen.release()->deleteLater();
+            if (!m_away && Connected())
+                Listen();
+        });
+    } else if (m_target.server()) {
+        link.reset();
+        listenOnDriver(db);
+    }
     try {
         // Every table and index that is missing is made, so a file that lost one keeps its orders.
-        if (!m_second || !m_second->schemaFoundCurrent())
+        if (!schemaKnown && (!m_second || !m_second->schemaFoundCurrent())) {
+            Db::DropEarlyRows();
             CreateSchema(db);
+        }
     } catch (const DbError& e) {
         m_lastError = QString::fromUtf8(e.what());
         db.close();
+        m_listen.reset();
         dropSecondLink();
         return false;
     }
@@ -798,6 +896,17 @@ bool schemaCurrent(QSqlDatabase& db, TDbEngine engine)
     return !q.value(0).isNull() && q.value(0).toInt() >= kSchemaVersion && q.value(1).toInt() >= wanted;
 }
 
+// The same from the row of that statement read on the notice link.
+bool schemaCurrent(const TKeptRows* state)
+{
+    const int wanted = int(Schema::tableNames().size() + std::size(kIndexes) + 1) +
+                       int(Db::ChangeNoticeSchema().size()) - 1;
+    if (!state || state->rows.size() != 1 || state->rows.first().size() < 2)
+        return false;
+    const QVector<QVariant>& row = state->rows.first();
+    return !row.at(0).isNull() && row.at(0).toInt() >= kSchemaVersion && row.at(1).toInt() >= wanted;
+}
+
 void storeSchemaVersion(QSqlDatabase& db)
 {
     run(db, QStringLiteral("create table if not exists SchemaVersion (Version INTEGER)"));
@@ -857,12 +966,6 @@ void TdmOrders::CreateSchema(QSqlDatabase& db)
         throw DbError(db.lastError().text());
 }
 
-struct TKeptRows
-{
-    QSqlRecord columns;
-    QVector<QVector<QVariant>> rows;
-};
-
 namespace {
 QString withLiterals(const QString& sql, const TParams& params);
 
@@ -898,8 +1001,13 @@ std::shared_ptr<const TKeptRows> takeReadAhead(const QString& sql, const TParams
 }
 } // namespace
 
-TCursor::TCursor(const QString& sql, const TParams& params) : m_kept(takeReadAhead(sql, params))
+TCursor::TCursor(const QString& sql, const TParams& params)
+    : m_kept(params.isEmpty() && g_earlyKept
+                 ? Db::TakeEarlyRows(Db::dialect(sql, TDbEngine::PostgreSQL))
+                 : nullptr)
 {
+    if (!m_kept)
+        m_kept = takeReadAhead(sql, params);
     if (m_kept) {
         m_columns = m_kept->columns;
         return;
@@ -917,8 +1025,14 @@ QVariant TCursor::value(int column) const
 
 bool TCursor::nextResult()
 {
-    if (m_kept)
-        return false;
+    if (m_kept) {
+        if (!m_kept->next)
+            return false;
+        m_kept = m_kept->next;
+        m_columns = m_kept->columns;
+        m_at = -1;
+        return true;
+    }
     if (!m_query.nextResult()) {
         if (m_query.lastError().isValid())
             fail(QSqlDatabase::database(TdmOrders::connectionName(), false), m_query.lastError(), QString());
@@ -984,6 +1098,9 @@ void TdmOrders::Disconnect()
     // A connection still opening ahead is waited for before it is closed.
     DropOpenedAhead();
     dropSecondLink();
+    m_listen.reset();
+    m_forwarded = nullptr;
+    Db::DropEarlyRows();
     if (!QSqlDatabase::contains(connectionName()))
         return;
     {
@@ -1207,6 +1324,24 @@ namespace {
 std::atomic<qint64> g_statementsSent{0};
 }
 
+std::shared_ptr<const TKeptRows> TakeEarlyRows(const QString& text)
+{
+    if (!windowThread() || earlyRows().isEmpty())
+        return nullptr;
+    if (!g_earlyKept) {
+        earlyRows().clear();
+        return nullptr;
+    }
+    return earlyRows().take(text);
+}
+
+void DropEarlyRows()
+{
+    g_earlyKept = false;
+    if (windowThread())
+        earlyRows().clear();
+}
+
 qint64 StatementsSent()
 {
     return g_statementsSent.load();
@@ -1255,6 +1390,10 @@ QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const TParams& para
     ++g_statementsSent;
     if (!readAhead().isEmpty() && windowThread())
         readAhead().clear();
+    // Rows read at the start are only taken while nothing was stored since.
+    if (g_earlyKept.load(std::memory_order_relaxed) &&
+        !sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+        g_earlyKept = false;
     QSqlQuery q(db);
     const bool server = engine(db) == TDbEngine::PostgreSQL;
     // Forward-only reading streams rows on the server's connection, which would cut off a result

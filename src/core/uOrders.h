@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -14,6 +15,8 @@
 #include <utility>
 
 class QThread;
+class QSqlDriver;
+class TNoticeLink;
 
 // A statement failed. Each user action catches it, shows its own sentence and abandons the action.
 class DbError : public std::runtime_error
@@ -136,10 +139,19 @@ public:
     // its connections to the configured server in the background while its window is built, and the
     // first Connect takes them (and the data module its target). DropOpenedAhead closes what was not
     // taken. Nothing is opened ahead for a file.
-    static void OpenAhead();
+    // On a server the first load's statements (firstReads, each one cursor's text) are read meanwhile
+    // too, on a link of their own that then listens for the other PCs' changes.
+    static void OpenAhead(const QVector<QStringList>& firstReads = {});
     static void DropOpenedAhead();
 
+    // Listens for the other PCs' changes (on a server): on the link opened at the start while it lasts,
+    // else on the connection. From the first call on they are told by notice.
+    bool Listen();
+    bool Listening() const;
+
 signals:
+    // A change notice from the server; own when this program's connection stored it.
+    void notice(const QString& payload, bool own);
     // Connect made the connection anew (the old one, with what listened on it, is gone).
     void opened();
     // The server stopped answering; it answers again (what listened on the connection must listen again).
@@ -155,6 +167,10 @@ private:
     struct TSecondLink;
     std::unique_ptr<TSecondLink> m_second; // opened at Connect on a server, waiting for its work
     void dropSecondLink();
+    std::unique_ptr<TNoticeLink> m_listen; // the link opened at the start, listening
+    QPointer<QSqlDriver> m_forwarded;      // the driver whose notices are told as this module's
+    void listenOnDriver(QSqlDatabase& db);
+    void forwardNotices(QSqlDatabase& db);
     struct TOpenedAhead;
     static std::unique_ptr<TOpenedAhead>& openedAhead();
     // What was opened ahead for this target, once it is done; null when nothing was.
@@ -176,7 +192,14 @@ struct TStatement
     TParams params;
 };
 
-struct TKeptRows;
+// The rows of a statement read before a cursor asked for them; next: those of the statement after it
+// in the same text.
+struct TKeptRows
+{
+    QSqlRecord columns;
+    QVector<QVector<QVariant>> rows;
+    std::shared_ptr<const TKeptRows> next;
+};
 
 // The rows of one statement, read one at a time as they arrive; nothing of the result is copied.
 // Columns are found by name once per statement (column), then read by position: NULL reads as empty
@@ -229,6 +252,11 @@ QString dialect(const QString& sql, TDbEngine engine);
 // reads the kept rows instead of asking the server again. Nothing on a file, where a read costs no
 // round trip; nothing kept when the reading fails (each then reads and fails on its own).
 void ReadAhead(const QVector<TStatement>& statements);
+// Rows the notice link read at the start for that text (in the server's dialect), once; null when
+// there are none (on a file, after the first load, after a store, or when the reading failed).
+std::shared_ptr<const TKeptRows> TakeEarlyRows(const QString& text);
+// The first load is done: whatever it did not take goes.
+void DropEarlyRows();
 // Prepares, binds and runs a statement on another connection; throws DbError on failure.
 // StatementsSent counts them, so that a test can tell how many a store takes.
 QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const TParams& params = {});

@@ -218,6 +218,16 @@ QString bulkColumns(bool customer)
     return names.join(QStringLiteral(", "));
 }
 
+// The orders in the order line's order, joined for that line, which may sort by a customer's column,
+// and for the orders listed; then the customers' columns, read once each and not with every order.
+QStringList ordersAndCustomers(const QString& orderLine)
+{
+    return {QStringLiteral("select ") + bulkColumns(false) +
+                QStringLiteral(" from Brevanta,Customers\nwhere Brevanta.CustomerID = Customers.CustomerID\n") +
+                orderLine,
+            QStringLiteral("select ") + bulkColumns(true) + QStringLiteral(" from Customers")};
+}
+
 // Column positions of the items query.
 struct ItemColumns
 {
@@ -299,8 +309,18 @@ public:
             // Not connected: the orders query tells the user, and nothing is read here.
             return;
         }
-        if (dmOrders)
+        // The first load's items may have been read at the start already; they are sorted into blocks
+        // meanwhile all the same.
+        if (std::shared_ptr<const TKeptRows> early = Db::TakeEarlyRows(m_sql)) {
+            m_thread.reset(QThread::create([this, early] {
+                TKeptSource rows(*early);
+                fill(rows, early->columns);
+                m_opened = true;
+            }));
+            m_thread->start();
+        } else if (dmOrders) {
             m_thread = dmOrders->RunOnSecondConnection([this](QSqlDatabase& db) { read(db); });
+        }
     }
     ~TItemReader() { Finish(); }
 
@@ -347,38 +367,52 @@ private:
         if (!q.exec(m_sql)) {
             m_failed = true;
         } else {
-            const QSqlRecord r = q.record();
-            // The item's own price comes first in the joined row, ahead of the product's list price.
-            const int order = r.indexOf(QStringLiteral("BrevantaID")),
-                      id = r.indexOf(QStringLiteral("OrderItemsID")),
-                      product = r.indexOf(QStringLiteral("ProductID")),
-                      quantity = r.indexOf(QStringLiteral("Quantity")),
-                      price = r.indexOf(QStringLiteral("Price")),
-                      states = r.indexOf(QStringLiteral("StatesID")),
-                      category = r.indexOf(QStringLiteral("ProductCategory")),
-                      model = r.indexOf(QStringLiteral("ProductModel"));
-            // The product's texts are shared by its items.
-            QHash<int, int> products; // where each product's texts are kept
-            const auto text = [&q](int column) {
-                const QVariant v = q.value(column);
-                return v.isNull() ? QString("") : v.toString();
-            };
-            while (q.next()) {
-                TItemRow row{q.value(order).toInt(), q.value(id).toInt(), q.value(product).toInt(),
-                             q.value(quantity).toInt(), q.value(states).toInt(), q.value(price).toDouble(), -1};
-                auto known = products.constFind(row.productID);
-                if (known == products.constEnd()) {
-                    known = products.insert(row.productID, int(m_products.size()));
-                    m_products.emplace_back(text(category), text(model));
-                }
-                row.product = *known;
-                if (m_blocks.empty() || m_blocks.back().size() == kBlock) {
-                    m_blocks.emplace_back();
-                    m_blocks.back().reserve(kBlock);
-                }
-                m_blocks.back().push_back(std::move(row));
-            }
+            fill(q, q.record());
             m_failed = q.lastError().isValid();
+        }
+    }
+
+    // Kept rows read as a query is.
+    struct TKeptSource
+    {
+        const TKeptRows& kept;
+        int at = -1;
+        explicit TKeptSource(const TKeptRows& rows) : kept(rows) {}
+        bool next() { return ++at < kept.rows.size(); }
+        QVariant value(int column) const { return kept.rows.at(at).value(column); }
+    };
+
+    template <class Rows> void fill(Rows& q, const QSqlRecord& r)
+    {
+        // The item's own price comes first in the joined row, ahead of the product's list price.
+        const int order = r.indexOf(QStringLiteral("BrevantaID")),
+                  id = r.indexOf(QStringLiteral("OrderItemsID")),
+                  product = r.indexOf(QStringLiteral("ProductID")),
+                  quantity = r.indexOf(QStringLiteral("Quantity")),
+                  price = r.indexOf(QStringLiteral("Price")),
+                  states = r.indexOf(QStringLiteral("StatesID")),
+                  category = r.indexOf(QStringLiteral("ProductCategory")),
+                  model = r.indexOf(QStringLiteral("ProductModel"));
+        // The product's texts are shared by its items.
+        QHash<int, int> products; // where each product's texts are kept
+        const auto text = [&q](int column) {
+            const QVariant v = q.value(column);
+            return v.isNull() ? QString("") : v.toString();
+        };
+        while (q.next()) {
+            TItemRow row{q.value(order).toInt(), q.value(id).toInt(), q.value(product).toInt(),
+                         q.value(quantity).toInt(), q.value(states).toInt(), q.value(price).toDouble(), -1};
+            auto known = products.constFind(row.productID);
+            if (known == products.constEnd()) {
+                known = products.insert(row.productID, int(m_products.size()));
+                m_products.emplace_back(text(category), text(model));
+            }
+            row.product = *known;
+            if (m_blocks.empty() || m_blocks.back().size() == kBlock) {
+                m_blocks.emplace_back();
+                m_blocks.back().reserve(kBlock);
+            }
+            m_blocks.back().push_back(std::move(row));
         }
     }
 
@@ -441,20 +475,15 @@ void LoadAllOrders(QList<TOrder*>& loadedOrders, const QString& orderLine,
     QHash<int, TOrder*> firstOfCustomer; // the first order of each customer, which reads its columns
     TCommonTexts common;
     bool failed = false;
-    const QString customersSql =
-        QStringLiteral("select ") + bulkColumns(true) + QStringLiteral(" from Customers");
+    const QStringList reads = ordersAndCustomers(orderLine);
+    const QString& customersSql = reads.last();
     // On the server both statements go in one round trip; the customers' rows wait in the cursor.
     std::optional<TCursor> both;
     try {
         // The server sends the whole result at once and says how many rows it has: no count asked first.
         const bool server = Db::engine(Db::database()) == TDbEngine::PostgreSQL;
         int total = progress && !server ? Db::count(Queries::qryOrderCount) : 0;
-        // Joined for the order line, which may sort by a customer's column, and for the orders listed.
-        const QString ordersSql =
-            QStringLiteral("select ") + bulkColumns(false) +
-            QStringLiteral(" from Brevanta,Customers\nwhere Brevanta.CustomerID = Customers.CustomerID\n") +
-            orderLine;
-        TCursor& row = both.emplace(server ? ordersSql + QStringLiteral(";\n") + customersSql : ordersSql);
+        TCursor& row = both.emplace(server ? reads.join(QStringLiteral(";\n")) : reads.first());
         if (progress && server)
             total = qMax(0, row.size());
         const int step = qMax(1, total / 100);
@@ -509,6 +538,12 @@ void LoadAllOrders(QList<TOrder*>& loadedOrders, const QString& orderLine,
     if (!items.Finish() && !byID.isEmpty())
         items.ReadHere();
     takeItems(items, byID);
+    Db::DropEarlyRows();
+}
+
+QVector<QStringList> FirstLoadReads(const QString& orderLine)
+{
+    return {ordersAndCustomers(orderLine), {Queries::qryAllOrderItems}};
 }
 
 void LoadOrderByID(int orderID, TOrder* order)

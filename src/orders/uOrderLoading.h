@@ -20,6 +20,10 @@ class TCursor;
 void LoadAllOrders(QList<TOrder*>& loadedOrders, const QString& orderLine,
                    const std::function<void(int done, int total)>& progress = {});
 
+// The texts LoadAllOrders reads on a server, each one cursor's: to be read at the start, before it runs
+// (TdmOrders::OpenAhead); it takes their rows then.
+QVector<QStringList> FirstLoadReads(const QString& orderLine);
+
 // How many order rows have been read since the program started, by any of these.
 qint64 OrdersRead();
 

@@ -242,7 +242,12 @@ QString TOrdersTree::OrderNumberCaption(const TOrder* order)
 
 QString TOrdersTree::SortClause() const
 {
-    return QString::fromLatin1(kSortClauses[m_sortIndex]);
+    return SortClauseOf(m_sortIndex);
+}
+
+QString TOrdersTree::SortClauseOf(int index)
+{
+    return QString::fromLatin1(kSortClauses[qBound(0, index, 1)]);
 }
 
 void TOrdersTree::ChooseSortOrder(int index)

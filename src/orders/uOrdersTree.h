@@ -46,6 +46,8 @@ public:
     bool OrderSelected();
     void DrawTotals();
     QString SortClause() const;
+    // The "order by" line of a sort order (0 the one a start begins with).
+    static QString SortClauseOf(int index);
     void ChooseSortOrder(int index); // 0 most recent at top, 1 most overdue at top
     // The row of that order, invalid when it is not shown.
     QModelIndex RowOfOrder(int orderID) const;

@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString kChannel = Db::NoticeChannel();
 // Notices of one burst are read together; a store of another PC sends several, which the server
 // delivers together at its commit, so a short wait gathers them.
 constexpr int kGatherMs = 100;
@@ -237,6 +236,7 @@ void TChangeListener::Start()
 {
     if (dmOrders && m_module != dmOrders) {
         m_module = dmOrders;
+        connect(dmOrders, &TdmOrders::notice, this, &TChangeListener::onNotice);
         connect(dmOrders, &TdmOrders::opened, this, &TChangeListener::subscribe);
         // What others changed while the server was away is known only by reading everything again.
         connect(dmOrders, &TdmOrders::serverBack, this, [this] {
@@ -251,28 +251,23 @@ void TChangeListener::subscribe()
 {
     if (!m_module || !m_module->Connected() || !m_module->Target().server())
         return;
-    QSqlDriver* driver = m_module->dbOrders().driver();
-    if (!driver)
-        return;
-    // The connection listens from its opening, and again after it was opened again; only when that
+    // The data module listens from its opening, and again after it was opened again; only when that
     // failed does it start here.
-    if (!driver->subscribedToNotifications().contains(kChannel) &&
-        !driver->subscribeToNotification(kChannel)) {
+    if (!m_module->Listen())
         LogDbError(DbError(QStringLiteral("no change notices from the server")));
-        return;
-    }
-    if (driver != m_driver)
-        connect(driver, &QSqlDriver::notification, this, &TChangeListener::onNotice);
-    m_driver = driver;
 }
 
-void TChangeListener::onNotice(const QString& name, QSqlDriver::NotificationSource source,
-                               const QVariant& payload)
+bool TChangeListener::Listening() const
+{
+    return m_module && m_module->Listening();
+}
+
+void TChangeListener::onNotice(const QString& payload, bool own)
 {
     // This PC's own stores redraw what they change themselves.
-    if (name != kChannel || source == QSqlDriver::SelfSource)
+    if (own)
         return;
-    m_pending.add(payload.toString());
+    m_pending.add(payload);
     if (!m_timer.isActive())
         m_timer.start();
 }

@@ -76,7 +76,7 @@ public:
     static TChangeListener* Running();
     // Listens on the orders connection when it is on a server; again after each reconnect.
     void Start();
-    bool Listening() const { return !m_driver.isNull(); }
+    bool Listening() const;
     // The whole list is read again as soon as the user is not busy (after a collision, for one).
     void ReloadSoon();
     // Changes have arrived that are not shown yet (the user is busy, or they are being gathered).
@@ -84,7 +84,7 @@ public:
 
 private:
     void subscribe();
-    void onNotice(const QString& name, QSqlDriver::NotificationSource source, const QVariant& payload);
+    void onNotice(const QString& payload, bool own);
     void flush();
     void apply(const TChangeNotices& notices);
     bool modalOpen() const;
@@ -94,7 +94,6 @@ private:
     TOrderHost& m;
     const TMemoPanel& m_memos;
     QPointer<TdmOrders> m_module;
-    QPointer<QSqlDriver> m_driver;
     QTimer m_timer;
     TChangeNotices m_pending;
     bool m_redrawSelected = false;

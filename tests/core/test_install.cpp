@@ -286,12 +286,13 @@ private slots:
         for (int i = 0; i < 5; ++i) {
             QProcess& start = *starts[i];
             QString err;
-            QVERIFY(QTest::qWaitFor(
-                [&] {
-                    err += QString::fromLocal8Bit(start.readAllStandardError());
-                    return start.state() == QProcess::NotRunning || err.contains("FORM: frmStartupWizard");
-                },
-                30000));
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             err += QString::fromLocal8Bit(start.readAllStandardError());
+                             return start.state() == QProcess::NotRunning || err.contains("FORM: frmStartupWizard");
+                         },
+                         30000),
+                     qPrintable(err));
             if (start.state() != QProcess::NotRunning) {
                 outcomes << "wizard";
                 start.terminate();

@@ -247,10 +247,22 @@ private slots:
 
     // An order another PC stores while this window's first load is under way (the orders read, their
     // tree not built yet) reaches the tree: the window listens before it reads.
+    // Also when the first load's rows come from the link the program opens as it starts, which listens
+    // before it reads and then stays listening.
+    void anOrderStoredDuringTheFirstLoadArrives_data()
+    {
+        QTest::addColumn<bool>("openedAhead");
+        QTest::newRow("connection") << false;
+        QTest::newRow("opened ahead") << true;
+    }
+
     void anOrderStoredDuringTheFirstLoadArrives()
     {
+        QFETCH(bool, openedAhead);
         MainWindowFixture f{kQuiet};
         QVERIFY(otherPcStores("PO-BEFORE", "Bea Before") > 0);
+        if (openedAhead)
+            TdmOrders::OpenAhead(FirstLoadReads(TOrdersTree::SortClauseOf(0)));
         TfrmMainPellomarAlpha& w = *f.window;
         int during = 0;
         QTimer watch;
@@ -267,6 +279,25 @@ private slots:
         QVERIFY(OrderRow(w, "PO-BEFORE").isValid());
         QVERIFY(QTest::qWaitFor([&] { return OrderRow(w, "PO-DURING").isValid(); }, kNoticeWaitMs));
         QVERIFY(MessageBoxHook::shown().isEmpty());
+        QVERIFY(w.SharedChanges()->Listening());
+        // What this PC stores itself is not read again on its notice: only the order another PC changes
+        // after it is.
+        const auto loaded = [&](const QString& number) -> TOrder* {
+            for (TOrder* order : std::as_const(w.LoadedOrders))
+                if (order->CustomerOrderNo == number)
+                    return order;
+            return nullptr;
+        };
+        TOrder* before = loaded("PO-BEFORE");
+        TOrder* changed = loaded("PO-DURING");
+        QVERIFY(before && changed);
+        const auto due = changed->OrderDueDate;
+        const qint64 read = OrdersRead();
+        Db::exec("update Brevanta set OrderInvoiced = 1 where OrderID = :id", {{"id", before->OrderID}});
+        QVERIFY(otherPc({"due", QString::number(changed->OrderID), "7"}) != "failed");
+        QVERIFY(QTest::qWaitFor([&] { return loaded("PO-DURING")->OrderDueDate != due; }, kNoticeWaitMs));
+        QCOMPARE(OrdersRead() - read, 1);
+        QVERIFY(!before->OrderInvoiced);
     }
 
     // A due date changed on another PC moves the order's row in a tree sorted by due date.

@@ -120,7 +120,8 @@ private slots:
         QCOMPARE(DatabaseChoice::PortOf("abc"), 0);
     }
 
-    // The program opens its server connections while its window is built. The first Connect takes
+    // The program opens its server connections while its window is built, and reads the first load
+    // meanwhile on a link of its own that listens for the other PCs' changes. The first Connect takes
     // them and works on them as on its own (statements, the change notices, the second connection); a
     // server nobody answers for gives the reason a connection opened then gives; what is not taken is
     // closed.
@@ -130,32 +131,74 @@ private slots:
             QSKIP("only a server's connections are opened ahead");
         TempProgramDir dir;
         {
-            TdmOrders::OpenAhead();
+            TdmOrders made; // the schema, which the reads ahead need
+            QVERIFY2(made.Connect(), qPrintable(made.LastError()));
+            Db::exec("insert into Brevanta (CustomerOrderNo) values ('PO-FIRST')");
+        }
+        {
+            const QString both = "select CustomerOrderNo from Brevanta;\nselect 2 as two";
+            const QString count = "select count(*) from Brevanta";
+            TdmOrders::OpenAhead({both.split(";\n"), {count}});
             QTRY_VERIFY(QSqlDatabase::contains(TdmOrders::connectionName()));
             TdmOrders module;
             QVERIFY2(module.Connect(), qPrintable(module.LastError()));
             QSqlDatabase db = module.dbOrders();
             QCOMPARE(db.driver()->thread(), QThread::currentThread());
-            QVERIFY(db.driver()->subscribedToNotifications().contains(Db::NoticeChannel()));
-            QSignalSpy told(db.driver(), &QSqlDriver::notification);
+            QVERIFY(module.Listen());
+            QVERIFY(module.Listening());
+            QSignalSpy told(&module, &TdmOrders::notice);
+            // Read with the link's opening: no statement of their own, each result of a text in turn.
+            const qint64 before = Db::StatementsSent();
+            {
+                TCursor rows(both);
+                QVERIFY(rows.next());
+                QCOMPARE(rows.text(rows.column("CustomerOrderNo")), QString("PO-FIRST"));
+                QVERIFY(!rows.next());
+                QVERIFY(rows.nextResult());
+                QVERIFY(rows.next());
+                QCOMPARE(rows.integer(rows.column("two")), 2);
+                QVERIFY(!rows.nextResult());
+            }
+            QCOMPARE(Db::StatementsSent(), before);
+            // After a store the rows read then are not taken: what is stored now is read.
             Db::exec("insert into Brevanta (CustomerOrderNo) values ('PO-AHEAD')");
-            QCOMPARE(Db::count("select count(*) from Brevanta"), 1);
+            QCOMPARE(Db::count(count), 2);
+            // This program's own store is told as its own.
+            QVERIFY(told.wait(10000));
+            QCOMPARE(told.last().at(1).toBool(), true);
             bool secondRead = false;
             std::unique_ptr<QThread> second = module.RunOnSecondConnection([&](QSqlDatabase& other) {
                 QSqlQuery q(other);
-                secondRead = q.exec("select count(*) from Brevanta") && q.next() && q.value(0).toInt() == 1;
+                secondRead = q.exec("select count(*) from Brevanta") && q.next() && q.value(0).toInt() == 2;
             });
             second->wait();
             QVERIFY(secondRead);
-            // Another PC's change is told on the connection taken.
-            {
+            const auto otherPcStores = [](const QString& number) {
                 QString error;
                 QVERIFY(TdmOrders::Open(ConfiguredDatabaseTarget(), "other-pc", &error));
-                QSqlQuery q(QSqlDatabase::database("other-pc", false));
-                QVERIFY(q.exec("insert into Brevanta (CustomerOrderNo) values ('PO-OTHER')"));
-            }
-            QSqlDatabase::removeDatabase("other-pc");
+                {
+                    QSqlQuery q(QSqlDatabase::database("other-pc", false));
+                    QVERIFY(q.exec("insert into Brevanta (CustomerOrderNo) values ('" + number + "')"));
+                }
+                QSqlDatabase::removeDatabase("other-pc");
+            };
+            // Another PC's change is told on the link.
+            told.clear();
+            otherPcStores("PO-OTHER");
             QVERIFY(told.wait(10000));
+            QCOMPARE(told.last().at(1).toBool(), false);
+            // A link the server closes hands the listening to the connection.
+            {
+                QSqlQuery q(db);
+                QVERIFY(q.exec("select pg_terminate_backend(pid) from pg_stat_activity where "
+                               "query like 'begin; listen%'") && q.next() && q.value(0).toBool());
+            }
+            QTRY_VERIFY(db.driver()->subscribedToNotifications().contains(Db::NoticeChannel()));
+            QVERIFY(module.Listening());
+            told.clear();
+            otherPcStores("PO-LATER");
+            QVERIFY(told.wait(10000));
+            QCOMPARE(told.last().at(1).toBool(), false);
         }
         QVERIFY(!QSqlDatabase::contains(TdmOrders::connectionName()));
 

@@ -312,6 +312,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     MainWindowFixture f("[Preferences]\r\nShowTutorial=0\r\nShowTips=0\r\n");
+    // Opened as the program opens them: the first load read on the link that then listens.
+    TdmOrders::OpenAhead(FirstLoadReads(TOrdersTree::SortClauseOf(0)));
     if (!f.start() || !f.module->Target().server()) {
         std::fprintf(stderr, "soak_pc: the window did not start on the server\n");
         return 2;

@@ -1,0 +1,230 @@
+#include "core/NoticeLink.h"
+
+#include "core/uOrders.h"
+
+#include <QSocketNotifier>
+#include <QSqlField>
+#include <QThread>
+#include <QTimer>
+#include <libpq-fe.h>
+
+namespace {
+// The types as the driver gives them, so that rows read here read as its own do (the type numbers of
+// the server's catalogue).
+QMetaType typeOf(Oid type)
+{
+    switch (type) {
+    case 16: // bool
+        return QMetaType(QMetaType::Bool);
+    case 20: // int8
+        return QMetaType(QMetaType::LongLong);
+    case 21: // int2
+    case 23: // int4
+    case 26: // oid
+        return QMetaType(QMetaType::Int);
+    case 700:  // float4
+    case 701:  // float8
+    case 1700: // numeric
+        return QMetaType(QMetaType::Double);
+    default:
+        return QMetaType(QMetaType::QString);
+    }
+}
+
+QVariant valueOf(const PGresult* result, int row, int column, QMetaType type)
+{
+    if (PQgetisnull(result, row, column))
+        return QVariant(type);
+    const char* text = PQgetvalue(result, row, column);
+    switch (type.id()) {
+    case QMetaType::Bool:
+        return QVariant(text[0] == 't');
+    case QMetaType::LongLong:
+        return QVariant(QByteArray::fromRawData(text, int(qstrlen(text))).toLongLong());
+    case QMetaType::Int:
+        return QVariant(QByteArray::fromRawData(text, int(qstrlen(text))).toInt());
+    case QMetaType::Double: {
+        const QByteArray number = QByteArray::fromRawData(text, int(qstrlen(text)));
+        if (number == "NaN")
+            return QVariant(qQNaN());
+        if (number == "Infinity")
+            return QVariant(qInf());
+        if (number == "-Infinity")
+            return QVariant(-qInf());
+        return QVariant(number.toDouble());
+    }
+    default:
+        return QVariant(QString::fromUtf8(text));
+    }
+}
+
+std::shared_ptr<TKeptRows> keep(const PGresult* result)
+{
+    auto rows = std::make_shared<TKeptRows>();
+    const int columns = PQnfields(result);
+    QVector<QMetaType> types(columns);
+    for (int c = 0; c < columns; ++c) {
+        types[c] = typeOf(PQftype(result, c));
+        rows->columns.append(QSqlField(QString::fromUtf8(PQfname(result, c)), types[c]));
+    }
+    const int count = PQntuples(result);
+    rows->rows.reserve(count);
+    for (int r = 0; r < count; ++r) {
+        QVector<QVariant> row(columns);
+        for (int c = 0; c < columns; ++c)
+            row[c] = valueOf(result, r, c, types[c]);
+        rows->rows.append(std::move(row));
+    }
+    return rows;
+}
+
+// The link as the driver's connection to the target is made: the same address, name, password and
+// security, with the text in UTF-8.
+PGconn* openLink(const TDatabaseTarget& target)
+{
+    const QByteArray host = target.Host.toUtf8(), port = QByteArray::number(target.Port),
+                     name = target.Name.toUtf8(), user = target.User.toUtf8(),
+                     password = target.Password.toUtf8(), ca = target.CaFile.toUtf8();
+    QVector<const char*> keys{"host", "port", "dbname", "connect_timeout", "options", "client_encoding"};
+    QVector<const char*> values{host.constData(), port.constData(), name.constData(), "5",
+                                "-cclient_min_messages=warning", "UTF8"};
+    if (!user.isEmpty()) {
+        keys << "user";
+        values << user.constData();
+    }
+    if (!password.isEmpty()) {
+        keys << "password";
+        values << password.constData();
+    }
+    if (target.Link == TDbLink::Encrypted) {
+        keys << "sslmode";
+        values << "require";
+    } else if (target.Link == TDbLink::Verified) {
+        keys << "sslmode";
+        values << "verify-full";
+        if (!ca.isEmpty()) {
+            keys << "sslrootcert";
+            values << ca.constData();
+        }
+    }
+    keys << nullptr;
+    values << nullptr;
+    PGconn* conn = PQconnectdbParams(keys.constData(), values.constData(), 0);
+    if (conn && PQstatus(conn) == CONNECTION_OK)
+        return conn;
+    PQfinish(conn);
+    return nullptr;
+}
+} // namespace
+
+TNoticeLink::TNoticeLink(const TDatabaseTarget& target, const QString& channel, const QVector<TRead>& reads)
+{
+    // Listening is committed before the reading starts, so that a change stored after the rows were
+    // read is told; then the texts, each read to the end before the next.
+    QString text = QStringLiteral("begin; listen \"%1\"; commit;\n").arg(channel);
+    for (const TRead& read : reads)
+        text += read.text + QStringLiteral(";\n");
+    m_thread.reset(QThread::create([this, target, reads, sql = text.toUtf8()] {
+        m_conn = openLink(target);
+        if (!m_conn || !PQsendQuery(m_conn, sql.constData()))
+            return;
+        int at = -3; // the three results of listening come first
+        int read = 0, part = 0;
+        std::shared_ptr<TKeptRows> first, last;
+        bool failed = false;
+        while (PGresult* result = PQgetResult(m_conn)) {
+            const ExecStatusType status = PQresultStatus(result);
+            if (at < 0) {
+                if (status != PGRES_COMMAND_OK)
+                    failed = true;
+                else if (at == -1)
+                    m_listening = true;
+            } else if (!failed && read < reads.size()) {
+                if (status != PGRES_TUPLES_OK) {
+                    failed = true;
+                } else {
+                    std::shared_ptr<TKeptRows> rows = keep(result);
+                    if (part == 0)
+                        first = rows;
+                    else
+                        last->next = rows;
+                    last = rows;
+                    if (++part == reads.at(read).results) {
+                        m_rows.insert(reads.at(read).text, first);
+                        part = 0;
+                        ++read;
+                    }
+                }
+            }
+            PQclear(result);
+            ++at;
+        }
+        if (!m_listening) {
+            PQfinish(m_conn);
+            m_conn = nullptr;
+        }
+    }));
+    m_thread->start();
+}
+
+TNoticeLink::~TNoticeLink()
+{
+    if (m_thread)
+        m_thread->wait();
+    close();
+}
+
+bool TNoticeLink::Ready()
+{
+    if (m_thread) {
+        m_thread->wait();
+        m_thread.reset();
+    }
+    return m_conn != nullptr;
+}
+
+QHash<QString, std::shared_ptr<const TKeptRows>> TNoticeLink::TakeRows()
+{
+    Ready();
+    return std::exchange(m_rows, {});
+}
+
+void TNoticeLink::StartTelling(int ownBackend)
+{
+    m_own = ownBackend;
+    if (!Ready() || m_notifier)
+        return;
+    PQsetnonblocking(m_conn, 1);
+    m_notifier = new QSocketNotifier(PQsocket(m_conn), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TNoticeLink::tell);
+    // What came while the rows were read waits in the client library, where no socket tells of it.
+    QTimer::singleShot(0, this, &TNoticeLink::tell);
+}
+
+void TNoticeLink::tell()
+{
+    if (!m_conn)
+        return;
+    if (!PQconsumeInput(m_conn) || PQstatus(m_conn) != CONNECTION_OK) {
+        close();
+        emit lost();
+        return;
+    }
+    while (PGnotify* notify = PQnotifies(m_conn)) {
+        const QString payload = QString::fromUtf8(notify->extra);
+        const bool own = notify->be_pid == m_own;
+        PQfreemem(notify);
+        emit notice(payload, own);
+        if (!m_conn)
+            return;
+    }
+}
+
+void TNoticeLink::close()
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_conn)
+        PQfinish(m_conn);
+    m_conn = nullptr;
+}
