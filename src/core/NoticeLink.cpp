@@ -189,9 +189,8 @@ QHash<QString, std::shared_ptr<const TKeptRows>> TNoticeLink::TakeRows()
     return std::exchange(m_rows, {});
 }
 
-void TNoticeLink::StartTelling(int ownBackend)
+void TNoticeLink::StartTelling()
 {
-    m_own = ownBackend;
     if (!Ready() || m_notifier)
         return;
     PQsetnonblocking(m_conn, 1);
@@ -212,9 +211,9 @@ void TNoticeLink::tell()
     }
     while (PGnotify* notify = PQnotifies(m_conn)) {
         const QString payload = QString::fromUtf8(notify->extra);
-        const bool own = notify->be_pid == m_own;
+        const int backend = notify->be_pid;
         PQfreemem(notify);
-        emit notice(payload, own);
+        emit notice(payload, backend);
         if (!m_conn)
             return;
     }

@@ -36,14 +36,14 @@ public:
     // The rows of each text read, by the text; a text that failed (and all after it) is left out.
     QHash<QString, std::shared_ptr<const TKeptRows>> TakeRows();
     // From here on the notices are told in the calling thread (the window's), the first ones (those
-    // that came while it read) at the next turn of its event loop. own: the backend whose stores are
-    // this program's (its notices are told as its own).
-    void StartTelling(int ownBackend);
+    // that came while it read) at the next turn of its event loop.
+    void StartTelling();
     bool Telling() const { return m_notifier != nullptr; }
     bool Open() const { return m_conn != nullptr; }
 
 signals:
-    void notice(const QString& payload, bool own);
+    // backend: the server's process of the connection that stored the change.
+    void notice(const QString& payload, int backend);
     // The server closed the link (a restart, the network): nothing more is told here.
     void lost();
 
@@ -56,5 +56,4 @@ private:
     QHash<QString, std::shared_ptr<const TKeptRows>> m_rows;
     bool m_listening = false;
     QSocketNotifier* m_notifier = nullptr;
-    int m_own = 0;
 };

@@ -537,7 +537,6 @@ std::unique_ptr<TdmOrders::TOpenedAhead> TdmOrders::takeOpenedAhead(const TDatab
     std::unique_ptr<TOpenedAhead> ahead = std::move(openedAhead());
     if (!ahead || !ahead->thread)
         return nullptr;
-    ahead->thread->wait();
     const TDatabaseTarget& opened = ahead->target;
     if (opened.Host == target.Host && opened.Port == target.Port && opened.Name == target.Name &&
         opened.User == target.User && opened.Password == target.Password && opened.Link == target.Link &&
@@ -610,6 +609,7 @@ void TdmOrders::NoteConnectionLost()
 
 bool TdmOrders::Reconnect()
 {
+    FinishOpening();
     if (!m_away)
         return true;
     if (!QSqlDatabase::contains(connectionName()))
@@ -627,6 +627,7 @@ bool TdmOrders::Reconnect()
         }
         // A notice link that went with the server is not made again: this connection listens.
         m_listen.reset();
+        m_ownBackend = 0;
         ListenAgain(db);
         forwardNotices(db);
     }
@@ -683,14 +684,7 @@ bool TdmOrders::Listen()
     if (!m_target.server() || !Connected())
         return false;
     if (m_listen) {
-        // This program's own stores go on the driver's connection: their notices are told as its own.
-        int own = 0;
-        const QVariant handle = dbOrders().driver()->handle();
-        // The driver names the type as it declared it, or as the client library's header spells it.
-        if (handle.isValid() &&
-            (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
-            own = PQbackendPID(*static_cast<PGconn* const*>(handle.constData()));
-        m_listen->StartTelling(own);
+        m_listen->StartTelling();
         return true;
     }
     QSqlDatabase db = dbOrders();
@@ -715,6 +709,7 @@ void TdmOrders::dropSecondLink()
 
 std::unique_ptr<QThread> TdmOrders::RunOnSecondConnection(std::function<void(QSqlDatabase&)> work)
 {
+    FinishOpening();
     if (m_second) {
         const std::unique_ptr<TSecondLink> second = std::move(m_second);
         return second->give(std::move(work));
@@ -775,14 +770,43 @@ bool TdmOrders::Connect()
     m_away = false;
     m_retry->stop();
     m_lastError.clear();
-    std::unique_ptr<TNoticeLink> link;
+    // Other PCs' changes are told from the opening on (what came before, the first load reads): on the
+    // notice link opened at the start, which listened before it read, or else on this connection, while
+    // the second one checks the schema.
+    bool schemaKnown = false;
     if (ahead) {
         m_second = std::move(ahead->second);
-        link = std::move(ahead->link);
         HeldPasswords::Remember(m_target.Password);
+        if (std::unique_ptr<TNoticeLink> link = std::move(ahead->link); link && link->Ready()) {
+            QHash<QString, std::shared_ptr<const TKeptRows>> rows = link->TakeRows();
+            schemaKnown = schemaCurrent(rows.take(schemaStateSql(TDbEngine::PostgreSQL)).get());
+            if (schemaKnown) {
+                earlyRows() = std::move(rows);
+                g_earlyKept = true;
+            }
+            m_listen = std::move(link);
+            connect(m_listen.get(), &TNoticeLink::notice, this,
+                    [this](const QString& payload, int backend) { emit notice(payload, backend == ownBackend()); });
+            connect(m_listen.get(), &TNoticeLink::lost, this, [this] {
+                // Deleted later: it is telling this.
+                m_listen.release()->deleteLater();
+                if (!m_away && Connected())
+                    Listen();
+            });
+        }
+        if (schemaKnown) {
+            // The link has answered for the server and read the first load: the connection finishes
+            // opening when a statement first needs it.
+            m_opening = std::move(ahead);
+            m_retry->start();
+            emit opened();
+            return true;
+        }
+        ahead->thread->wait();
         if (!ahead->ok) {
             m_lastError = ahead->error;
             QSqlDatabase::removeDatabase(connectionName());
+            m_listen.reset();
             dropSecondLink();
             return false;
         }
@@ -795,32 +819,11 @@ bool TdmOrders::Connect()
         }
     }
     QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
-    // Other PCs' changes are told from the opening on (what came before, the first load reads): on the
-    // notice link opened at the start, which listened before it read, or else on this connection, while
-    // the second one checks the schema.
-    bool schemaKnown = false;
-    if (link && link->Ready()) {
-        QHash<QString, std::shared_ptr<const TKeptRows>> rows = link->TakeRows();
-        schemaKnown = schemaCurrent(rows.take(schemaStateSql(TDbEngine::PostgreSQL)).get());
-        if (schemaKnown) {
-            earlyRows() = std::move(rows);
-            g_earlyKept = true;
-        }
-        m_listen = std::move(link);
-        connect(m_listen.get(), &TNoticeLink::notice, this, &TdmOrders::notice);
-        connect(m_listen.get(), &TNoticeLink::lost, this, [this] {
-            // Deleted later: it is telling this.
-            m_listen.release()->deleteLater();
-            if (!m_away && Connected())
-                Listen();
-        });
-    } else if (m_target.server()) {
-        link.reset();
+    if (m_target.server() && !m_listen)
         listenOnDriver(db);
-    }
     try {
         // Every table and index that is missing is made, so a file that lost one keeps its orders.
-        if (!schemaKnown && (!m_second || !m_second->schemaFoundCurrent())) {
+        if (!m_second || !m_second->schemaFoundCurrent()) {
             Db::DropEarlyRows();
             CreateSchema(db);
         }
@@ -835,6 +838,26 @@ bool TdmOrders::Connect()
         m_retry->start();
     emit opened();
     return true;
+}
+
+void TdmOrders::FinishOpening() const
+{
+    // A connection that did not open is found closed by the statement that needs it, which tells
+    // that the server is away and tries it again.
+    if (const std::unique_ptr<TOpenedAhead> opening = std::move(m_opening))
+        opening->thread->wait();
+}
+
+int TdmOrders::ownBackend() const
+{
+    if (!m_ownBackend && Connected()) {
+        // The driver names the type as it declared it, or as the client library's header spells it.
+        const QVariant handle = dbOrders().driver()->handle();
+        if (handle.isValid() &&
+            (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
+            m_ownBackend = PQbackendPID(*static_cast<PGconn* const*>(handle.constData()));
+    }
+    return m_ownBackend;
 }
 
 namespace {
@@ -1094,6 +1117,8 @@ bool TCursor::boolean(int column) const
 
 void TdmOrders::Disconnect()
 {
+    FinishOpening();
+    m_ownBackend = 0;
     m_retry->stop();
     // A connection still opening ahead is waited for before it is closed.
     DropOpenedAhead();
@@ -1113,12 +1138,15 @@ void TdmOrders::Disconnect()
 
 bool TdmOrders::Connected() const
 {
+    if (m_opening)
+        return true;
     return QSqlDatabase::contains(connectionName()) &&
            QSqlDatabase::database(connectionName(), false).isOpen();
 }
 
 QSqlDatabase TdmOrders::dbOrders() const
 {
+    FinishOpening();
     return QSqlDatabase::database(connectionName(), false);
 }
 
@@ -1271,6 +1299,13 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
+bool OnServer()
+{
+    if (dmOrders && dmOrders->Connected())
+        return dmOrders->Target().server();
+    return engine(database()) == TDbEngine::PostgreSQL;
+}
+
 bool ServerAnswers()
 {
     return !dmOrders || !dmOrders->ServerAway() || dmOrders->Reconnect();
@@ -1278,6 +1313,8 @@ bool ServerAnswers()
 
 QSqlDatabase database()
 {
+    if (dmOrders)
+        dmOrders->FinishOpening();
     if (!QSqlDatabase::contains(TdmOrders::connectionName()))
         throw DbError(QStringLiteral("The database is not connected."));
     QSqlDatabase db = QSqlDatabase::database(TdmOrders::connectionName(), false);

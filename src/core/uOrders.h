@@ -148,6 +148,9 @@ public:
     // else on the connection. From the first call on they are told by notice.
     bool Listen();
     bool Listening() const;
+    // After a Connect that took the first load from the link, the connection may still be opening:
+    // waits for it (done before any statement runs on it).
+    void FinishOpening() const;
 
 signals:
     // A change notice from the server; own when this program's connection stored it.
@@ -168,10 +171,13 @@ private:
     std::unique_ptr<TSecondLink> m_second; // opened at Connect on a server, waiting for its work
     void dropSecondLink();
     std::unique_ptr<TNoticeLink> m_listen; // the link opened at the start, listening
+    mutable int m_ownBackend = 0;          // the server's process of the connection, once asked
+    int ownBackend() const;
     QPointer<QSqlDriver> m_forwarded;      // the driver whose notices are told as this module's
     void listenOnDriver(QSqlDatabase& db);
     void forwardNotices(QSqlDatabase& db);
     struct TOpenedAhead;
+    mutable std::unique_ptr<TOpenedAhead> m_opening; // the connection taken while it still opens
     static std::unique_ptr<TOpenedAhead>& openedAhead();
     // What was opened ahead for this target, once it is done; null when nothing was.
     static std::unique_ptr<TOpenedAhead> takeOpenedAhead(const TDatabaseTarget& target);
@@ -243,6 +249,8 @@ sqlite3* sqliteHandle(const QSqlDatabase& db);
 QSqlDatabase database();
 // False while the server is away and does not answer a try made now; true on a file.
 bool ServerAnswers();
+// Whether the orders are on a server, without waiting for a connection that is still opening.
+bool OnServer();
 TDbEngine engine(const QSqlDatabase& db);
 // The statement in the dialect of the connection's engine: [Column] quoting and LIKE matching as
 // SQLite has them. Statements are written once, for both engines.

@@ -304,7 +304,7 @@ public:
     TItemReader()
     {
         try {
-            m_sql = Db::dialect(Queries::qryAllOrderItems, Db::engine(Db::database()));
+            m_sql = Db::dialect(Queries::qryAllOrderItems, Db::OnServer() ? TDbEngine::PostgreSQL : TDbEngine::SQLite);
         } catch (const DbError&) {
             // Not connected: the orders query tells the user, and nothing is read here.
             return;
@@ -481,7 +481,7 @@ void LoadAllOrders(QList<TOrder*>& loadedOrders, const QString& orderLine,
     std::optional<TCursor> both;
     try {
         // The server sends the whole result at once and says how many rows it has: no count asked first.
-        const bool server = Db::engine(Db::database()) == TDbEngine::PostgreSQL;
+        const bool server = Db::OnServer();
         int total = progress && !server ? Db::count(Queries::qryOrderCount) : 0;
         TCursor& row = both.emplace(server ? reads.join(QStringLiteral(";\n")) : reads.first());
         if (progress && server)
