@@ -58,25 +58,30 @@ QVariant valueOf(const PGresult* result, int row, int column, QMetaType type)
     }
 }
 
-std::shared_ptr<TKeptRows> keep(const PGresult* result)
+// A result of the client library's, read as the driver's would be, cell by cell as it is asked for:
+// nothing is copied before.
+struct TResultRows : TKeptRows
 {
-    auto rows = std::make_shared<TKeptRows>();
-    const int columns = PQnfields(result);
-    QVector<QMetaType> types(columns);
-    for (int c = 0; c < columns; ++c) {
-        types[c] = typeOf(PQftype(result, c));
-        rows->columns.append(QSqlField(QString::fromUtf8(PQfname(result, c)), types[c]));
+    explicit TResultRows(PGresult* result) : result(result)
+    {
+        const int count = PQnfields(result);
+        types.resize(count);
+        for (int c = 0; c < count; ++c) {
+            types[c] = typeOf(PQftype(result, c));
+            columns.append(QSqlField(QString::fromUtf8(PQfname(result, c)), types[c]));
+        }
+        rows = PQntuples(result);
     }
-    const int count = PQntuples(result);
-    rows->rows.reserve(count);
-    for (int r = 0; r < count; ++r) {
-        QVector<QVariant> row(columns);
-        for (int c = 0; c < columns; ++c)
-            row[c] = valueOf(result, r, c, types[c]);
-        rows->rows.append(std::move(row));
+    ~TResultRows() override { PQclear(result); }
+    int size() const override { return rows; }
+    QVariant value(int row, int column) const override
+    {
+        return column >= 0 && column < types.size() ? valueOf(result, row, column, types.at(column)) : QVariant();
     }
-    return rows;
-}
+    PGresult* result;
+    QVector<QMetaType> types;
+    int rows = 0;
+};
 
 // The link as the driver's connection to the target is made: the same address, name, password and
 // security, with the text in UTF-8.
@@ -143,7 +148,7 @@ TNoticeLink::TNoticeLink(const TDatabaseTarget& target, const QString& channel, 
                 if (status != PGRES_TUPLES_OK) {
                     failed = true;
                 } else {
-                    std::shared_ptr<TKeptRows> rows = keep(result);
+                    std::shared_ptr<TKeptRows> rows = std::make_shared<TResultRows>(std::exchange(result, nullptr));
                     if (part == 0)
                         first = rows;
                     else

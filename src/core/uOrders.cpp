@@ -924,10 +924,10 @@ bool schemaCurrent(const TKeptRows* state)
 {
     const int wanted = int(Schema::tableNames().size() + std::size(kIndexes) + 1) +
                        int(Db::ChangeNoticeSchema().size()) - 1;
-    if (!state || state->rows.size() != 1 || state->rows.first().size() < 2)
+    if (!state || state->size() != 1 || state->columns.count() < 2)
         return false;
-    const QVector<QVariant>& row = state->rows.first();
-    return !row.at(0).isNull() && row.at(0).toInt() >= kSchemaVersion && row.at(1).toInt() >= wanted;
+    const QVariant version = state->value(0, 0);
+    return !version.isNull() && version.toInt() >= kSchemaVersion && state->value(0, 1).toInt() >= wanted;
 }
 
 void storeSchemaVersion(QSqlDatabase& db)
@@ -992,6 +992,14 @@ void TdmOrders::CreateSchema(QSqlDatabase& db)
 namespace {
 QString withLiterals(const QString& sql, const TParams& params);
 
+// Rows copied out of a result of the driver's.
+struct TValueRows : TKeptRows
+{
+    QVector<QVector<QVariant>> rows;
+    int size() const override { return int(rows.size()); }
+    QVariant value(int row, int column) const override { return rows.at(row).value(column); }
+};
+
 // The rows read ahead, by the text the server was sent for each statement.
 QHash<QString, std::shared_ptr<const TKeptRows>>& readAhead()
 {
@@ -1043,7 +1051,8 @@ QVariant TCursor::value(int column) const
 {
     if (!m_kept)
         return m_query.value(column);
-    return m_at >= 0 && m_at < m_kept->rows.size() ? m_kept->rows.at(m_at).value(column) : QVariant();
+    return m_at >= 0 && m_at < m_kept->size() && column < m_columns.count() ? m_kept->value(m_at, column)
+                                                                           : QVariant();
 }
 
 bool TCursor::nextResult()
@@ -1067,14 +1076,14 @@ bool TCursor::nextResult()
 
 int TCursor::size() const
 {
-    return m_kept ? int(m_kept->rows.size()) : m_query.size();
+    return m_kept ? m_kept->size() : m_query.size();
 }
 
 bool TCursor::next()
 {
     if (m_kept) {
-        m_at = qMin(m_at + 1, int(m_kept->rows.size()));
-        return m_at < m_kept->rows.size();
+        m_at = qMin(m_at + 1, m_kept->size());
+        return m_at < m_kept->size();
     }
     if (m_query.next())
         return true;
@@ -1402,7 +1411,7 @@ void ReadAhead(const QVector<TStatement>& statements)
         QSqlQuery q = execOn(db, texts.join(QStringLiteral(";\n")));
         QHash<QString, std::shared_ptr<const TKeptRows>> kept;
         for (const QString& text : std::as_const(texts)) {
-            auto rows = std::make_shared<TKeptRows>();
+            auto rows = std::make_shared<TValueRows>();
             rows->columns = columnsOf(q);
             const int count = rows->columns.count();
             while (q.next()) {

@@ -198,12 +198,14 @@ struct TStatement
     TParams params;
 };
 
-// The rows of a statement read before a cursor asked for them; next: those of the statement after it
-// in the same text.
+// The rows of a statement read before a cursor asked for them, as the cursor would read them; next:
+// those of the statement after it in the same text.
 struct TKeptRows
 {
+    virtual ~TKeptRows() = default;
+    virtual int size() const = 0;
+    virtual QVariant value(int row, int column) const = 0;
     QSqlRecord columns;
-    QVector<QVector<QVariant>> rows;
     std::shared_ptr<const TKeptRows> next;
 };
 

@@ -378,8 +378,8 @@ private:
         const TKeptRows& kept;
         int at = -1;
         explicit TKeptSource(const TKeptRows& rows) : kept(rows) {}
-        bool next() { return ++at < kept.rows.size(); }
-        QVariant value(int column) const { return kept.rows.at(at).value(column); }
+        bool next() { return ++at < kept.size(); }
+        QVariant value(int column) const { return column < 0 ? QVariant() : kept.value(at, column); }
     };
 
     template <class Rows> void fill(Rows& q, const QSqlRecord& r)
