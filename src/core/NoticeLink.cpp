@@ -131,7 +131,11 @@ TNoticeLink::TNoticeLink(const TDatabaseTarget& target, const QString& channel, 
         text += read.text + QStringLiteral(";\n");
     m_thread.reset(QThread::create([this, target, reads, sql = text.toUtf8()] {
         m_conn = openLink(target);
-        if (!m_conn || !PQsendQuery(m_conn, sql.constData()))
+        if (m_conn && !PQsendQuery(m_conn, sql.constData())) {
+            PQfinish(m_conn);
+            m_conn = nullptr;
+        }
+        if (!m_conn)
             return;
         int at = -3; // the three results of listening come first
         int read = 0, part = 0;
