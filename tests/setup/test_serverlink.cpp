@@ -9,6 +9,7 @@
 #include "core/IniFile.h"
 #include "core/Settings.h"
 #include "core/uDatabaseTarget.h"
+#include "core/NoticeLink.h"
 #include "core/uOrders.h"
 #include "core/uPellomarShow.h"
 #include "setup/uDatabaseSettings.h"
@@ -352,6 +353,18 @@ private slots:
         }
         QString error;
         const bool opened = TdmOrders::Open(target, "link-test", &error);
+        {
+            // The link the program opens at its start beside the driver's connection is secured the same
+            // way: refused where that is, encrypted where that is.
+            const QString ssl = "select ssl from pg_stat_ssl where pid = pg_backend_pid()";
+            TNoticeLink notices(target, Db::NoticeChannel(), {{ssl, 1}});
+            QCOMPARE(notices.Ready(), opened);
+            if (opened) {
+                const auto rows = notices.TakeRows().value(ssl);
+                QVERIFY(rows && rows->size() == 1);
+                QCOMPARE(rows->value(0, 0).toBool(), encrypted);
+            }
+        }
         if (!refusal.isEmpty()) {
             QVERIFY(!opened);
             QCOMPARE(error, refusal);
