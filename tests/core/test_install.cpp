@@ -294,9 +294,9 @@ private slots:
                          30000),
                      qPrintable(err));
             if (start.state() != QProcess::NotRunning) {
+                // Ended only once every start has decided: a window start still on its way would
+                // otherwise find no instance and rightly run as a later start.
                 outcomes << "wizard";
-                start.terminate();
-                QVERIFY(start.waitForFinished(10000));
                 continue;
             }
             QVERIFY2(start.exitStatus() == QProcess::NormalExit, qPrintable(err));
@@ -309,6 +309,12 @@ private slots:
             } else {
                 QCOMPARE(err, "no database at " + database + "\n");
                 outcomes << "no database yet";
+            }
+        }
+        for (const auto& start : starts) {
+            if (start->state() != QProcess::NotRunning) {
+                start->terminate();
+                QVERIFY(start->waitForFinished(10000));
             }
         }
         if (windows == 0) {
