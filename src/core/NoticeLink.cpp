@@ -230,7 +230,11 @@ void TNoticeLink::tell()
 
 void TNoticeLink::close()
 {
-    delete m_notifier;
+    // Later: the link may be closed while its notifier is telling.
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+    }
     m_notifier = nullptr;
     if (m_conn)
         PQfinish(m_conn);
