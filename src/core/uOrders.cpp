@@ -407,8 +407,8 @@ std::atomic<bool> g_earlyKept{false};
 } // namespace
 
 // Over a slow link opening a server connection costs several round trips (the driver sends its own
-// statements), so the second connection of the first load opens while the main one does, and checks
-// the schema while the main one starts listening.
+// statements), so on a Connect without a notice link the second connection of the first load opens
+// while the main one does, and checks the schema while the main one starts listening.
 struct TdmOrders::TSecondLink
 {
     enum class Schema { Unknown, Current, Check };
@@ -486,12 +486,11 @@ struct TdmOrders::TSecondLink
 };
 
 // The main connection opened in a thread of its own, then handed to the window's thread, and the
-// second connection beside it.
+// notice link beside it.
 struct TdmOrders::TOpenedAhead
 {
     TDatabaseTarget target;
     std::unique_ptr<TNoticeLink> link;
-    std::unique_ptr<TSecondLink> second;
     std::unique_ptr<QThread> thread;
     bool ok = false;
     QString error;
@@ -554,7 +553,6 @@ void TdmOrders::DropOpenedAhead()
         return;
     ahead->thread->wait();
     ahead->link.reset();
-    ahead->second.reset();
     if (QSqlDatabase::contains(connectionName())) {
         QSqlDatabase::database(connectionName(), false).close();
         QSqlDatabase::removeDatabase(connectionName());
@@ -775,7 +773,6 @@ bool TdmOrders::Connect()
     // the second one checks the schema.
     bool schemaKnown = false;
     if (ahead) {
-        m_second = std::move(ahead->second);
         HeldPasswords::Remember(m_target.Password);
         if (std::unique_ptr<TNoticeLink> link = std::move(ahead->link); link && link->Ready()) {
             QHash<QString, std::shared_ptr<const TKeptRows>> rows = link->TakeRows();

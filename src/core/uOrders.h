@@ -135,12 +135,12 @@ public:
     // opened: the work itself only ever runs after the schema was checked.
     std::unique_ptr<QThread> RunOnSecondConnection(std::function<void(QSqlDatabase&)> work);
 
-    // Opening a server connection costs round trips of its own: the program starts opening both of
-    // its connections to the configured server in the background while its window is built, and the
-    // first Connect takes them (and the data module its target). DropOpenedAhead closes what was not
-    // taken. Nothing is opened ahead for a file.
-    // On a server the first load's statements (firstReads, each one cursor's text) are read meanwhile
-    // too, on a link of their own that then listens for the other PCs' changes.
+    // Opening a server connection costs round trips of its own: the program starts opening its
+    // connection to the configured server in the background while its window is built, and beside it
+    // a link of the client library's own that reads the first load's statements (firstReads, each one
+    // cursor's text) and then listens for the other PCs' changes. The first Connect takes both (and
+    // the data module its target). DropOpenedAhead closes what was not taken. Nothing is opened ahead
+    // for a file.
     static void OpenAhead(const QVector<QStringList>& firstReads = {});
     static void DropOpenedAhead();
 
@@ -179,7 +179,7 @@ private:
     struct TOpenedAhead;
     mutable std::unique_ptr<TOpenedAhead> m_opening; // the connection taken while it still opens
     static std::unique_ptr<TOpenedAhead>& openedAhead();
-    // What was opened ahead for this target, once it is done; null when nothing was.
+    // What is being opened ahead for this target; null when nothing is.
     static std::unique_ptr<TOpenedAhead> takeOpenedAhead(const TDatabaseTarget& target);
 };
 
