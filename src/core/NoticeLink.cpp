@@ -1,5 +1,6 @@
 #include "core/NoticeLink.h"
 
+#include "core/uDatabaseTarget.h"
 #include "core/uOrders.h"
 
 #include <QSocketNotifier>
@@ -84,37 +85,24 @@ struct TResultRows : TKeptRows
 };
 
 // The link as the driver's connection to the target is made: the same address, name, password and
-// security, with the text in UTF-8.
+// options (the link's security among them), written and quoted as the driver writes them, with the text
+// in UTF-8.
 PGconn* openLink(const TDatabaseTarget& target)
 {
-    const QByteArray host = target.Host.toUtf8(), port = QByteArray::number(target.Port),
-                     name = target.Name.toUtf8(), user = target.User.toUtf8(),
-                     password = target.Password.toUtf8(), ca = target.CaFile.toUtf8();
-    QVector<const char*> keys{"host", "port", "dbname", "connect_timeout", "options", "client_encoding"};
-    QVector<const char*> values{host.constData(), port.constData(), name.constData(), "5",
-                                "-cclient_min_messages=warning", "UTF8"};
-    if (!user.isEmpty()) {
-        keys << "user";
-        values << user.constData();
-    }
-    if (!password.isEmpty()) {
-        keys << "password";
-        values << password.constData();
-    }
-    if (target.Link == TDbLink::Encrypted) {
-        keys << "sslmode";
-        values << "require";
-    } else if (target.Link == TDbLink::Verified) {
-        keys << "sslmode";
-        values << "verify-full";
-        if (!ca.isEmpty()) {
-            keys << "sslrootcert";
-            values << ca.constData();
-        }
-    }
-    keys << nullptr;
-    values << nullptr;
-    PGconn* conn = PQconnectdbParams(keys.constData(), values.constData(), 0);
+    const auto quoted = [](QString value) {
+        value.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+        return QLatin1Char('\'') + value + QLatin1Char('\'');
+    };
+    QStringList info{QStringLiteral("host=") + quoted(target.Host),
+                     QStringLiteral("port=") + quoted(QString::number(target.Port)),
+                     QStringLiteral("dbname=") + quoted(target.Name)};
+    if (!target.User.isEmpty())
+        info << QStringLiteral("user=") + quoted(target.User);
+    if (!target.Password.isEmpty())
+        info << QStringLiteral("password=") + quoted(target.Password);
+    info << DatabaseTargets::ConnectOptions(target).replace(QLatin1Char(';'), QLatin1Char(' '))
+         << QStringLiteral("client_encoding=UTF8");
+    PGconn* conn = PQconnectdb(info.join(QLatin1Char(' ')).toUtf8().constData());
     if (conn && PQstatus(conn) == CONNECTION_OK)
         return conn;
     PQfinish(conn);

@@ -84,6 +84,11 @@ QString LinkOptions(const TDatabaseTarget& target)
     return QString();
 }
 
+QString ConnectOptions(const TDatabaseTarget& target)
+{
+    return QStringLiteral("connect_timeout=5;options=-cclient_min_messages=warning") + LinkOptions(target);
+}
+
 QString LinkProblem(const TDatabaseTarget& target)
 {
     if (!target.server() || target.Link != TDbLink::Verified)

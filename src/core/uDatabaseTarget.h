@@ -13,6 +13,9 @@ void ToSettings(const TDatabaseTarget& target, TSettings& settings);
 TDatabaseTarget FromUrl(const QString& url);
 // The client library's connection options for the target's link ("" for its default), each led by ';'.
 QString LinkOptions(const TDatabaseTarget& target);
+// Every connection option the program's server connections are opened with, the link's among them,
+// separated by ';' as the driver takes them.
+QString ConnectOptions(const TDatabaseTarget& target);
 // What is wrong with the link's choice before connecting (no certificate authority file, one that cannot
 // be read), as a sentence; empty when nothing is.
 QString LinkProblem(const TDatabaseTarget& target);

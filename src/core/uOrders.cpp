@@ -384,8 +384,7 @@ QSqlDatabase addConnection(const TDatabaseTarget& target, const QString& name)
     db.setDatabaseName(target.Name);
     db.setUserName(target.User);
     db.setPassword(target.Password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=5;options=-cclient_min_messages=warning") +
-                         DatabaseTargets::LinkOptions(target));
+    db.setConnectOptions(DatabaseTargets::ConnectOptions(target));
     return db;
 }
 } // namespace
@@ -905,26 +904,29 @@ QString schemaStateSql(TDbEngine engine)
            "on n.oid = c.relnamespace where t.tgname = 'pellomar_notice' and n.nspname = current_schema())";
 }
 
-// Whether the database holds this schema (or a later one) complete; false when it must be checked.
-bool schemaCurrent(QSqlDatabase& db, TDbEngine engine)
+// Whether the row of that statement tells this schema (or a later one) complete.
+bool schemaStateCurrent(const QVariant& version, const QVariant& present, TDbEngine engine)
 {
     const int wanted = int(Schema::tableNames().size() + std::size(kIndexes) + 1) +
                        (engine == TDbEngine::PostgreSQL ? int(Db::ChangeNoticeSchema().size()) - 1 : 0);
+    return !version.isNull() && version.toInt() >= kSchemaVersion && present.toInt() >= wanted;
+}
+
+// Whether the database holds this schema (or a later one) complete; false when it must be checked.
+bool schemaCurrent(QSqlDatabase& db, TDbEngine engine)
+{
     QSqlQuery q(db);
     if (!q.exec(schemaStateSql(engine)) || !q.next())
         return false;
-    return !q.value(0).isNull() && q.value(0).toInt() >= kSchemaVersion && q.value(1).toInt() >= wanted;
+    return schemaStateCurrent(q.value(0), q.value(1), engine);
 }
 
 // The same from the row of that statement read on the notice link.
 bool schemaCurrent(const TKeptRows* state)
 {
-    const int wanted = int(Schema::tableNames().size() + std::size(kIndexes) + 1) +
-                       int(Db::ChangeNoticeSchema().size()) - 1;
     if (!state || state->size() != 1 || state->columns.count() < 2)
         return false;
-    const QVariant version = state->value(0, 0);
-    return !version.isNull() && version.toInt() >= kSchemaVersion && state->value(0, 1).toInt() >= wanted;
+    return schemaStateCurrent(state->value(0, 0), state->value(0, 1), TDbEngine::PostgreSQL);
 }
 
 void storeSchemaVersion(QSqlDatabase& db)
